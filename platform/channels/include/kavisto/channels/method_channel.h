@@ -1,0 +1,27 @@
+// A named channel of method calls over a binary messenger, with the method codec.
+#pragma once
+
+#include "kavisto/channels/binary_messenger.h"
+#include "kavisto/channels/method_codec.h"
+
+namespace kv {
+
+class MethodChannel {
+public:
+    using ResultCallback = std::function<void(MethodResult)>;
+    using CallHandler = std::function<void(const MethodCall& call, ResultCallback result)>;
+
+    MethodChannel(BinaryMessenger& messenger, QString name);
+
+    const QString& name() const { return m_name; }
+    // The callback gets the decoded envelope; a malformed reply becomes an error "decode-error".
+    void invokeMethod(const QString& method, const Value& arguments, ResultCallback callback) const;
+    // Handles incoming calls; a malformed call answers an error envelope "decode-error".
+    void setMethodCallHandler(CallHandler handler) const;
+
+private:
+    BinaryMessenger& m_messenger;
+    QString m_name;
+};
+
+} // namespace kv
