@@ -1,0 +1,9 @@
+#include "kavisto/plugins/connectivity.h"
+
+namespace kv::plugins {
+
+void registerConnectivityPlugin(PluginRegistrar&)
+{
+}
+
+} // namespace kv::plugins

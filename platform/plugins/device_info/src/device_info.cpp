@@ -1,0 +1,9 @@
+#include "kavisto/plugins/device_info.h"
+
+namespace kv::plugins {
+
+void registerDeviceInfoPlugin(PluginRegistrar&)
+{
+}
+
+} // namespace kv::plugins
