@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace kv::app {
+namespace kv::core {
 
 namespace {
 
@@ -220,19 +220,19 @@ PerformanceSettings PerformanceSettings::fromJson(const nlohmann::ordered_json& 
     return s;
 }
 
-bool PerformanceSettings::isAdjustableKey(const QString& key)
+std::optional<PerformanceSettings::ValueKind> PerformanceSettings::kindOf(const QString& key)
 {
     if (key == QLatin1String(kTimeoutMultiplier))
-        return true;
+        return ValueKind::Real;
     for (const auto& member : allInts()) {
         if (key == QLatin1String(member.key))
-            return true;
+            return ValueKind::Integer;
     }
     for (std::size_t i = 0; i < kAdjustableSwitches; ++i) {
         if (key == QLatin1String(kSwitches[i].key))
-            return true;
+            return ValueKind::Switch;
     }
-    return false;
+    return std::nullopt;
 }
 
 std::optional<PerformanceSettings::Value> PerformanceSettings::valueOf(const QString& key) const
@@ -304,4 +304,4 @@ const std::map<PerformanceMode, PerformanceSettings>& modePresets()
     return presets;
 }
 
-} // namespace kv::app
+} // namespace kv::core

@@ -12,7 +12,7 @@
 #include <string>
 #include <variant>
 
-namespace kv::app {
+namespace kv::core {
 
 enum class PerformanceMode { Auto, Low, Medium, High, Custom };
 
@@ -81,7 +81,8 @@ struct PerformanceSettings {
     // The ten numbers and the two adjustable switches, addressed by JSON key. An unknown key
     // (performanceMode and useDeviceDetection included) reads as none.
     using Value = std::variant<int, double, bool>;
-    static bool isAdjustableKey(const QString& key);
+    enum class ValueKind { Integer, Real, Switch };
+    static std::optional<ValueKind> kindOf(const QString& key);
     std::optional<Value> valueOf(const QString& key) const;
     // A copy with one adjustable field replaced; a value of the wrong kind for the key, or an
     // unknown key, throws std::invalid_argument.
@@ -96,4 +97,4 @@ struct PerformanceSettings {
 // The low, medium and high preset rows; auto and custom have none.
 const std::map<PerformanceMode, PerformanceSettings>& modePresets();
 
-} // namespace kv::app
+} // namespace kv::core
