@@ -1,20 +1,52 @@
 #include "kavisto/plugins/cloud_core.h"
 
+#include "kavisto/channels/cloud_types.h"
 #include "kavisto/channels/method_channel.h"
+#include "kavisto/plugins/cloud_core_state.h"
 
 #include <QDebug>
 
+#include <memory>
+
 namespace kv::plugins {
 
-// Placeholder until the embedded cloud store lands: every call answers "unavailable".
+namespace {
+
+QString textArgument(const Value& args, const char* key)
+{
+    const Value* v = args.find(QString::fromLatin1(key));
+    return v && v->isString() ? v->toString() : QString();
+}
+
+void handleCall(const MethodCall& call, const MethodChannel::ResultCallback& result)
+{
+    if (call.method != QLatin1String("initializeApp")) {
+        result(MethodResult::failure(QStringLiteral("unimplemented"),
+                                     QStringLiteral("Unknown method %1").arg(call.method)));
+        return;
+    }
+    const Value& a = call.arguments;
+    const cloud::CloudCoreOptions options{textArgument(a, "apiKey"),    textArgument(a, "appId"),
+                                          textArgument(a, "messagingSenderId"), textArgument(a, "projectId"),
+                                          textArgument(a, "storageBucket"), textArgument(a, "iosBundleId")};
+    auto& state = cloud::CloudCoreState::instance();
+    if (auto error = state.initialize(options)) {
+        qWarning().noquote() << "Cloud initialisation failed:" << error->code << error->message;
+        result(MethodResult::failure(error->code, error->message));
+        return;
+    }
+    result(MethodResult::success(Value(ValueMap{{Value("name"), Value("[DEFAULT]")},
+                                                {Value("dataRoot"), Value(*state.dataRoot())}})));
+}
+
+} // namespace
+
 void registerCloudCorePlugin(PluginRegistrar& registrar)
 {
-    static std::vector<std::unique_ptr<MethodChannel>> channels;
-    auto channel = std::make_unique<MethodChannel>(registrar.messenger(), QStringLiteral("kavisto/cloud_core"));
-    channel->setMethodCallHandler([](const MethodCall&, MethodChannel::ResultCallback result) {
-        result(MethodResult::failure(QStringLiteral("unavailable"), QStringLiteral("not available yet")));
-    });
-    channels.push_back(std::move(channel));
+    // The channel lives as long as the registrar's messenger; the last registration wins.
+    static std::unique_ptr<MethodChannel> channel;
+    channel = std::make_unique<MethodChannel>(registrar.messenger(), QString::fromLatin1(cloud_wire::kCloudCoreChannel));
+    channel->setMethodCallHandler(&handleCall);
 }
 
 } // namespace kv::plugins
