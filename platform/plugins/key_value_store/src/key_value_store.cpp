@@ -1,9 +1,91 @@
 #include "kavisto/plugins/key_value_store.h"
 
+#include "key_value_file.h"
+
+#include "kavisto/channels/method_channel.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <memory>
+
 namespace kv::plugins {
 
-void registerKeyValueStorePlugin(PluginRegistrar&)
+namespace {
+
+std::optional<QString> textArgument(const Value& arguments, const char* name)
 {
+    const Value* value = arguments.find(QString::fromLatin1(name));
+    if (!value || !value->isString())
+        return std::nullopt;
+    return value->toString();
+}
+
+MethodResult missingArgument(const char* name)
+{
+    return MethodResult::failure(QStringLiteral("invalid-argument"),
+                                 QStringLiteral("The argument \"%1\" must be a text").arg(QString::fromLatin1(name)));
+}
+
+MethodResult storeFailure(const QString& message)
+{
+    return MethodResult::failure(QStringLiteral("store-error"), message);
+}
+
+MethodResult handle(KeyValueFile& store, const MethodCall& call)
+{
+    const QString& method = call.method;
+    if (method == QLatin1String("getAll")) {
+        nlohmann::ordered_json all;
+        if (auto error = store.entries(all))
+            return storeFailure(*error);
+        ValueMap map;
+        for (const auto& item : all.items())
+            map.emplace_back(QString::fromStdString(item.key()), QString::fromStdString(item.value().get<std::string>()));
+        return MethodResult::success(Value(std::move(map)));
+    }
+
+    const auto key = textArgument(call.arguments, "key");
+    if (!key)
+        return missingArgument("key");
+    if (method == QLatin1String("get")) {
+        std::optional<QString> value;
+        if (auto error = store.get(*key, value))
+            return storeFailure(*error);
+        return MethodResult::success(value ? Value(*value) : Value());
+    }
+    if (method == QLatin1String("set")) {
+        const auto value = textArgument(call.arguments, "value");
+        if (!value)
+            return missingArgument("value");
+        if (auto error = store.set(*key, *value))
+            return storeFailure(*error);
+        return MethodResult::success({});
+    }
+    if (method == QLatin1String("remove")) {
+        if (auto error = store.remove(*key))
+            return storeFailure(*error);
+        return MethodResult::success({});
+    }
+    return MethodResult::failure(QStringLiteral("not-implemented"),
+                                 QStringLiteral("Unknown key-value store method %1").arg(method));
+}
+
+} // namespace
+
+QString keyValueStoreFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/kavisto/key_value_store.json");
+}
+
+void registerKeyValueStorePlugin(PluginRegistrar& registrar)
+{
+    auto store = std::make_shared<KeyValueFile>(keyValueStoreFilePath());
+    MethodChannel(registrar.messenger(), QStringLiteral("kavisto/key_value_store"))
+        .setMethodCallHandler([store](const MethodCall& call, MethodChannel::ResultCallback result) {
+            result(handle(*store, call));
+        });
 }
 
 } // namespace kv::plugins

@@ -4,6 +4,7 @@
 
 namespace kv::plugins {
 
+// Channel "kavisto/package_info": getAll answers {appName, packageName, version, buildNumber}.
 void registerPackageInfoPlugin(PluginRegistrar& registrar);
 
 } // namespace kv::plugins

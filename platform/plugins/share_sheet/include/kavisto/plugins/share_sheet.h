@@ -4,6 +4,8 @@
 
 namespace kv::plugins {
 
+// Channel "kavisto/share_sheet": this desktop has no system share sheet, so every call answers
+// the error "unavailable".
 void registerShareSheetPlugin(PluginRegistrar& registrar);
 
 } // namespace kv::plugins
