@@ -1,0 +1,239 @@
+// State containers: events in, states out.
+//
+//   class ProjectBloc : public kv::core::Bloc<ProjectEvent, ProjectState> {
+//   public:
+//       ProjectBloc() : Bloc(ProjectState{ProjectInitial{}}) {
+//           on<LoadProjects>(&ProjectBloc::onLoad);
+//       }
+//   private:
+//       QCoro::Task<void> onLoad(LoadProjects event, Emitter& emit);
+//   };
+//
+// - add() queues the event; its handler starts on the next turn of the event loop, in order.
+//   Handlers run concurrently: a second event starts while the first one waits.
+// - emit() changes state() at once; listeners receive the state later, on the UI thread, in
+//   the order of the emits. A state equal to the current one is dropped unless
+//   setDeduplicateStates(false).
+// - After close() nothing more is published; emits of running handlers are ignored.
+// - A handler coroutine is member code of a container that may be gone after a co_await:
+//   check emit.isDone() after every co_await before touching members.
+// - A handler that throws is caught and logged.
+#pragma once
+
+#include "core/bloc/union.h"
+
+#include <QCoroTask>
+#include <QDebug>
+#include <QObject>
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kv::core {
+
+// The untyped part: closing and the queued delivery hook.
+class BlocBase : public QObject {
+    Q_OBJECT
+public:
+    explicit BlocBase(QObject* parent = nullptr) : QObject(parent) {}
+
+    bool isClosed() const { return m_closed; }
+    // Stops publishing for good. Running handlers go on, but their emits are ignored.
+    virtual void close();
+
+    // A name for log lines: the container's class name.
+    QString blocName() const;
+    void logHandlerError(const QString& eventText, const QString& error) const;
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    // Runs deliver() on a later turn of the event loop, once for any number of calls.
+    void scheduleDelivery();
+    virtual void deliver() = 0;
+
+private:
+    bool m_closed = false;
+    bool m_deliveryScheduled = false;
+};
+
+// The handle a handler publishes through.
+template <class State>
+class Emitter {
+public:
+    Emitter(QPointer<BlocBase> bloc, std::function<void(State)> emit)
+        : m_bloc(std::move(bloc)), m_emit(std::move(emit))
+    {}
+
+    void operator()(State state) const
+    {
+        if (!isDone())
+            m_emit(std::move(state));
+    }
+    // The container was closed or destroyed: stop touching it.
+    bool isDone() const { return !m_bloc || m_bloc->isClosed(); }
+
+private:
+    QPointer<BlocBase> m_bloc;
+    std::function<void(State)> m_emit;
+};
+
+// A listener registration; remove it by id, or give it a context object whose death removes it.
+using ListenerId = quint64;
+
+template <class EventT, class StateT>
+class Bloc : public BlocBase {
+public:
+    using Event = EventT;
+    using State = StateT;
+    using Emitter = kv::core::Emitter<State>;
+
+    explicit Bloc(State initial) : m_state(std::move(initial)) {}
+
+    const State& state() const { return m_state; }
+
+    // Queues the event; its handler starts on the next turn of the event loop.
+    void add(Event event)
+    {
+        if (isClosed()) {
+            qWarning().noquote() << blocName() << "ignored an event after close:" << toText(event);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, e = std::move(event)]() mutable { startHandler(std::move(e)); }, Qt::QueuedConnection);
+    }
+
+    // Called with every published state, in order, until the context dies (if one is given) or
+    // the listener is removed.
+    ListenerId listen(std::function<void(const State&)> onState, QObject* context = nullptr)
+    {
+        const ListenerId id = ++m_nextListenerId;
+        m_listeners.push_back({id, QPointer<QObject>(context), context != nullptr, std::move(onState)});
+        return id;
+    }
+    void removeListener(ListenerId id)
+    {
+        std::erase_if(m_listeners, [id](const Listener& l) { return l.id == id; });
+    }
+
+    // The distribution container publishes every state, equal or not.
+    void setDeduplicateStates(bool on) { m_deduplicate = on; }
+
+protected:
+    // Registers the handler of one event case.
+    template <class Case, class F>
+        requires std::is_invocable_r_v<QCoro::Task<void>, F, const Case&, Emitter&>
+    void on(F handler)
+    {
+        m_handlers[std::type_index(typeid(Case))] = [h = std::move(handler)](const Event& e, Emitter& emit) {
+            return h(std::get<Case>(e), emit);
+        };
+    }
+    // A member handler taking the case by value or by const reference: on(&MyBloc::onLoad).
+    template <class Case = void, class Self, class Arg>
+    void on(QCoro::Task<void> (Self::*handler)(Arg, Emitter&))
+    {
+        using C = std::conditional_t<std::is_void_v<Case>, std::remove_cvref_t<Arg>, Case>;
+        Self* self = static_cast<Self*>(this);
+        on<C>([self, handler](const C& e, Emitter& emit) { return (self->*handler)(e, emit); });
+    }
+
+    // Publishing from outside a handler (rare; handlers use their Emitter).
+    void emitState(State state)
+    {
+        if (isClosed())
+            return;
+        if (m_deduplicate && state == m_state)
+            return;
+        m_state = state;
+        m_pending.push_back(std::move(state));
+        scheduleDelivery();
+    }
+
+    void deliver() override
+    {
+        auto pending = std::exchange(m_pending, {});
+        for (const State& s : pending) {
+            if (isClosed())
+                return;
+            // A listener may add or remove listeners: walk a snapshot of ids, skip removed ones.
+            std::vector<ListenerId> ids;
+            for (const Listener& l : m_listeners)
+                ids.push_back(l.id);
+            for (ListenerId id : ids) {
+                auto it = std::find_if(m_listeners.begin(), m_listeners.end(),
+                                       [id](const Listener& l) { return l.id == id; });
+                if (it == m_listeners.end() || (it->hasContext && !it->context))
+                    continue;
+                auto onState = it->onState; // the listener may remove itself while it runs
+                onState(s);
+                if (isClosed())
+                    return;
+            }
+            std::erase_if(m_listeners, [](const Listener& l) { return l.hasContext && !l.context; });
+        }
+    }
+
+private:
+    using Handler = std::function<QCoro::Task<void>(const Event&, Emitter&)>;
+
+    struct Listener {
+        ListenerId id;
+        QPointer<QObject> context;
+        bool hasContext;
+        std::function<void(const State&)> onState;
+    };
+
+    void startHandler(Event event)
+    {
+        if (isClosed())
+            return;
+        const auto it = m_handlers.find(std::type_index(std::visit([](const auto& c) -> const std::type_info& {
+            return typeid(c);
+        }, event)));
+        if (it == m_handlers.end()) {
+            qWarning().noquote() << blocName() << "has no handler for" << toText(event);
+            return;
+        }
+        // Detached: the task runs on by itself and frees itself when done.
+        runHandler(QPointer<BlocBase>(this), it->second, std::move(event),
+                   [this](State s) { emitState(std::move(s)); });
+    }
+
+    static QCoro::Task<void> runHandler(QPointer<BlocBase> guard, Handler handler, Event event,
+                                        std::function<void(State)> emitFn)
+    {
+        Emitter emitter(guard, std::move(emitFn));
+        const QString eventText = toText(event);
+        try {
+            co_await handler(event, emitter);
+        } catch (const std::exception& e) {
+            if (guard)
+                guard->logHandlerError(eventText, QString::fromUtf8(e.what()));
+            else
+                qWarning().noquote() << "Handler of" << eventText << "failed:" << e.what();
+        } catch (...) {
+            if (guard)
+                guard->logHandlerError(eventText, QStringLiteral("unknown error"));
+            else
+                qWarning().noquote() << "Handler of" << eventText << "failed";
+        }
+    }
+
+    State m_state;
+    std::vector<State> m_pending;
+    std::vector<Listener> m_listeners;
+    std::unordered_map<std::type_index, Handler> m_handlers;
+    ListenerId m_nextListenerId = 0;
+    bool m_deduplicate = true;
+};
+
+} // namespace kv::core

@@ -1,0 +1,67 @@
+#include "core/utils/app_functions.h"
+
+#include "core/widgets/toast.h"
+
+#include <kavisto/deployment_settings.h>
+
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTextLayout>
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace kv::core {
+
+void AppFunctions::showToast(const QString& message)
+{
+    kv::core::showToast(message);
+}
+
+bool AppFunctions::copyToClipboard(const QString& text)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+    return true;
+}
+
+QString AppFunctions::generateProjectPIN()
+{
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not be initialised");
+    // randombytes_uniform has no modulo bias.
+    return QString::number(100000 + randombytes_uniform(900000));
+}
+
+double AppFunctions::computeTextWidth(const QString& text, const NormalTextStyle& style)
+{
+    QTextLayout layout(text, style.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    double width = 0;
+    if (line.isValid()) {
+        line.setNumColumns(text.size());
+        width = line.naturalTextWidth();
+    }
+    layout.endLayout();
+    return width + 50;
+}
+
+bool KeyboardTrackerService::isShiftKeyPressed()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+QString AppConfig::generateShareUrl(const QString& sharePin)
+{
+    return QString::fromUtf8(kv::deployment::shareLinkBaseUrl.data(), qsizetype(kv::deployment::shareLinkBaseUrl.size()))
+        + QStringLiteral("/app/albums/") + sharePin;
+}
+
+} // namespace kv::core

@@ -1,0 +1,29 @@
+// Snack bars: a coloured bar at the bottom of the window for the outcome of an action.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace kv::core {
+
+enum class SnackBarKind { Failure, Success, Validation };
+
+// Red for a failure, green for a success, orange for a validation message. `anchor` is any
+// widget of the window; the bar goes at the bottom of that window and closes after 4 s.
+void showSnackBar(QWidget* anchor, const QString& message, SnackBarKind kind);
+
+inline void showFailureSnackBar(QWidget* anchor, const QString& message)
+{
+    showSnackBar(anchor, message, SnackBarKind::Failure);
+}
+inline void showSuccessSnackBar(QWidget* anchor, const QString& message)
+{
+    showSnackBar(anchor, message, SnackBarKind::Success);
+}
+inline void showValidationSnackBar(QWidget* anchor, const QString& message)
+{
+    showSnackBar(anchor, message, SnackBarKind::Validation);
+}
+
+} // namespace kv::core
