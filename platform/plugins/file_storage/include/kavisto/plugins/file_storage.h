@@ -2,8 +2,18 @@
 
 #include "kavisto/engine/plugin_registrar.h"
 
+#include <QtGlobal>
+
 namespace kv::plugins {
 
+// Registers the storage channel and starts the loopback download server. A later call replaces
+// the earlier instance (its server stops and its running uploads are canceled).
 void registerFileStoragePlugin(PluginRegistrar& registrar);
+
+// The port that download URLs name: the bound port, or the configured one when it was taken.
+quint16 fileStorageDownloadPort();
+
+// For tests that run side by side: the port the next registration listens on (0: any free port).
+void setFileStorageServerPortForTesting(quint16 port);
 
 } // namespace kv::plugins

@@ -1,0 +1,322 @@
+#include "object_store.h"
+
+#include "storage_error.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <nlohmann/json.hpp>
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kv::file_storage {
+
+namespace {
+
+StorageError unknown(const QString& what)
+{
+    return StorageError(QStringLiteral("unknown"), what);
+}
+
+// Owns one prepared statement; binds every value as a parameter.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            throw unknown(QStringLiteral("metadata query failed: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int index, qint64 number)
+    {
+        sqlite3_bind_int64(m_stmt, index, number);
+        return *this;
+    }
+    // True while a row is available.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw unknown(QStringLiteral("metadata query failed: ") + QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+    QString text(int column) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column)),
+                                 sqlite3_column_bytes(m_stmt, column));
+    }
+    qint64 number(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+QString customMetadataJson(const QMap<QString, QString>& custom)
+{
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    for (auto it = custom.cbegin(); it != custom.cend(); ++it)
+        json[it.key().toStdString()] = it.value().toStdString();
+    return QString::fromStdString(json.dump());
+}
+
+QMap<QString, QString> customMetadataFromJson(const QString& text)
+{
+    QMap<QString, QString> out;
+    const auto json = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    if (!json.is_object())
+        return out;
+    for (const auto& [key, value] : json.items()) {
+        if (value.is_string())
+            out.insert(QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));
+    }
+    return out;
+}
+
+QString newToken()
+{
+    QByteArray bytes(24, Qt::Uninitialized);
+    randombytes_buf(bytes.data(), size_t(bytes.size()));
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+void checkNames(const QString& bucket, const QString& path)
+{
+    if (auto error = storage_wire::bucketNameError(bucket))
+        throw StorageError(QStringLiteral("invalid-argument"), *error);
+    if (auto error = storage_wire::objectPathError(path))
+        throw StorageError(QStringLiteral("invalid-argument"), *error);
+}
+
+bool isInside(const QString& canonicalChild, const QString& canonicalParent)
+{
+    return canonicalChild == canonicalParent || canonicalChild.startsWith(canonicalParent + QLatin1Char('/'));
+}
+
+} // namespace
+
+ObjectStore::ObjectStore(const QString& root)
+    : m_root(QDir::cleanPath(root))
+    , m_storageFolder(m_root + QStringLiteral("/storage"))
+    , m_uploadsFolder(m_root + QStringLiteral("/storage-uploads"))
+{
+    if (sodium_init() < 0)
+        throw unknown(QStringLiteral("the random source is unavailable"));
+    if (!QDir().mkpath(m_storageFolder) || !QDir().mkpath(m_uploadsFolder))
+        throw unknown(QStringLiteral("cannot create the storage folders under ") + m_root);
+    // Leftovers of uploads that were cut off by the end of an earlier run.
+    QDir uploads(m_uploadsFolder);
+    for (const QString& name : uploads.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        uploads.remove(name);
+
+    const QByteArray dbPath = (m_root + QStringLiteral("/storage.sqlite")).toUtf8();
+    if (sqlite3_open_v2(dbPath.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr)
+        != SQLITE_OK) {
+        const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw unknown(QStringLiteral("cannot open the storage metadata: ") + reason);
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    try {
+        execute("PRAGMA journal_mode=WAL");
+        execute("PRAGMA synchronous=NORMAL");
+        execute("CREATE TABLE IF NOT EXISTS objects ("
+                " bucket TEXT NOT NULL,"
+                " path TEXT NOT NULL,"
+                " size INTEGER NOT NULL,"
+                " content_type TEXT NOT NULL,"
+                " custom_metadata TEXT NOT NULL,"
+                " token TEXT NOT NULL,"
+                " created_ms INTEGER NOT NULL,"
+                " updated_ms INTEGER NOT NULL,"
+                " PRIMARY KEY (bucket, path))");
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+ObjectStore::~ObjectStore()
+{
+    sqlite3_close(m_db);
+}
+
+void ObjectStore::execute(const char* sql) const
+{
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(error ? error : "unknown error");
+        sqlite3_free(error);
+        throw unknown(QStringLiteral("storage metadata: ") + reason);
+    }
+}
+
+QString ObjectStore::newTemporaryPath() const
+{
+    QByteArray bytes(12, Qt::Uninitialized);
+    randombytes_buf(bytes.data(), size_t(bytes.size()));
+    return m_uploadsFolder + QLatin1Char('/') + QString::fromLatin1(bytes.toHex()) + QStringLiteral(".part");
+}
+
+QString ObjectStore::checkedFilePath(const QString& bucket, const QString& path) const
+{
+    checkNames(bucket, path);
+    return m_storageFolder + QLatin1Char('/') + bucket + QLatin1Char('/') + path;
+}
+
+std::optional<StoredObject> ObjectStore::findLocked(const QString& bucket, const QString& path) const
+{
+    const QString filePath = checkedFilePath(bucket, path);
+    Statement query(m_db, "SELECT size, content_type, custom_metadata, token, created_ms, updated_ms"
+                          " FROM objects WHERE bucket = ?1 AND path = ?2");
+    query.bind(1, bucket).bind(2, path);
+    if (!query.step())
+        return std::nullopt;
+    StoredObject object;
+    object.metadata.bucket = bucket;
+    object.metadata.fullPath = path;
+    object.metadata.size = query.number(0);
+    object.metadata.contentType = query.text(1);
+    object.metadata.customMetadata = customMetadataFromJson(query.text(2));
+    object.token = query.text(3);
+    object.metadata.timeCreated = QDateTime::fromMSecsSinceEpoch(query.number(4));
+    object.metadata.updated = QDateTime::fromMSecsSinceEpoch(query.number(5));
+    object.filePath = filePath;
+    return object;
+}
+
+std::optional<StoredObject> ObjectStore::find(const QString& bucket, const QString& path) const
+{
+    std::lock_guard lock(m_mutex);
+    return findLocked(bucket, path);
+}
+
+StoredObject ObjectStore::get(const QString& bucket, const QString& path) const
+{
+    auto object = find(bucket, path);
+    if (!object)
+        throw StorageError(QStringLiteral("object-not-found"), QStringLiteral("No object exists at the desired reference."));
+    return *object;
+}
+
+storage_wire::ObjectMetadata ObjectStore::commit(const QString& bucket, const QString& path,
+                                                 const QString& temporaryPath, const QString& contentType,
+                                                 const QMap<QString, QString>& customMetadata)
+{
+    std::lock_guard lock(m_mutex);
+    const QString filePath = checkedFilePath(bucket, path);
+    const QString bucketFolder = m_storageFolder + QLatin1Char('/') + bucket;
+    const QString parentFolder = QFileInfo(filePath).path();
+    if (!QDir().mkpath(parentFolder))
+        throw StorageError(QStringLiteral("invalid-argument"),
+                           QStringLiteral("the object path collides with an existing object"));
+    // A link planted in the storage folder must not lead the write elsewhere.
+    const QString canonicalBucket = QFileInfo(bucketFolder).canonicalFilePath();
+    if (canonicalBucket.isEmpty() || !isInside(QFileInfo(parentFolder).canonicalFilePath(), canonicalBucket))
+        throw StorageError(QStringLiteral("invalid-argument"), QStringLiteral("the object path leaves the bucket"));
+    if (QFileInfo(filePath).isDir())
+        throw StorageError(QStringLiteral("invalid-argument"),
+                           QStringLiteral("the object path collides with an existing folder of objects"));
+
+    const auto existing = findLocked(bucket, path);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    storage_wire::ObjectMetadata metadata;
+    metadata.bucket = bucket;
+    metadata.fullPath = path;
+    metadata.size = QFileInfo(temporaryPath).size();
+    metadata.contentType = contentType;
+    metadata.customMetadata = customMetadata;
+    metadata.timeCreated = existing ? existing->metadata.timeCreated : QDateTime::fromMSecsSinceEpoch(now);
+    metadata.updated = QDateTime::fromMSecsSinceEpoch(now);
+
+    execute("BEGIN IMMEDIATE");
+    try {
+        Statement upsert(m_db, "INSERT OR REPLACE INTO objects"
+                               " (bucket, path, size, content_type, custom_metadata, token, created_ms, updated_ms)"
+                               " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        upsert.bind(1, bucket)
+            .bind(2, path)
+            .bind(3, qint64(metadata.size))
+            .bind(4, contentType)
+            .bind(5, customMetadataJson(customMetadata))
+            .bind(6, existing ? existing->token : newToken())
+            .bind(7, metadata.timeCreated.toMSecsSinceEpoch())
+            .bind(8, now);
+        upsert.step();
+        if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(filePath).constData()) != 0)
+            throw unknown(QStringLiteral("cannot move the upload into place: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        execute("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return metadata;
+}
+
+void ObjectStore::remove(const QString& bucket, const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    const QString filePath = checkedFilePath(bucket, path);
+    if (!findLocked(bucket, path))
+        throw StorageError(QStringLiteral("object-not-found"), QStringLiteral("No object exists at the desired reference."));
+    Statement erase(m_db, "DELETE FROM objects WHERE bucket = ?1 AND path = ?2");
+    erase.bind(1, bucket).bind(2, path);
+    erase.step();
+    QFile::remove(filePath);
+    // Empty folders would block an object of the same name later.
+    const QString bucketFolder = m_storageFolder + QLatin1Char('/') + bucket;
+    QString folder = QFileInfo(filePath).path();
+    while (folder != bucketFolder && folder.startsWith(bucketFolder + QLatin1Char('/')) && QDir().rmdir(folder))
+        folder = QFileInfo(folder).path();
+}
+
+storage_wire::ListResult ObjectStore::list(const QString& bucket, const QString& path) const
+{
+    if (auto error = storage_wire::bucketNameError(bucket))
+        throw StorageError(QStringLiteral("invalid-argument"), *error);
+    if (!path.isEmpty()) {
+        if (auto error = storage_wire::objectPathError(path))
+            throw StorageError(QStringLiteral("invalid-argument"), *error);
+    }
+    const QString prefix = path.isEmpty() ? QString() : path + QLatin1Char('/');
+    std::lock_guard lock(m_mutex);
+    Statement query(m_db, "SELECT path FROM objects WHERE bucket = ?1 AND substr(path, 1, length(?2)) = ?2"
+                          " ORDER BY path");
+    query.bind(1, bucket).bind(2, prefix);
+    storage_wire::ListResult result;
+    while (query.step()) {
+        const QString full = query.text(0);
+        const QString rest = full.mid(prefix.size());
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        if (slash < 0) {
+            result.items << full;
+        } else {
+            const QString folder = prefix + rest.left(slash);
+            if (result.prefixes.isEmpty() || result.prefixes.last() != folder)
+                result.prefixes << folder;
+        }
+    }
+    return result;
+}
+
+} // namespace kv::file_storage
