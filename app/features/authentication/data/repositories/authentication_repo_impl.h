@@ -1,0 +1,21 @@
+#pragma once
+
+#include "features/authentication/data/datasources/authentication_remote_datasource.h"
+#include "features/authentication/domain/repositories/authentication_repo.h"
+
+namespace kv::auth {
+
+class AuthenticationRepoImpl : public AuthenticationRepo {
+public:
+    explicit AuthenticationRepoImpl(AuthenticationRemoteDatasource& datasource) : m_datasource(datasource) {}
+
+    QCoro::Task<core::Result<UserModel>> login(QString emailAddress, QString password) override;
+    QCoro::Task<core::Result<UserModel>> signUpExtended(SignupDetails details) override;
+    QCoro::Task<core::Result<UserModel>> getUser(QString userId) override;
+    QCoro::Task<core::Result<bool>> forgotPassword() override;
+
+private:
+    AuthenticationRemoteDatasource& m_datasource;
+};
+
+} // namespace kv::auth
