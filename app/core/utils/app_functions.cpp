@@ -1,5 +1,6 @@
 #include "core/utils/app_functions.h"
 
+#include "core/platform/key_value_store.h"
 #include "core/widgets/toast.h"
 
 #include <kavisto/deployment_settings.h>
@@ -62,6 +63,26 @@ QString AppConfig::generateShareUrl(const QString& sharePin)
 {
     return QString::fromUtf8(kv::deployment::shareLinkBaseUrl.data(), qsizetype(kv::deployment::shareLinkBaseUrl.size()))
         + QStringLiteral("/app/albums/") + sharePin;
+}
+
+} // namespace kv::core
+
+
+namespace kv::core {
+
+QCoro::Task<void> AppFunctions::storeUser(QString userJson)
+{
+    co_await kv::app::KeyValueStore::setString(kStoredUserKey, std::move(userJson));
+}
+
+QCoro::Task<std::optional<QString>> AppFunctions::getStoredUser()
+{
+    co_return co_await kv::app::KeyValueStore::getString(kStoredUserKey);
+}
+
+QCoro::Task<void> AppFunctions::clearStoredUser()
+{
+    co_await kv::app::KeyValueStore::remove(kStoredUserKey);
 }
 
 } // namespace kv::core

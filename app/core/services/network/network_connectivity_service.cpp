@@ -1,0 +1,75 @@
+#include "core/services/network/network_connectivity_service.h"
+
+#include "core/services/network/platform_connectivity_watcher.h"
+
+namespace kv::core {
+
+NetworkConnectivityService::NetworkConnectivityService()
+    : NetworkConnectivityService(std::make_shared<TcpReachabilityProbe>(),
+                                 std::make_unique<PlatformConnectivityWatcher>())
+{}
+
+NetworkConnectivityService::NetworkConnectivityService(std::shared_ptr<ReachabilityProbe> probe,
+                                                       std::unique_ptr<ConnectivityWatcher> watcher)
+    : m_probe(std::move(probe)), m_watcher(std::move(watcher))
+{}
+
+NetworkConnectivityService::~NetworkConnectivityService()
+{
+    if (m_watchingProbe)
+        m_probe->unwatch();
+}
+
+QCoro::Task<void> NetworkConnectivityService::start()
+{
+    QPointer<NetworkConnectivityService> self(this);
+    const bool reachable = co_await m_probe->test();
+    if (!self || self->m_closed)
+        co_return;
+    self->updateStatus(reachable ? NetworkStatus::online : NetworkStatus::offline);
+
+    self->m_watcherConnection = connect(self->m_watcher.get(), &ConnectivityWatcher::changed, self,
+                                        [self] { retest(self); });
+    self->m_watcher->start();
+
+    self->m_probeConnection = connect(self->m_probe.get(), &ReachabilityProbe::statusChanged, self,
+                                      [self](bool connected) {
+                                          if (self)
+                                              self->updateStatus(connected ? NetworkStatus::online
+                                                                           : NetworkStatus::offline);
+                                      });
+    self->m_watchingProbe = true;
+    self->m_probe->watch();
+}
+
+QCoro::Task<void> NetworkConnectivityService::retest(QPointer<NetworkConnectivityService> self)
+{
+    if (!self)
+        co_return;
+    const bool reachable = co_await self->m_probe->test();
+    if (self)
+        self->updateStatus(reachable ? NetworkStatus::online : NetworkStatus::offline);
+}
+
+void NetworkConnectivityService::updateStatus(NetworkStatus status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    if (!m_closed)
+        Q_EMIT statusChanged(status);
+}
+
+QCoro::Task<void> NetworkConnectivityService::dispose()
+{
+    m_closed = true;
+    disconnect(m_watcherConnection);
+    co_await m_watcher->stop();
+    disconnect(m_probeConnection);
+    if (m_watchingProbe) {
+        m_watchingProbe = false;
+        m_probe->unwatch();
+    }
+}
+
+} // namespace kv::core
