@@ -3,6 +3,8 @@
 // file_storage plug-in over its channels.
 #pragma once
 
+#include "core/cloud/cloud_exception.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QMap>
@@ -13,7 +15,6 @@
 
 #include <QCoroTask>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,19 +23,11 @@
 namespace kv::cloud {
 
 // Codes: "object-not-found", "unauthorized", "canceled", "quota-exceeded", "invalid-argument",
-// "unknown" (plus "unavailable" when the plug-in cannot be reached).
+// "unknown" (plus the channel's own, such as "unavailable", when the plug-in cannot answer).
 // what() reads "[file_storage/<code>] <message>".
-class StorageException : public std::exception {
+class StorageException : public CloudException {
 public:
     StorageException(QString code, QString message);
-    const QString& code() const { return m_code; }
-    const QString& message() const { return m_message; }
-    const char* what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_code;
-    QString m_message;
-    QByteArray m_what;
 };
 
 enum class TaskState { paused, running, success, canceled, error };
