@@ -31,6 +31,8 @@ private:
 // Installed once by the entry point; tests install their in-process engine's interface.
 void installEngine(const KvEngineApi* api);
 bool engineInstalled();
+// The installed interface, or null.
+const KvEngineApi* installedEngine();
 // Sends to the platform's handlers; handlers set here receive what plug-ins send.
 BinaryMessenger& appMessenger();
 // The widget the root view is built into.

@@ -1,0 +1,328 @@
+#include "kavisto/channels/standard_codec.h"
+
+#include "codec_io.h"
+
+#include <QStringDecoder>
+
+#include <cstring>
+#include <limits>
+
+namespace kv {
+
+namespace {
+
+namespace wire {
+constexpr uint8_t Null = 0;
+constexpr uint8_t True = 1;
+constexpr uint8_t False = 2;
+constexpr uint8_t Int32 = 3;
+constexpr uint8_t Int64 = 4;
+constexpr uint8_t Float64 = 6;
+constexpr uint8_t String = 7;
+constexpr uint8_t Uint8List = 8;
+constexpr uint8_t Int32List = 9;
+constexpr uint8_t Int64List = 10;
+constexpr uint8_t Float64List = 11;
+constexpr uint8_t List = 12;
+constexpr uint8_t Map = 13;
+constexpr uint8_t Float32List = 14;
+} // namespace wire
+
+constexpr uint8_t kFirstExtensionType = 128;
+// Deeper nesting than this is refused rather than risking the stack.
+constexpr int kMaxDepth = 256;
+
+} // namespace
+
+// --- writing ---
+
+template <class T>
+void CodecWriter::writeRaw(const T& value)
+{
+    m_buffer.append(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+
+void CodecWriter::writeAlignment(size_t alignment)
+{
+    const size_t mod = size_t(m_buffer.size()) % alignment;
+    if (mod != 0)
+        m_buffer.append(qsizetype(alignment - mod), '\0');
+}
+
+void CodecWriter::writeSize(size_t size)
+{
+    if (size < 254) {
+        writeByte(uint8_t(size));
+    } else if (size <= 0xffff) {
+        writeByte(254);
+        writeRaw(uint16_t(size));
+    } else {
+        if (size > std::numeric_limits<uint32_t>::max())
+            throw CodecError("value too large to encode");
+        writeByte(255);
+        writeRaw(uint32_t(size));
+    }
+}
+
+void CodecWriter::writeUtf8(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    writeSize(size_t(utf8.size()));
+    m_buffer.append(utf8);
+}
+
+template <class T>
+void CodecWriter::writeTypedList(uint8_t type, const std::vector<T>& items)
+{
+    writeByte(type);
+    writeSize(items.size());
+    writeAlignment(sizeof(T));
+    if (!items.empty())
+        m_buffer.append(reinterpret_cast<const char*>(items.data()), qsizetype(items.size() * sizeof(T)));
+}
+
+void CodecWriter::writeValue(const Value& value)
+{
+    std::visit(
+        [this](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, kv::Null>) {
+                writeByte(wire::Null);
+            } else if constexpr (std::is_same_v<T, bool>) {
+                writeByte(v ? wire::True : wire::False);
+            } else if constexpr (std::is_same_v<T, int64_t>) {
+                if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
+                    writeByte(wire::Int32);
+                    writeRaw(int32_t(v));
+                } else {
+                    writeByte(wire::Int64);
+                    writeRaw(v);
+                }
+            } else if constexpr (std::is_same_v<T, double>) {
+                writeByte(wire::Float64);
+                writeAlignment(8);
+                writeRaw(v);
+            } else if constexpr (std::is_same_v<T, QString>) {
+                writeByte(wire::String);
+                writeUtf8(v);
+            } else if constexpr (std::is_same_v<T, QByteArray>) {
+                writeByte(wire::Uint8List);
+                writeSize(size_t(v.size()));
+                m_buffer.append(v);
+            } else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
+                writeTypedList(wire::Uint8List, v);
+            } else if constexpr (std::is_same_v<T, std::vector<int32_t>>) {
+                writeTypedList(wire::Int32List, v);
+            } else if constexpr (std::is_same_v<T, std::vector<int64_t>>) {
+                writeTypedList(wire::Int64List, v);
+            } else if constexpr (std::is_same_v<T, std::vector<float>>) {
+                writeTypedList(wire::Float32List, v);
+            } else if constexpr (std::is_same_v<T, std::vector<double>>) {
+                writeTypedList(wire::Float64List, v);
+            } else if constexpr (std::is_same_v<T, std::shared_ptr<const ValueList>>) {
+                writeByte(wire::List);
+                writeSize(v->size());
+                for (const auto& item : *v)
+                    writeValue(item);
+            } else if constexpr (std::is_same_v<T, std::shared_ptr<const ValueMap>>) {
+                writeByte(wire::Map);
+                writeSize(v->size());
+                for (const auto& [key, item] : *v) {
+                    writeValue(key);
+                    writeValue(item);
+                }
+            } else if constexpr (std::is_same_v<T, ExtensionValue>) {
+                if (v.type < kFirstExtensionType)
+                    throw CodecError("extension type below 128");
+                writeByte(v.type);
+                const size_t count = v.fields ? v.fields->size() : 0;
+                writeSize(count);
+                for (size_t i = 0; i < count; ++i)
+                    writeValue((*v.fields)[i]);
+            }
+        },
+        value.storage());
+}
+
+// --- reading ---
+
+void CodecReader::require(size_t count) const
+{
+    if (count > remaining())
+        throw CodecError("message truncated");
+}
+
+uint8_t CodecReader::readByte()
+{
+    require(1);
+    return uint8_t(m_bytes.at(qsizetype(m_position++)));
+}
+
+template <class T>
+T CodecReader::readRaw()
+{
+    require(sizeof(T));
+    T value;
+    std::memcpy(&value, m_bytes.constData() + m_position, sizeof(T));
+    m_position += sizeof(T);
+    return value;
+}
+
+void CodecReader::readAlignment(size_t alignment)
+{
+    const size_t mod = m_position % alignment;
+    if (mod != 0) {
+        require(alignment - mod);
+        m_position += alignment - mod;
+    }
+}
+
+size_t CodecReader::readSize()
+{
+    const uint8_t first = readByte();
+    if (first < 254)
+        return first;
+    if (first == 254)
+        return readRaw<uint16_t>();
+    return readRaw<uint32_t>();
+}
+
+template <class T>
+std::vector<T> CodecReader::readTypedList()
+{
+    const size_t count = readSize();
+    readAlignment(sizeof(T));
+    if (count > remaining() / sizeof(T))
+        throw CodecError("typed list longer than the message");
+    std::vector<T> items(count);
+    if (count != 0)
+        std::memcpy(items.data(), m_bytes.constData() + m_position, count * sizeof(T));
+    m_position += count * sizeof(T);
+    return items;
+}
+
+void CodecReader::expectEnd() const
+{
+    if (!atEnd())
+        throw CodecError("unexpected bytes after the value");
+}
+
+Value CodecReader::readValue()
+{
+    return readValue(0);
+}
+
+Value CodecReader::readValue(int depth)
+{
+    if (depth > kMaxDepth)
+        throw CodecError("value nested too deeply");
+    return readValueOfType(readByte(), depth);
+}
+
+Value CodecReader::readValueOfType(uint8_t type, int depth)
+{
+    switch (type) {
+    case wire::Null:
+        return Value();
+    case wire::True:
+        return Value(true);
+    case wire::False:
+        return Value(false);
+    case wire::Int32:
+        return Value(int64_t(readRaw<int32_t>()));
+    case wire::Int64:
+        return Value(readRaw<int64_t>());
+    case wire::Float64:
+        readAlignment(8);
+        return Value(readRaw<double>());
+    case wire::String: {
+        const size_t length = readSize();
+        require(length);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder(QByteArrayView(m_bytes.constData() + m_position, qsizetype(length)));
+        if (decoder.hasError())
+            throw CodecError("string is not valid UTF-8");
+        m_position += length;
+        return Value(std::move(text));
+    }
+    case wire::Uint8List: {
+        const size_t length = readSize();
+        require(length);
+        QByteArray bytes(m_bytes.constData() + m_position, qsizetype(length));
+        m_position += length;
+        return Value(std::move(bytes));
+    }
+    case wire::Int32List:
+        return Value(readTypedList<int32_t>());
+    case wire::Int64List:
+        return Value(readTypedList<int64_t>());
+    case wire::Float32List:
+        return Value(readTypedList<float>());
+    case wire::Float64List:
+        return Value(readTypedList<double>());
+    case wire::List: {
+        const size_t count = readSize();
+        require(count); // every element takes at least one byte
+        ValueList items;
+        items.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            items.push_back(readValue(depth + 1));
+        return Value(std::move(items));
+    }
+    case wire::Map: {
+        const size_t count = readSize();
+        if (count > remaining() / 2)
+            throw CodecError("map longer than the message");
+        ValueMap entries;
+        entries.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            Value key = readValue(depth + 1);
+            Value item = readValue(depth + 1);
+            entries.emplace_back(std::move(key), std::move(item));
+        }
+        return Value(std::move(entries));
+    }
+    default:
+        break;
+    }
+    if (type >= kFirstExtensionType && m_codec.isKnownExtension(type)) {
+        const size_t count = readSize();
+        require(count);
+        ValueList fields;
+        fields.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            fields.push_back(readValue(depth + 1));
+        return Value::extension(type, std::move(fields));
+    }
+    throw CodecError("unknown type byte " + std::to_string(type));
+}
+
+// --- the codec ---
+
+QByteArray StandardCodec::encode(const Value& value) const
+{
+    CodecWriter writer(*this);
+    writer.writeValue(value);
+    return writer.take();
+}
+
+Value StandardCodec::decode(const QByteArray& bytes) const
+{
+    CodecReader reader(*this, bytes);
+    Value value = reader.readValue();
+    reader.expectEnd();
+    return value;
+}
+
+const StandardCodec& StandardCodec::instance()
+{
+    static const StandardCodec codec;
+    return codec;
+}
+
+bool StandardCodec::isKnownExtension(uint8_t type) const
+{
+    return type >= kFirstExtensionType;
+}
+
+} // namespace kv

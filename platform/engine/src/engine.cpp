@@ -1,0 +1,383 @@
+#include "kavisto/engine/engine.h"
+
+#include "kavisto/channels/method_codec.h"
+#include "kavisto/channels/standard_codec.h"
+#include "kavisto/engine/lifecycle_bridge.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+// The handle of one message the application handles; answered exactly once through respond().
+struct KvResponder {
+    kv::BinaryMessenger::Reply reply;
+};
+
+namespace kv {
+
+namespace {
+
+struct AppHandler {
+    KvMessageHandler function = nullptr;
+    void* userData = nullptr;
+};
+
+void printError(const QString& text)
+{
+    std::fprintf(stderr, "kavisto: %s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+} // namespace
+
+// What the C interface and pending replies reach. It outlives the engine when the application
+// library still holds the interface, so late calls find `engine` empty instead of freed memory.
+namespace detail {
+struct EngineShared : std::enable_shared_from_this<EngineShared> {
+    std::mutex mutex; // guards `engine` for replies posted from worker threads
+    Engine* engine = nullptr;
+    KvEngineApi api{};
+    std::atomic_bool handedOut{false};
+    std::map<QString, std::shared_ptr<const BinaryMessenger::Handler>> platformHandlers;
+    std::map<QString, std::shared_ptr<const AppHandler>> appHandlers;
+
+    // Runs `work` later on the engine's (UI) thread; dropped when the engine is gone.
+    void post(std::function<void()> work)
+    {
+        std::lock_guard lock(mutex);
+        if (engine)
+            QMetaObject::invokeMethod(engine, std::move(work), Qt::QueuedConnection);
+    }
+
+    bool alive()
+    {
+        std::lock_guard lock(mutex);
+        return engine != nullptr;
+    }
+
+    BinaryMessenger::Reply makeReply(const QString& channel, BinaryMessenger::Reply callback);
+    void sendToApplication(const QString& channel, const QByteArray& message, BinaryMessenger::Reply reply);
+    void deliverToApplication(const QString& channel, const QByteArray& message, BinaryMessenger::Reply reply);
+    void sendToPlatform(const QString& channel, const QByteArray& message, BinaryMessenger::Reply reply);
+    void deliverToPlatform(const QString& channel, const QByteArray& message, BinaryMessenger::Reply reply);
+};
+} // namespace detail
+
+namespace {
+
+QByteArray noHandlerReply(const QString& channel)
+{
+    return MethodCodec::encodeErrorEnvelope(QStringLiteral("no-handler"),
+                                            QStringLiteral("No handler is registered for channel \"%1\"").arg(channel));
+}
+
+// Makes sure a reply goes out once, later, on the UI thread, even when a handler drops it.
+class ReplyOnce {
+public:
+    ReplyOnce(std::weak_ptr<detail::EngineShared> shared, QString channel, BinaryMessenger::Reply callback)
+        : m_shared(std::move(shared)), m_channel(std::move(channel)), m_callback(std::move(callback))
+    {
+    }
+    ReplyOnce(const ReplyOnce&) = delete;
+    ReplyOnce& operator=(const ReplyOnce&) = delete;
+
+    ~ReplyOnce()
+    {
+        if (!m_answered.load()) {
+            deliver(MethodCodec::encodeErrorEnvelope(
+                QStringLiteral("no-reply"),
+                QStringLiteral("The handler of channel \"%1\" finished without answering").arg(m_channel)));
+        }
+    }
+
+    void answer(const QByteArray& bytes)
+    {
+        if (m_answered.exchange(true)) {
+            qWarning().noquote() << "A second reply on channel" << m_channel << "was ignored";
+            return;
+        }
+        deliver(bytes);
+    }
+
+private:
+    void deliver(const QByteArray& bytes)
+    {
+        if (!m_callback)
+            return;
+        if (auto shared = m_shared.lock())
+            shared->post([callback = m_callback, bytes] { callback(bytes); });
+    }
+
+    std::weak_ptr<detail::EngineShared> m_shared;
+    QString m_channel;
+    BinaryMessenger::Reply m_callback;
+    std::atomic_bool m_answered{false};
+};
+
+} // namespace
+
+BinaryMessenger::Reply detail::EngineShared::makeReply(const QString& channel, BinaryMessenger::Reply callback)
+{
+    auto once = std::make_shared<ReplyOnce>(weak_from_this(), channel, std::move(callback));
+    return [once](const QByteArray& bytes) { once->answer(bytes); };
+}
+
+void detail::EngineShared::sendToApplication(const QString& channel, const QByteArray& message, BinaryMessenger::Reply reply)
+{
+    post([self = shared_from_this(), channel, message, reply = std::move(reply)] {
+        self->deliverToApplication(channel, message, reply);
+    });
+}
+
+void detail::EngineShared::deliverToApplication(const QString& channel, const QByteArray& message, BinaryMessenger::Reply reply)
+{
+    const auto found = appHandlers.find(channel);
+    if (found == appHandlers.end()) {
+        if (reply)
+            makeReply(channel, std::move(reply))(noHandlerReply(channel));
+        return;
+    }
+    const std::shared_ptr<const AppHandler> handler = found->second;
+    auto* responder = new KvResponder{makeReply(channel, std::move(reply))};
+    handler->function(reinterpret_cast<const uint8_t*>(message.constData()), size_t(message.size()), responder,
+                      handler->userData);
+}
+
+void detail::EngineShared::sendToPlatform(const QString& channel, const QByteArray& message, BinaryMessenger::Reply reply)
+{
+    post([self = shared_from_this(), channel, message, reply = std::move(reply)] {
+        self->deliverToPlatform(channel, message, reply);
+    });
+}
+
+void detail::EngineShared::deliverToPlatform(const QString& channel, const QByteArray& message, BinaryMessenger::Reply reply)
+{
+    BinaryMessenger::Reply once = makeReply(channel, std::move(reply));
+    const auto found = platformHandlers.find(channel);
+    if (found == platformHandlers.end()) {
+        once(noHandlerReply(channel));
+        return;
+    }
+    const std::shared_ptr<const BinaryMessenger::Handler> handler = found->second;
+    try {
+        (*handler)(message, std::move(once));
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Handler of channel" << channel << "failed:" << error.what();
+    } catch (...) {
+        qWarning().noquote() << "Handler of channel" << channel << "failed";
+    }
+}
+
+// --- the platform side's messenger ---
+
+class Engine::Messenger final : public BinaryMessenger {
+public:
+    explicit Messenger(std::shared_ptr<detail::EngineShared> shared) : m_shared(std::move(shared)) {}
+
+    void send(const QString& channel, const QByteArray& message, Reply reply) override
+    {
+        m_shared->sendToApplication(channel, message, std::move(reply));
+    }
+
+    void setMessageHandler(const QString& channel, Handler handler) override
+    {
+        if (handler)
+            m_shared->platformHandlers[channel] = std::make_shared<const Handler>(std::move(handler));
+        else
+            m_shared->platformHandlers.erase(channel);
+    }
+
+private:
+    std::shared_ptr<detail::EngineShared> m_shared;
+};
+
+class Engine::Registrar final : public PluginRegistrar {
+public:
+    Registrar(Engine& engine, QString name) : m_engine(engine), m_name(std::move(name)) {}
+    const QString& pluginName() const override { return m_name; }
+    BinaryMessenger& messenger() override { return m_engine.platformMessenger(); }
+    QWidget* view() override { return m_engine.view(); }
+
+private:
+    Engine& m_engine;
+    QString m_name;
+};
+
+// --- the C interface ---
+
+namespace {
+
+detail::EngineShared* sharedOf(void* engine)
+{
+    return static_cast<detail::EngineShared*>(engine);
+}
+
+void apiSend(void* engine, const char* channel, const uint8_t* data, size_t size, KvReplyCallback callback,
+             void* userData)
+{
+    auto* shared = sharedOf(engine);
+    if (!shared || !channel || !shared->alive())
+        return;
+    const QByteArray message(reinterpret_cast<const char*>(data), qsizetype(data ? size : 0));
+    BinaryMessenger::Reply reply;
+    if (callback) {
+        reply = [callback, userData](const QByteArray& bytes) {
+            callback(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), userData);
+        };
+    }
+    shared->sendToPlatform(QString::fromUtf8(channel), message, std::move(reply));
+}
+
+void apiSetHandler(void* engine, const char* channel, KvMessageHandler handler, void* userData)
+{
+    auto* shared = sharedOf(engine);
+    if (!shared || !channel || !shared->alive())
+        return;
+    const QString name = QString::fromUtf8(channel);
+    if (handler)
+        shared->appHandlers[name] = std::make_shared<const AppHandler>(AppHandler{handler, userData});
+    else
+        shared->appHandlers.erase(name);
+}
+
+void apiRespond(void* engine, KvResponder* responder, const uint8_t* data, size_t size)
+{
+    Q_UNUSED(engine);
+    if (!responder)
+        return;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(data ? size : 0));
+    BinaryMessenger::Reply reply = std::move(responder->reply);
+    delete responder;
+    if (reply)
+        reply(bytes);
+}
+
+// Interfaces handed to a loaded library stay valid to the end of the process.
+std::vector<std::shared_ptr<detail::EngineShared>>& keptInterfaces()
+{
+    static std::vector<std::shared_ptr<detail::EngineShared>> shared;
+    return shared;
+}
+
+QString libraryFileName()
+{
+    return QStringLiteral("libApp.so");
+}
+
+} // namespace
+
+// --- the engine ---
+
+Engine::Engine(QObject* parent) : QObject(parent), m_shared(std::make_shared<detail::EngineShared>())
+{
+    m_shared->engine = this;
+    m_shared->api.version = KV_ENGINE_API_VERSION;
+    m_shared->api.engine = m_shared.get();
+    m_shared->api.send = &apiSend;
+    m_shared->api.set_handler = &apiSetHandler;
+    m_shared->api.respond = &apiRespond;
+    m_platformMessenger = std::make_unique<Messenger>(m_shared);
+    if (QCoreApplication::instance())
+        new LifecycleBridge(*this);
+}
+
+Engine::~Engine()
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->engine = nullptr;
+    }
+    // Handlers may hold pending replies; release them while the registrars still exist.
+    m_shared->platformHandlers.clear();
+    m_shared->appHandlers.clear();
+}
+
+BinaryMessenger& Engine::platformMessenger()
+{
+    return *m_platformMessenger;
+}
+
+const KvEngineApi* Engine::api() const
+{
+    if (!m_shared->handedOut.exchange(true))
+        keptInterfaces().push_back(m_shared);
+    return &m_shared->api;
+}
+
+void Engine::setView(QWidget* view)
+{
+    m_view = view;
+    m_shared->api.root_widget = view;
+}
+
+PluginRegistrar& Engine::registrarForPlugin(const QString& pluginName)
+{
+    auto& registrar = m_registrars[pluginName];
+    if (!registrar) {
+        registrar = std::make_unique<Registrar>(*this, pluginName);
+        m_registrationOrder << pluginName;
+    }
+    return *registrar;
+}
+
+QStringList Engine::applicationLibraryCandidates()
+{
+    const QDir executableDir(QCoreApplication::applicationDirPath());
+    return {
+        QDir::cleanPath(executableDir.filePath(libraryFileName())),
+        QDir::cleanPath(executableDir.filePath(QStringLiteral("../lib/kavisto/") + libraryFileName())),
+    };
+}
+
+int Engine::runApplication()
+{
+    const QStringList candidates = applicationLibraryCandidates();
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isFile())
+            return runApplication(candidate);
+    }
+    printError(QStringLiteral("cannot find the application library %1 (looked in: %2)")
+                   .arg(libraryFileName(), candidates.join(QStringLiteral(", "))));
+    return 1;
+}
+
+int Engine::runApplication(const QString& libraryPath)
+{
+    // Never unloaded: the application's code runs until the process ends.
+    QLibrary library(libraryPath);
+    if (!library.load()) {
+        printError(QStringLiteral("cannot load the application library %1: %2").arg(libraryPath, library.errorString()));
+        return 1;
+    }
+    const auto entry = reinterpret_cast<KvAppEntry>(library.resolve(KV_APP_ENTRY_SYMBOL));
+    if (!entry) {
+        printError(QStringLiteral("the application library %1 has no entry point %2")
+                       .arg(libraryPath, QString::fromLatin1(KV_APP_ENTRY_SYMBOL)));
+        return 1;
+    }
+    qInfo().noquote() << "App loaded:" << QFileInfo(libraryPath).canonicalFilePath();
+    const int status = entry(api());
+    if (status != 0)
+        printError(QStringLiteral("the application library failed to start (status %1)").arg(status));
+    return status;
+}
+
+void Engine::sendLifecycleState(const QString& state)
+{
+    const QString channel = QString::fromLatin1(kLifecycleChannel);
+    const QByteArray message = StandardCodec::instance().encode(Value(state));
+    // The loop is ending when detached arrives, so it cannot wait for a queued delivery.
+    if (state == lifecycleDetachedText())
+        m_shared->deliverToApplication(channel, message, {});
+    else
+        m_shared->sendToApplication(channel, message, {});
+}
+
+} // namespace kv
