@@ -1,0 +1,51 @@
+#include "core/errors/result.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv::core;
+
+TEST(Failures, CompareByIdentityAndCarryTheirKind)
+{
+    const FailurePtr a = makeServerFailure("boom");
+    const FailurePtr b = makeServerFailure("boom");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, a);
+    EXPECT_EQ(a->kind(), "ServerFailure");
+    EXPECT_EQ(makeFailure("x")->kind(), "Failure");
+    EXPECT_EQ(makeValidationFailure("x", {})->kind(), "ValidationFailure");
+    EXPECT_EQ(a->message(), "boom");
+}
+
+TEST(Failures, ValidationTextForm)
+{
+    struct Case {
+        ValidationFailure::FieldErrors errors;
+        QString text;
+    };
+    const Case cases[] = {
+        {{}, "ValidationFailure(message: Validation failed, errors: {})"},
+        {{{"title", "Title is required"}, {"pages", "Too few"}},
+         "ValidationFailure(message: Validation failed, errors: {title: Title is required, pages: Too few})"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(makeValidationFailure("Validation failed", c.errors)->toString(), c.text);
+}
+
+TEST(Result, HoldsEitherArmAndPassesTheSameFailureOn)
+{
+    const FailurePtr failure = makeServerFailure("Failed to load: offline");
+    const Result<int> failed = failure;
+    ASSERT_TRUE(failed.isFailure());
+    EXPECT_EQ(failed.failure(), failure);
+    // A repository converting the value arm hands the very same failure object on.
+    const Result<QString> mapped = failed.map([](int v) { return QString::number(v); });
+    EXPECT_EQ(mapped.failure().get(), failure.get());
+
+    const Result<int> ok = 41;
+    EXPECT_EQ(ok.map([](int v) { return v + 1; }).value(), 42);
+    EXPECT_EQ(ok.fold([](const FailurePtr&) { return -1; }, [](int v) { return v; }), 41);
+    EXPECT_EQ(failed.fold([](const FailurePtr&) { return -1; }, [](int v) { return v; }), -1);
+
+    const Result<Unit> nothing = unit;
+    EXPECT_TRUE(nothing.isValue());
+}
