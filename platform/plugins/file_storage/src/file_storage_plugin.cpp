@@ -86,7 +86,8 @@ FileStoragePlugin::FileStoragePlugin(BinaryMessenger& messenger, RootProvider ro
     , m_rootProvider(std::move(rootProvider))
     , m_channel(messenger, QString::fromLatin1(storage_wire::kChannel))
 {
-    m_pool.setMaxThreadCount(4);
+    m_uploadPool.setMaxThreadCount(4);
+    m_queryPool.setMaxThreadCount(2);
 }
 
 // The messenger may already be gone here; handlers left on it find no plug-in and stay quiet.
@@ -94,7 +95,8 @@ FileStoragePlugin::~FileStoragePlugin()
 {
     for (const auto& task : std::as_const(m_tasks))
         task->cancel->store(true);
-    m_pool.waitForDone();
+    m_uploadPool.waitForDone();
+    m_queryPool.waitForDone();
 }
 
 void FileStoragePlugin::start(quint16 port)
@@ -201,7 +203,7 @@ void FileStoragePlugin::handle(const MethodCall& call, MethodChannel::ResultCall
 void FileStoragePlugin::answerOffThread(std::function<Value(ObjectStore&)> work, MethodChannel::ResultCallback result)
 {
     std::shared_ptr<ObjectStore> objects = store();
-    m_pool.start([objects, work = std::move(work), result = std::move(result)]() mutable {
+    m_queryPool.start([objects, work = std::move(work), result = std::move(result)]() mutable {
         MethodResult outcome;
         try {
             outcome = MethodResult::success(work(*objects));
@@ -267,7 +269,7 @@ void FileStoragePlugin::startUpload(const Value& args, bool fromFile)
     publish(handle, first);
 
     auto cancel = task->cancel;
-    m_pool.start([weak, handle, objects, request = std::move(request), cancel]() {
+    m_uploadPool.start([weak, handle, objects, request = std::move(request), cancel]() {
         const auto progress = [weak, handle](qint64 transferred, qint64 total) {
             postToUi([weak, handle, transferred, total]() {
                 if (auto self = weak.lock()) {

@@ -54,7 +54,9 @@ private:
     std::unique_ptr<DownloadServer> m_server;
     quint16 m_urlPort = 0;
     QHash<QString, std::shared_ptr<Task>> m_tasks;
-    QThreadPool m_pool;
+    // Long copies and short look-ups apart, so a URL never waits behind big uploads.
+    QThreadPool m_uploadPool;
+    QThreadPool m_queryPool;
 };
 
 } // namespace kv::file_storage
