@@ -1,0 +1,112 @@
+#include "core/services/local_storage_service.h"
+
+#include "core/platform/standard_directories.h"
+
+#include <QCoroFuture>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace kv::core {
+namespace {
+
+// Builds the folder path and makes sure the folder exists; throws on any problem.
+QCoro::Task<QString> ensureProjectFolder(QString projectId, bool log)
+{
+    if (!LocalStorageService::isSafeFolderName(projectId))
+        throw std::runtime_error("project id is not a plain folder name: " + projectId.toStdString());
+    const QString documents = co_await app::StandardDirectories::documentsDirectory();
+    if (documents.isEmpty())
+        throw std::runtime_error("documents directory not found");
+    const QString path = documents + QStringLiteral("/kavisto/projects/") + projectId + QLatin1Char('/');
+    if (log)
+        qInfo().noquote() << "📁 Project folder:" << path;
+    if (!QDir(path).exists() && !QDir().mkpath(path))
+        throw std::runtime_error("could not create folder " + path.toStdString());
+    co_return path;
+}
+
+// Copies through a temporary name in the destination folder, then renames over the target,
+// so a failed copy never leaves a half-written file in place of the old one.
+bool copyReplacing(const QString& source, const QString& destination)
+{
+    if (!QFileInfo(source).isFile()) {
+        qWarning().noquote() << "❌ Copy failed, source missing:" << source;
+        return false;
+    }
+    const QFileInfo target(destination);
+    if (!target.dir().exists()) {
+        qWarning().noquote() << "❌ Copy failed, folder missing:" << target.dir().path();
+        return false;
+    }
+    const QString temporary = target.dir().filePath(
+        QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    if (!QFile::copy(source, temporary)) {
+        QFile::remove(temporary);
+        qWarning().noquote() << "❌ Copy failed:" << source << "->" << destination;
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary.toStdString(), destination.toStdString(), error);
+    if (error) {
+        QFile::remove(temporary);
+        qWarning().noquote() << "❌ Copy failed:" << destination << QString::fromStdString(error.message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LocalStorageService::isSafeFolderName(const QString& projectId)
+{
+    return !projectId.isEmpty() && projectId != QLatin1String(".") && projectId != QLatin1String("..")
+        && !projectId.contains(QLatin1Char('/')) && !projectId.contains(QLatin1Char('\\'))
+        && !projectId.contains(QChar(u'\0'));
+}
+
+QCoro::Task<bool> LocalStorageService::createProjectFolderStructure(QString projectId)
+{
+    try {
+        co_await ensureProjectFolder(projectId, true);
+        co_return true;
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "❌ Failed to create project folder:" << error.what();
+    } catch (...) {
+        qWarning() << "❌ Failed to create project folder: unknown error";
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<QString>> LocalStorageService::getLocalStorageRootPath(QString projectId)
+{
+    try {
+        co_return co_await ensureProjectFolder(projectId, false);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "❌ Failed to get project folder:" << error.what();
+    } catch (...) {
+        qWarning() << "❌ Failed to get project folder: unknown error";
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> LocalStorageService::writeFileToLocalFolder(QString sourceFilePath, QString destinationPath)
+{
+    try {
+        co_return co_await QtConcurrent::run(copyReplacing, sourceFilePath, destinationPath);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "❌ Failed to write file to local folder:" << error.what();
+    } catch (...) {
+        qWarning() << "❌ Failed to write file to local folder: unknown error";
+    }
+    co_return false;
+}
+
+} // namespace kv::core

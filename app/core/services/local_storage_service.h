@@ -1,0 +1,27 @@
+// The local folder of each project: <Documents>/kavisto/projects/<projectId>/.
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace kv::core {
+
+class LocalStorageService {
+public:
+    LocalStorageService() = delete;
+
+    // True when the project's folder exists afterwards; false after any error.
+    static QCoro::Task<bool> createProjectFolderStructure(QString projectId);
+    // The project's folder path (ending in "/"), created first when missing; none after any error.
+    static QCoro::Task<std::optional<QString>> getLocalStorageRootPath(QString projectId);
+    // Copies a file to the given full path, replacing a file already there. The destination's
+    // folder must exist.
+    static QCoro::Task<bool> writeFileToLocalFolder(QString sourceFilePath, QString destinationPath);
+
+    // A project id is used as a folder name only when it is one plain path segment.
+    static bool isSafeFolderName(const QString& projectId);
+};
+
+} // namespace kv::core

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "features/home/domain/repositories/home_repository.h"
+
+#include <memory>
+
+namespace kv::home {
+
+class UpdateProjectUseCase {
+public:
+    explicit UpdateProjectUseCase(std::shared_ptr<HomeRepository> repository) : m_repository(std::move(repository)) {}
+
+    QCoro::Task<core::Result<bool>> call(QString userId, ProjectEntity project) { return m_repository->updateProject(std::move(userId), std::move(project)); }
+
+private:
+    std::shared_ptr<HomeRepository> m_repository;
+};
+
+} // namespace kv::home

@@ -1,0 +1,264 @@
+#include "features/home/presentation/pages/home_page.h"
+
+#include "core/bloc/bloc_provider.h"
+#include "core/bloc/view_context.h"
+#include "core/router/router.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/snack_bar.h"
+#include "features/home/presentation/bloc/project_bloc.h"
+#include "features/home/presentation/widgets/network_image_cache.h"
+#include "features/home/presentation/widgets/new_project_dialog.h"
+#include "features/home/presentation/widgets/project_grid_view.h"
+#include "features/home/presentation/widgets/rename_project_dialog.h"
+#include "features/home/presentation/widgets/user_box.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace kv::home {
+namespace {
+
+QLabel* label(const QString& text, double size, QFont::Weight weight, const QColor& color, QWidget* parent)
+{
+    auto* result = new QLabel(text, parent);
+    result->setFont(core::getNormalTextStyle(size, weight).font);
+    result->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    return result;
+}
+
+QWidget* spinnerView(QWidget* parent)
+{
+    auto* view = new QWidget(parent);
+    auto* bar = new QProgressBar(view);
+    bar->setObjectName(QStringLiteral("projectsSpinner"));
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(160, 6);
+    auto* layout = new QVBoxLayout(view);
+    layout->addStretch();
+    layout->addWidget(bar, 0, Qt::AlignCenter);
+    layout->addStretch();
+    return view;
+}
+
+} // namespace
+
+HomePage::HomePage(QWidget* parent)
+    : QWidget(parent)
+    , m_views(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("homePage"));
+    m_views->addWidget(spinnerView(this));
+    m_views->addWidget(buildListView());
+    m_views->addWidget(buildErrorView());
+
+    auto& bloc = core::BlocProvider::of<ProjectBloc>(this);
+    core::blocBuilder(bloc, this, [this](const ProjectState& state) { render(state); });
+    core::blocListener(bloc, this, [this](const ProjectState& state) { react(state); });
+    // Every visit to the page loads the list anew.
+    bloc.add(LoadProjects{core::ViewContext{this}});
+}
+
+QWidget* HomePage::buildListView()
+{
+    auto* view = new QWidget(this);
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(32, 28, 32, 0);
+    column->setSpacing(20);
+
+    // Header: title, line and controls on the left, the user box on the right.
+    auto* header = new QHBoxLayout();
+    auto* left = new QVBoxLayout();
+    left->setSpacing(6);
+    left->addWidget(label(QStringLiteral("Projects"), 26, QFont::Bold, core::AppColors::primaryText, view));
+    left->addWidget(label(QStringLiteral("Browse, continue, or create a new project. Everything in one place."), 13,
+                          QFont::Normal, core::AppColors::secondaryText, view));
+    auto* controls = new QHBoxLayout();
+    controls->setSpacing(10);
+    m_search = new QLineEdit(view);
+    m_search->setObjectName(QStringLiteral("projectSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search projects"));
+    m_search->setMaximumWidth(420);
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(QIcon::fromTheme(QStringLiteral("system-search")), QLineEdit::LeadingPosition);
+    m_sort = new QPushButton(QStringLiteral("Sort"), view);
+    m_sort->setObjectName(QStringLiteral("sortButton"));
+    m_sort->setCursor(Qt::PointingHandCursor);
+    auto* newProject = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("New Project"), view);
+    newProject->setObjectName(QStringLiteral("newProjectButton"));
+    newProject->setCursor(Qt::PointingHandCursor);
+    controls->addWidget(m_search, 1);
+    controls->addWidget(m_sort);
+    controls->addWidget(newProject);
+    controls->addStretch();
+    left->addSpacing(8);
+    left->addLayout(controls);
+    header->addLayout(left, 1);
+    m_userBox = new UserBox(view);
+    header->addWidget(m_userBox, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    m_content = new QStackedWidget(view);
+    m_emptyPanel = buildEmptyPanel();
+    m_grid = new ProjectGridView(view);
+    m_content->addWidget(m_emptyPanel);
+    m_content->addWidget(m_grid);
+    column->addWidget(m_content, 1);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_searchText = text;
+        refreshVisible();
+    });
+    connect(m_sort, &QPushButton::clicked, this, [this] {
+        m_order = m_order == SortOrder::AToZ ? SortOrder::ZToA : SortOrder::AToZ;
+        updateSortButton();
+        refreshVisible();
+    });
+    connect(newProject, &QPushButton::clicked, this, [this] { NewProjectDialog::showOver(this); });
+    connect(m_grid, &ProjectGridView::openRequested, this, &HomePage::openProject);
+    connect(m_grid, &ProjectGridView::renameRequested, this, &HomePage::renameProject);
+    updateSortButton();
+    return view;
+}
+
+QWidget* HomePage::buildEmptyPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("emptyProjectsPanel"));
+    auto* picture = new QLabel(panel);
+    picture->setPixmap(QPixmap::fromImage(NetworkImageCache::studioPicture(QSize(120, 120))));
+    auto* create = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Create New Project"), panel);
+    create->setCursor(Qt::PointingHandCursor);
+    connect(create, &QPushButton::clicked, this, [this] { NewProjectDialog::showOver(this); });
+    auto* layout = new QVBoxLayout(panel);
+    layout->setSpacing(10);
+    layout->addStretch();
+    layout->addWidget(picture, 0, Qt::AlignHCenter);
+    layout->addWidget(label(QStringLiteral("No projects yet"), 18, QFont::DemiBold, core::AppColors::primaryText, panel),
+                      0, Qt::AlignHCenter);
+    layout->addWidget(label(QStringLiteral("Create your first project to get started."), 13, QFont::Normal,
+                            core::AppColors::secondaryText, panel),
+                      0, Qt::AlignHCenter);
+    layout->addSpacing(6);
+    layout->addWidget(create, 0, Qt::AlignHCenter);
+    layout->addStretch(2);
+    return panel;
+}
+
+QWidget* HomePage::buildErrorView()
+{
+    auto* view = new QWidget(this);
+    auto* icon = new QLabel(view);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
+    m_errorMessage = label(QString(), 13, QFont::Normal, core::AppColors::secondaryText, view);
+    m_errorMessage->setObjectName(QStringLiteral("projectsErrorMessage"));
+    m_errorMessage->setWordWrap(true);
+    m_errorMessage->setAlignment(Qt::AlignCenter);
+    auto* retry = new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh")), QStringLiteral("Retry"), view);
+    retry->setObjectName(QStringLiteral("retryButton"));
+    connect(retry, &QPushButton::clicked, this, [this] {
+        core::BlocProvider::of<ProjectBloc>(this).add(RefreshProjects{core::ViewContext{this}});
+    });
+    auto* layout = new QVBoxLayout(view);
+    layout->setSpacing(10);
+    layout->addStretch();
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout->addWidget(label(QStringLiteral("Failed to load projects"), 18, QFont::DemiBold, core::AppColors::primaryText, view),
+                      0, Qt::AlignHCenter);
+    layout->addWidget(m_errorMessage, 0, Qt::AlignHCenter);
+    layout->addWidget(retry, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return view;
+}
+
+HomePage::View HomePage::currentView() const
+{
+    return static_cast<View>(m_views->currentIndex());
+}
+
+bool HomePage::showsEmptyPanel() const
+{
+    return m_content->currentWidget() == m_emptyPanel;
+}
+
+QString HomePage::errorMessage() const
+{
+    return m_errorMessage->text();
+}
+
+void HomePage::render(const ProjectState& state)
+{
+    if (const auto* failed = std::get_if<LoadProjectsFailed>(&state)) {
+        m_errorMessage->setText(failed->message);
+        m_views->setCurrentIndex(int(View::Error));
+    } else if (const ProjectList* projects = projectsOf(state)) {
+        m_projects = *projects;
+        refreshVisible();
+        m_views->setCurrentIndex(int(View::List));
+    } else {
+        m_views->setCurrentIndex(int(View::Spinner));
+    }
+}
+
+void HomePage::react(const ProjectState& state)
+{
+    if (const auto* failed = std::get_if<LoadProjectsFailed>(&state))
+        core::showFailureSnackBar(this, failed->message);
+    else if (const auto* failed = std::get_if<CreateProjectFailed>(&state))
+        core::showFailureSnackBar(this, failed->message);
+    else if (const auto* failed = std::get_if<UpdateProjectFailed>(&state))
+        core::showFailureSnackBar(this, failed->message);
+    else if (const auto* refused = std::get_if<ProjectValidationError>(&state))
+        core::showValidationSnackBar(this, refused->field + QStringLiteral(": ") + refused->message);
+}
+
+void HomePage::refreshVisible()
+{
+    QList<ProjectEntity> visible = visibleProjects(m_projects, m_searchText, m_order);
+    m_content->setCurrentWidget(visible.isEmpty() ? m_emptyPanel : static_cast<QWidget*>(m_grid));
+    m_grid->projectModel()->setProjects(std::move(visible));
+}
+
+void HomePage::updateSortButton()
+{
+    const bool ascending = m_order == SortOrder::AToZ;
+    m_sort->setIcon(QIcon::fromTheme(ascending ? QStringLiteral("go-up") : QStringLiteral("go-down")));
+    m_sort->setToolTip(ascending ? QStringLiteral("Sort A–Z") : QStringLiteral("Sort Z–A"));
+}
+
+void HomePage::openProject(const ProjectEntity& project)
+{
+    core::AppRouter::go(QStringLiteral("/project-detail"), project);
+}
+
+void HomePage::renameProject(const ProjectEntity& project)
+{
+    const int index = int(core::BlocProvider::of<ProjectBloc>(this).projects().indexOf(project));
+    RenameProjectDialog::showOver(this, project, index);
+}
+
+void HomePage::updateColumns()
+{
+    m_grid->setColumnCount(projectGridColumns(window()->width()));
+}
+
+void HomePage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateColumns();
+}
+
+void HomePage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateColumns();
+}
+
+} // namespace kv::home

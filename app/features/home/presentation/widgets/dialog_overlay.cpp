@@ -1,0 +1,88 @@
+#include "features/home/presentation/widgets/dialog_overlay.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace kv::home {
+
+DialogOverlay::DialogOverlay(QWidget* anchor, bool dismissible)
+    : QWidget(anchor ? anchor->window() : nullptr)
+    , m_panel(new QFrame(this))
+    , m_panelLayout(new QVBoxLayout(m_panel))
+    , m_dismissible(dismissible)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    m_panel->setObjectName(QStringLiteral("dialogPanel"));
+    m_panel->setStyleSheet(QStringLiteral("QFrame#dialogPanel { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                               .arg(core::AppColors::panel.name(), core::AppColors::border.name()));
+    m_panel->setMinimumWidth(420);
+    m_panel->setMaximumWidth(520);
+    m_panelLayout->setContentsMargins(24, 24, 24, 20);
+    m_panelLayout->setSpacing(12);
+    auto* shadow = new QGraphicsDropShadowEffect(m_panel);
+    shadow->setBlurRadius(32);
+    shadow->setOffset(0, 8);
+    shadow->setColor(QColor(0, 0, 0, 160));
+    m_panel->setGraphicsEffect(shadow);
+    auto* centring = new QVBoxLayout(this);
+    centring->addStretch();
+    centring->addWidget(m_panel, 0, Qt::AlignHCenter);
+    centring->addStretch();
+    if (parentWidget())
+        parentWidget()->installEventFilter(this);
+}
+
+void DialogOverlay::open()
+{
+    fitToWindow();
+    raise();
+    show();
+}
+
+void DialogOverlay::fitToWindow()
+{
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
+}
+
+bool DialogOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        fitToWindow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DialogOverlay::mousePressEvent(QMouseEvent* event)
+{
+    // Clicks on the barrier never reach the page below.
+    event->accept();
+    if (m_dismissible && !m_panel->geometry().contains(event->position().toPoint())) {
+        Q_EMIT dismissed();
+        close();
+    }
+}
+
+void DialogOverlay::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_dismissible) {
+        Q_EMIT dismissed();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DialogOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+} // namespace kv::home

@@ -1,0 +1,45 @@
+#include "features/home/presentation/widgets/dialog_parts.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace kv::home::dialog_parts {
+
+QLabel* title(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(core::getNormalTextStyle(18, QFont::DemiBold).font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(core::AppColors::primaryText.name()));
+    return label;
+}
+
+QLabel* line(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setFont(core::getNormalTextStyle(13).font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(core::AppColors::secondaryText.name()));
+    return label;
+}
+
+QPushButton* textButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QPushButton* mainButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setDefault(true);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; }")
+                              .arg(core::AppColors::accent.name()));
+    return button;
+}
+
+} // namespace kv::home::dialog_parts

@@ -1,0 +1,153 @@
+#include "features/home/presentation/widgets/network_image_cache.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QFutureWatcher>
+#include <QHostAddress>
+#include <QImageReader>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace kv::home {
+namespace {
+
+constexpr int kEncodedCacheBytes = 32 * 1024 * 1024;
+constexpr int kDecodedCachePixels = 16 * 1024 * 1024;
+
+QImage decodeCovering(const QByteArray& bytes, QSize pixelSize)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid()) {
+        // Shrink while decoding, keeping enough pixels to cover the tile.
+        const QSize covering = full.scaled(pixelSize, Qt::KeepAspectRatioByExpanding);
+        if (covering.width() < full.width())
+            reader.setScaledSize(covering);
+    }
+    const QImage image = reader.read();
+    return image.isNull() ? QImage() : NetworkImageCache::coverCrop(image, pixelSize);
+}
+
+} // namespace
+
+NetworkImageCache& NetworkImageCache::instance()
+{
+    static NetworkImageCache* cache = new NetworkImageCache();
+    return *cache;
+}
+
+NetworkImageCache::NetworkImageCache(QObject* parent)
+    : QObject(parent)
+    , m_encoded(kEncodedCacheBytes)
+    , m_decoded(kDecodedCachePixels)
+{
+}
+
+bool NetworkImageCache::isFetchable(const QString& url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https")))
+        return false;
+    const QString host = parsed.host();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
+QImage NetworkImageCache::coverCrop(const QImage& source, QSize pixelSize)
+{
+    if (source.isNull() || pixelSize.isEmpty())
+        return {};
+    const QImage scaled = source.scaled(pixelSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const int x = (scaled.width() - pixelSize.width()) / 2;
+    const int y = (scaled.height() - pixelSize.height()) / 2;
+    return scaled.copy(x, y, pixelSize.width(), pixelSize.height());
+}
+
+QImage NetworkImageCache::studioPicture(QSize pixelSize)
+{
+    static QCache<QString, QImage> cache(64);
+    const QString cacheKey = key(QStringLiteral("studio"), pixelSize);
+    if (QImage* hit = cache.object(cacheKey))
+        return *hit;
+    QImage image = coverCrop(QImage(QStringLiteral(":/assets/images/studio.png")), pixelSize);
+    cache.insert(cacheKey, new QImage(image));
+    return image;
+}
+
+QString NetworkImageCache::key(const QString& url, QSize pixelSize)
+{
+    return QStringLiteral("%1x%2 ").arg(pixelSize.width()).arg(pixelSize.height()) + url;
+}
+
+NetworkImageCache::Status NetworkImageCache::image(const QString& url, QSize pixelSize, QImage* out)
+{
+    if (m_failed.contains(url) || !isFetchable(url))
+        return Status::Failed;
+    const QString cacheKey = key(url, pixelSize);
+    if (QImage* hit = m_decoded.object(cacheKey)) {
+        *out = *hit;
+        return Status::Ready;
+    }
+    if (const QByteArray* bytes = m_encoded.object(url))
+        decode(url, *bytes, pixelSize);
+    else
+        fetch(url);
+    return Status::Loading;
+}
+
+void NetworkImageCache::fetch(const QString& url)
+{
+    if (m_fetching.contains(url))
+        return;
+    m_fetching.insert(url);
+    QNetworkRequest request{QUrl(url)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    QNetworkReply* reply = m_network.get(request);
+    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
+        // A redirect away from this machine is not followed.
+        if (!isFetchable(target.toString()))
+            reply->abort();
+        else
+            Q_EMIT reply->redirectAllowed();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+        reply->deleteLater();
+        m_fetching.remove(url);
+        const QByteArray bytes = reply->readAll();
+        if (reply->error() != QNetworkReply::NoError || bytes.isEmpty()) {
+            qWarning().noquote() << "🖼️ Picture not loaded:" << url << reply->errorString();
+            m_failed.insert(url);
+            Q_EMIT imageReady(url);
+            return;
+        }
+        m_encoded.insert(url, new QByteArray(bytes), int(std::min<qsizetype>(bytes.size(), kEncodedCacheBytes)));
+        Q_EMIT imageReady(url);
+    });
+}
+
+void NetworkImageCache::decode(const QString& url, const QByteArray& bytes, QSize pixelSize)
+{
+    const QString cacheKey = key(url, pixelSize);
+    if (m_decoding.contains(cacheKey))
+        return;
+    m_decoding.insert(cacheKey);
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, url, cacheKey] {
+        watcher->deleteLater();
+        m_decoding.remove(cacheKey);
+        const QImage image = watcher->result();
+        if (image.isNull())
+            m_failed.insert(url);
+        else
+            m_decoded.insert(cacheKey, new QImage(image), std::max(1, int(image.width() * image.height())));
+        Q_EMIT imageReady(url);
+    });
+    watcher->setFuture(QtConcurrent::run(decodeCovering, bytes, pixelSize));
+}
+
+} // namespace kv::home

@@ -1,0 +1,92 @@
+#include "features/home/presentation/widgets/project_grid_view.h"
+
+#include "features/home/presentation/widgets/network_image_cache.h"
+#include "features/home/presentation/widgets/project_card_delegate.h"
+
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+namespace kv::home {
+
+ProjectGridView::ProjectGridView(QWidget* parent)
+    : QListView(parent)
+    , m_model(new ProjectListModel(this))
+    , m_delegate(new ProjectCardDelegate(this))
+{
+    setObjectName(QStringLiteral("projectGrid"));
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setMovement(QListView::Static);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView#projectGrid { background: transparent; }"));
+    verticalScrollBar()->setSingleStep(24);
+
+    connect(m_delegate, &ProjectCardDelegate::openRequested, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            Q_EMIT openRequested(m_model->projectAt(index.row()));
+    });
+    connect(m_delegate, &ProjectCardDelegate::menuRequested, this, &ProjectGridView::showMenu);
+    connect(&NetworkImageCache::instance(), &NetworkImageCache::imageReady, viewport(),
+            qOverload<>(&QWidget::update));
+}
+
+void ProjectGridView::setColumnCount(int columns)
+{
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    updateGrid();
+}
+
+QSize ProjectGridView::cardSize() const
+{
+    const QSize grid = gridSize();
+    return QSize(grid.width() - ProjectCardDelegate::kGap, grid.height() - ProjectCardDelegate::kGap);
+}
+
+void ProjectGridView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    updateGrid();
+}
+
+void ProjectGridView::updateGrid()
+{
+    // Each cell keeps the gap on its right, so `columns` cells fill the width exactly.
+    const int cellWidth = std::max(ProjectCardDelegate::kGap + 1, viewport()->width() / std::max(1, m_columns));
+    const int cardWidth = cellWidth - ProjectCardDelegate::kGap;
+    const QSize grid(cellWidth, cardWidth / 3 + ProjectCardDelegate::kGap);
+    if (grid != gridSize())
+        setGridSize(grid);
+}
+
+void ProjectGridView::showMenu(const QModelIndex& index, const QPoint& globalPosition)
+{
+    if (!index.isValid())
+        return;
+    const ProjectEntity project = m_model->projectAt(index.row());
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("projectCardMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), QStringLiteral("Open")),
+            &QAction::triggered, this, [this, project] { Q_EMIT openRequested(project); });
+    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("edit-rename")), QStringLiteral("Rename")),
+            &QAction::triggered, this, [this, project] { Q_EMIT renameRequested(project); });
+    menu->popup(globalPosition);
+}
+
+} // namespace kv::home

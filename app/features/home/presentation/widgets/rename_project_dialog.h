@@ -1,0 +1,33 @@
+// Takes a new name for a project and asks the projects container to rename it.
+#pragma once
+
+#include "features/home/domain/entities/project_entity.h"
+#include "features/home/presentation/widgets/dialog_overlay.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace kv::home {
+
+class RenameProjectDialog : public DialogOverlay {
+    Q_OBJECT
+public:
+    // `index`: the project's position in the container's list.
+    RenameProjectDialog(QWidget* anchor, ProjectEntity project, int index);
+
+    // Opens the dialog over the window of `anchor`; a click outside closes it.
+    static RenameProjectDialog* showOver(QWidget* anchor, const ProjectEntity& project, int index);
+
+    QLineEdit* nameField() const { return m_nameField; }
+    // The message under the field; empty while the name is fine.
+    QString errorText() const;
+    void submit();
+
+private:
+    ProjectEntity m_project;
+    int m_index;
+    QLineEdit* m_nameField;
+    QLabel* m_error;
+};
+
+} // namespace kv::home

@@ -1,0 +1,126 @@
+#include "features/home/presentation/widgets/user_box.h"
+
+#include "core/bloc/bloc_provider.h"
+#include "core/bloc/view_context.h"
+#include "core/router/router.h"
+#include "core/theme/app_theme.h"
+#include "features/authentication/presentation/bloc/authentication_bloc.h"
+#include "features/home/presentation/widgets/network_image_cache.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "kavisto/deployment_settings.h"
+
+namespace kv::home {
+
+AvatarView::AvatarView(QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedSize(44, 44);
+    connect(&NetworkImageCache::instance(), &NetworkImageCache::imageReady, this, [this](const QString& url) {
+        if (url == m_url)
+            update();
+    });
+}
+
+void AvatarView::setUrl(const QString& url)
+{
+    m_url = url;
+    update();
+}
+
+void AvatarView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.setClipPath(circle);
+    painter.fillRect(rect(), core::AppColors::border);
+    QImage image;
+    if (NetworkImageCache::instance().image(m_url, size() * devicePixelRatioF(), &image)
+        == NetworkImageCache::Status::Ready)
+        painter.drawImage(rect(), image);
+}
+
+UserBox::UserBox(QWidget* parent)
+    : QWidget(parent)
+    , m_avatar(new AvatarView(this))
+    , m_name(new QLabel(this))
+    , m_email(new QLabel(this))
+{
+    setObjectName(QStringLiteral("userBox"));
+    auto* box = new QFrame(this);
+    box->setObjectName(QStringLiteral("userBoxFrame"));
+    box->setStyleSheet(QStringLiteral("QFrame#userBoxFrame { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                           .arg(core::AppColors::panel.name(), core::AppColors::border.name()));
+    m_name->setFont(core::getNormalTextStyle(14, QFont::DemiBold).font);
+    m_name->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(core::AppColors::primaryText.name()));
+    m_email->setFont(core::getNormalTextStyle(12).font);
+    m_email->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(core::AppColors::mutedText.name()));
+    auto* logout = new QPushButton(QIcon::fromTheme(QStringLiteral("system-log-out")), QStringLiteral("Logout"), box);
+    logout->setObjectName(QStringLiteral("logoutButton"));
+    logout->setCursor(Qt::PointingHandCursor);
+
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    texts->addWidget(m_name);
+    texts->addWidget(m_email);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(12);
+    row->addWidget(m_avatar);
+    row->addLayout(texts, 1);
+    row->addWidget(logout);
+
+    auto* portfolios = new QPushButton(QIcon::fromTheme(QStringLiteral("folder")), QStringLiteral("My Portfolios"), this);
+    portfolios->setObjectName(QStringLiteral("myPortfoliosButton"));
+    portfolios->setFlat(true);
+    portfolios->setCursor(Qt::PointingHandCursor);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(box);
+    column->addWidget(portfolios, 0, Qt::AlignRight);
+
+    connect(logout, &QPushButton::clicked, this, [this] {
+        core::BlocProvider::of<auth::AuthenticationBloc>(this).add(auth::SignOutEvent{core::ViewContext{this}});
+    });
+    connect(portfolios, &QPushButton::clicked, this, [] { core::AppRouter::go(QStringLiteral("/portfolio/dashboard")); });
+
+    auto& authentication = core::BlocProvider::of<auth::AuthenticationBloc>(this);
+    core::blocBuilder(authentication, this, [this](const auth::AuthenticationState& state) {
+        const std::optional<auth::UserModel> user = auth::signedInUser(state);
+        setVisible(user.has_value());
+        if (!user)
+            return;
+        const QString fallback = QString::fromUtf8(kv::deployment::defaultAvatarUrl.data(),
+                                                   qsizetype(kv::deployment::defaultAvatarUrl.size()));
+        render(user->profileUrl().value_or(fallback), user->displayName(), user->emailAddress());
+    });
+}
+
+void UserBox::render(const QString& avatarUrl, const QString& name, const QString& email)
+{
+    m_avatar->setUrl(avatarUrl);
+    m_name->setText(name);
+    m_email->setText(email);
+}
+
+QString UserBox::displayedName() const
+{
+    return m_name->text();
+}
+
+QString UserBox::displayedEmail() const
+{
+    return m_email->text();
+}
+
+} // namespace kv::home
