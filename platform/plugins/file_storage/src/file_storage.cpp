@@ -6,7 +6,7 @@
 
 #include <kavisto/deployment_settings.h>
 
-#include <map>
+#include <vector>
 #include <optional>
 
 namespace kv::plugins {
@@ -15,18 +15,21 @@ namespace {
 
 using file_storage::FileStoragePlugin;
 
-// One instance per engine; it ends with the engine's view, or with a new registration on the
-// same messenger.
-std::map<BinaryMessenger*, std::shared_ptr<FileStoragePlugin>>& instances()
+// One instance per engine, in the order of registration; it ends with the engine's view, or
+// with a new registration on the same messenger.
+using Instances = std::vector<std::pair<BinaryMessenger*, std::shared_ptr<FileStoragePlugin>>>;
+
+Instances& instances()
 {
-    static std::map<BinaryMessenger*, std::shared_ptr<FileStoragePlugin>> plugins;
+    static Instances plugins;
     return plugins;
 }
 
-std::weak_ptr<FileStoragePlugin>& latest()
+void forget(BinaryMessenger* messenger, const FileStoragePlugin* plugin = nullptr)
 {
-    static std::weak_ptr<FileStoragePlugin> plugin;
-    return plugin;
+    std::erase_if(instances(), [&](const auto& entry) {
+        return entry.first == messenger && (!plugin || entry.second.get() == plugin);
+    });
 }
 
 std::optional<quint16>& portOverride()
@@ -45,25 +48,19 @@ std::optional<QString> dataRoot()
 void registerFileStoragePlugin(PluginRegistrar& registrar)
 {
     BinaryMessenger* messenger = &registrar.messenger();
-    instances().erase(messenger);
+    forget(messenger);
     auto plugin = std::make_shared<FileStoragePlugin>(*messenger, &dataRoot);
     plugin->start(portOverride().value_or(quint16(kv::deployment::storagePort)));
-    latest() = plugin;
-    instances()[messenger] = plugin;
+    instances().emplace_back(messenger, plugin);
     if (QWidget* view = registrar.view()) {
         auto* anchor = new QObject(view);
-        QObject::connect(anchor, &QObject::destroyed, [messenger, weak = std::weak_ptr(plugin)]() {
-            auto found = instances().find(messenger);
-            if (found != instances().end() && found->second == weak.lock())
-                instances().erase(found);
-        });
+        QObject::connect(anchor, &QObject::destroyed, [messenger, raw = plugin.get()]() { forget(messenger, raw); });
     }
 }
 
 quint16 fileStorageDownloadPort()
 {
-    const auto plugin = latest().lock();
-    return plugin ? plugin->urlPort() : quint16(kv::deployment::storagePort);
+    return instances().empty() ? quint16(kv::deployment::storagePort) : instances().back().second->urlPort();
 }
 
 void setFileStorageServerPortForTesting(quint16 port)
