@@ -1,0 +1,62 @@
+#include "features/settings/presentation/widgets/settings_style.h"
+
+#include "core/widgets/normal_text.h"
+
+namespace kv::settings {
+
+using core::AppColors::accent;
+using core::AppColors::border;
+using core::AppColors::panel;
+
+namespace {
+
+QString tinted(const QColor& color, double alpha)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
+}
+
+} // namespace
+
+namespace style {
+
+QString badgeSheet()
+{
+    return QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px;"
+                          " padding: 4px 10px; font-weight: 600; }")
+        .arg(tinted(accent, 0.15), accent.name());
+}
+
+QString switchSheet()
+{
+    return QStringLiteral("QCheckBox::indicator { width: 40px; height: 22px; border-radius: 11px;"
+                          " background: %1; }"
+                          " QCheckBox::indicator:checked { background: %2; }")
+        .arg(border.name(), accent.name());
+}
+
+QString sectionFrameSheet()
+{
+    return QStringLiteral("QFrame#sectionFrame { background: %1; border: 1px solid %2;"
+                          " border-radius: 8px; }")
+        .arg(panel.name(), border.name());
+}
+
+QString modeCardSheet(bool selected)
+{
+    if (selected)
+        return QStringLiteral("QFrame#modeCard { background: %1; border: 2px solid %2; border-radius: 8px; }")
+            .arg(tinted(accent, 0.12), accent.name());
+    return QStringLiteral("QFrame#modeCard { background: transparent; border: 1px solid %1; border-radius: 8px; }")
+        .arg(border.name());
+}
+
+} // namespace style
+
+core::NormalText* makeText(const QString& text, qreal size, QFont::Weight weight, const QColor& color)
+{
+    auto* label = new core::NormalText(text, size, weight);
+    label->setColor(color);
+    return label;
+}
+
+} // namespace kv::settings

@@ -1,0 +1,191 @@
+#include "features/settings/presentation/pages/performance_settings_page.h"
+#include "features/settings/presentation/widgets/performance_mode_card.h"
+#include "features/settings/presentation/widgets/setting_slider_row.h"
+#include "features/settings/presentation/widgets/setting_switch_row.h"
+#include "settings_fixture.h"
+
+#include <QAbstractSlider>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace kv::settings_test {
+namespace {
+
+using settings::PerformanceModeCard;
+using settings::PerformanceSettingsPage;
+using settings::SettingSliderRow;
+using settings::SettingSwitchRow;
+
+const QString kSliderKeys[] = {
+    "maxConcurrentCompressions", "maxConcurrentUploads", "maxConcurrentFileProcessing",
+    "maxImageWidth", "imageCompressionQuality", "maxImageMemoryThresholdMB",
+    "operationDelayMs", "uiUpdateFrequencyMs", "timeoutMultiplier", "batchSize",
+};
+
+class PageTest : public SettingsTest {
+protected:
+    std::unique_ptr<PerformanceSettingsPage> openPage()
+    {
+        auto page = std::make_unique<PerformanceSettingsPage>();
+        page->resize(600, 900);
+        page->show();
+        EXPECT_TRUE(waitUntil([&] { return !page->isLoading(); }));
+        return page;
+    }
+
+    static SettingSliderRow* slider(PerformanceSettingsPage& page, const QString& key)
+    {
+        auto* row = page.findChild<SettingSliderRow*>(key);
+        EXPECT_NE(row, nullptr) << key.toStdString();
+        return row;
+    }
+    static std::vector<double> shownNumbers(PerformanceSettingsPage& page)
+    {
+        std::vector<double> values;
+        for (const auto& key : kSliderKeys)
+            values.push_back(slider(page, key)->shownValue());
+        return values;
+    }
+    static bool switchOn(PerformanceSettingsPage& page, const QString& key)
+    {
+        return page.findChild<SettingSwitchRow*>(key)->toggle()->isChecked();
+    }
+    static QPushButton* button(PerformanceSettingsPage& page, const QString& name)
+    {
+        return page.findChild<QPushButton*>(name);
+    }
+    static void choose(PerformanceSettingsPage& page, PerformanceMode mode)
+    {
+        auto* card = page.findChild<PerformanceModeCard*>(QStringLiteral("modeCard_") + core::performanceModeName(mode));
+        ASSERT_NE(card, nullptr);
+        QTest::mouseClick(card, Qt::LeftButton);
+    }
+    static bool selected(PerformanceSettingsPage& page, PerformanceMode mode)
+    {
+        return page.findChild<PerformanceModeCard*>(QStringLiteral("modeCard_") + core::performanceModeName(mode))
+            ->isSelected();
+    }
+};
+
+TEST_F(PageTest, FirstOpeningShowsTheStoredDefaultsWithNothingToSave)
+{
+    const auto page = openPage();
+    EXPECT_EQ(page->currentMode(), PerformanceMode::Auto);
+    EXPECT_TRUE(selected(*page, PerformanceMode::Auto));
+    EXPECT_FALSE(selected(*page, PerformanceMode::High));
+    EXPECT_EQ(shownNumbers(*page), (std::vector<double>{1, 2, 4, 1080, 75, 50, 500, 500, 2.0, 20}));
+    EXPECT_TRUE(switchOn(*page, "enableMemoryOptimization"));
+    EXPECT_TRUE(switchOn(*page, "enableThrottling"));
+    EXPECT_FALSE(button(*page, "saveChangesButton")->isEnabled());
+    EXPECT_FALSE(button(*page, "titleSaveButton")->isVisible());
+    EXPECT_TRUE(page->findChild<QToolButton*>("refreshAutoButton")->isVisible());
+    EXPECT_TRUE(button(*page, "testSettingsButton")->isEnabled());
+    EXPECT_TRUE(button(*page, "resetButton")->isEnabled());
+}
+
+TEST_F(PageTest, ChoosingHighShowsTheHighRow)
+{
+    const auto page = openPage();
+    choose(*page, PerformanceMode::High);
+    EXPECT_TRUE(selected(*page, PerformanceMode::High));
+    EXPECT_FALSE(selected(*page, PerformanceMode::Auto));
+    EXPECT_EQ(shownNumbers(*page), (std::vector<double>{3, 6, 8, 1980, 85, 100, 100, 250, 1.0, 30}));
+    EXPECT_EQ(slider(*page, "timeoutMultiplier")->badgeText(), "1");
+    EXPECT_TRUE(button(*page, "saveChangesButton")->isEnabled());
+    EXPECT_TRUE(button(*page, "titleSaveButton")->isVisible());
+    EXPECT_FALSE(page->findChild<QToolButton*>("refreshAutoButton")->isVisible());
+    EXPECT_EQ(page->editedSettings()->performanceMode, PerformanceMode::High);
+}
+
+TEST_F(PageTest, ChoosingTheSelectedCardEnablesSaving)
+{
+    const auto page = openPage();
+    choose(*page, PerformanceMode::Auto);
+    EXPECT_TRUE(waitUntil([&] { return page->editedSettings()->maxConcurrentUploads.has_value(); }));
+    EXPECT_TRUE(button(*page, "saveChangesButton")->isEnabled());
+    EXPECT_EQ(*page->editedSettings(), preset(PerformanceMode::High));
+}
+
+TEST_F(PageTest, OneSliderStepMovesByItsStep)
+{
+    storeRecord(PerformanceSettings{}.copyWith({.maxImageWidth = 720, .timeoutMultiplier = 2.0}),
+                PerformanceMode::Custom);
+    const auto page = openPage();
+    struct Step {
+        const char* key;
+        double after;
+        const char* badge;
+    };
+    const Step steps[] = {
+        {"maxImageWidth", 822, "822"},
+        {"timeoutMultiplier", 2.25, "2"},
+        {"imageCompressionQuality", 80, "80"},
+        {"operationDelayMs", 600, "600"},
+        {"batchSize", 21, "21"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        slider(*page, step.key)->slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_DOUBLE_EQ(slider(*page, step.key)->shownValue(), step.after);
+        EXPECT_EQ(slider(*page, step.key)->badgeText(), step.badge);
+    }
+    EXPECT_TRUE(button(*page, "saveChangesButton")->isEnabled());
+    EXPECT_EQ(page->currentMode(), PerformanceMode::Custom);
+
+    QTest::mouseClick(button(*page, "saveChangesButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !page->hasChanges(); }));
+    const auto saved = await(service().getSettings());
+    EXPECT_EQ(saved.maxImageWidth, 822);
+    EXPECT_EQ(saved.timeoutMultiplier, 2.25);
+    EXPECT_EQ(saved.imageCompressionQuality, 80);
+    EXPECT_EQ(saved.batchSize, 21);
+    EXPECT_FALSE(saved.maxConcurrentUploads) << "fallbacks are only shown, never stored";
+    EXPECT_EQ(await(service().getPerformanceMode()), PerformanceMode::Custom);
+}
+
+TEST_F(PageTest, AutoOnTwoCoresMergesTheStoredNumbersOverTheMediumRow)
+{
+    reportedCores = 2;
+    storeRecord(PerformanceSettings{}.copyWith({.maxConcurrentUploads = 7, .batchSize = 44}), PerformanceMode::Custom);
+    const auto page = openPage();
+    choose(*page, PerformanceMode::Auto);
+    ASSERT_TRUE(waitUntil([&] { return page->editedSettings()->maxImageWidth.has_value(); }));
+    EXPECT_EQ(shownNumbers(*page), (std::vector<double>{1, 7, 4, 1080, 75, 50, 500, 500, 2.0, 44}));
+}
+
+TEST_F(PageTest, SwitchChangeIsKeptAndResetKeepsUnsavedFlag)
+{
+    const auto page = openPage();
+    page->findChild<SettingSwitchRow*>("enableThrottling")->toggle()->click();
+    EXPECT_FALSE(page->editedSettings()->enableThrottling);
+    EXPECT_TRUE(page->hasChanges());
+
+    QTest::mouseClick(button(*page, "resetButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->editedSettings()->enableThrottling; }));
+    EXPECT_TRUE(button(*page, "saveChangesButton")->isEnabled());
+    EXPECT_EQ(page->currentMode(), PerformanceMode::Auto);
+}
+
+TEST_F(PageTest, TestSettingsIsSeenWhenThePageIsOpenedAgain)
+{
+    {
+        const auto page = openPage();
+        EXPECT_DOUBLE_EQ(slider(*page, "maxConcurrentCompressions")->shownValue(), 1);
+        QTest::mouseClick(button(*page, "testSettingsButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto text = storedText(QStringLiteral("performance_settings"));
+            return text && text->contains(QStringLiteral("\"maxConcurrentCompressions\":5"));
+        }));
+        EXPECT_DOUBLE_EQ(slider(*page, "maxConcurrentCompressions")->shownValue(), 1);
+    }
+    const auto reopened = openPage();
+    EXPECT_DOUBLE_EQ(slider(*reopened, "maxConcurrentCompressions")->shownValue(), 5);
+}
+
+} // namespace
+} // namespace kv::settings_test
