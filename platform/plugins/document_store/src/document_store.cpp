@@ -1,20 +1,56 @@
 #include "kavisto/plugins/document_store.h"
 
-#include "kavisto/channels/method_channel.h"
+#include "store_worker.h"
 
-#include <QDebug>
+#include "kavisto/channels/cloud_types.h"
+#include "kavisto/channels/method_codec.h"
+#include "kavisto/plugins/cloud_core_state.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <memory>
 
 namespace kv::plugins {
 
-// Placeholder until the embedded cloud store lands: every call answers "unavailable".
+namespace {
+
+std::unique_ptr<document_store::StoreWorker>& worker()
+{
+    static std::unique_ptr<document_store::StoreWorker> instance;
+    return instance;
+}
+
+// The thread ends with the application object, before static destruction.
+void stopWorker() { worker().reset(); }
+
+} // namespace
+
 void registerDocumentStorePlugin(PluginRegistrar& registrar)
 {
-    static std::vector<std::unique_ptr<MethodChannel>> channels;
-    auto channel = std::make_unique<MethodChannel>(registrar.messenger(), QStringLiteral("kavisto/document_store"));
-    channel->setMethodCallHandler([](const MethodCall&, MethodChannel::ResultCallback result) {
-        result(MethodResult::failure(QStringLiteral("unavailable"), QStringLiteral("not available yet")));
-    });
-    channels.push_back(std::move(channel));
+    if (!worker()) {
+        worker() = std::make_unique<document_store::StoreWorker>();
+        qAddPostRoutine(&stopWorker);
+    }
+    // A reply to an engine that has gone is dropped.
+    QPointer<QWidget> view(registrar.view());
+    const bool guarded = !view.isNull();
+    registrar.messenger().setMessageHandler(
+        QString::fromLatin1(cloud_wire::kDocumentStoreChannel),
+        [view, guarded](const QByteArray& message, BinaryMessenger::Reply reply) {
+            const auto root = cloud::CloudCoreState::instance().dataRoot();
+            if (!root || !worker()) {
+                reply(MethodCodec::encodeErrorEnvelope(
+                    QStringLiteral("failed-precondition"),
+                    QStringLiteral("No cloud app has been created; call initializeApp first")));
+                return;
+            }
+            worker()->submit(message, *root, [view, guarded, reply = std::move(reply)](QByteArray answer) {
+                if (guarded && view.isNull())
+                    return;
+                reply(answer);
+            });
+        });
 }
 
 } // namespace kv::plugins

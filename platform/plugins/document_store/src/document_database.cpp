@@ -1,0 +1,373 @@
+#include "document_database.h"
+
+#include "document_paths.h"
+#include "field_ops.h"
+#include "store_error.h"
+#include "typed_json.h"
+
+#include "kavisto/channels/cloud_types.h"
+
+#include <map>
+#include <variant>
+
+namespace kv::document_store {
+
+namespace {
+
+constexpr int kMaxMembershipIds = 10;
+
+const Value& argument(const Value& args, const char* key)
+{
+    static const Value null;
+    const Value* v = args.find(QString::fromLatin1(key));
+    return v ? *v : null;
+}
+
+QString textArgument(const Value& args, const char* key)
+{
+    const Value& v = argument(args, key);
+    if (!v.isString())
+        throwInvalid(QStringLiteral("\"%1\" must be a text").arg(QLatin1String(key)));
+    return v.toString();
+}
+
+Value timestampOrNull(const std::string& text)
+{
+    const auto ts = StoreTimestamp::parse(text);
+    return ts ? ts->toValue() : Value();
+}
+
+Value documentSnapshot(const QString& path, bool exists, ValueMap data, int64_t version, const std::string& created,
+                       const std::string& updated)
+{
+    return Value::extension(cloud_wire::kDocumentSnapshot,
+                            {Value(path), Value(exists), Value(std::move(data)), Value(version),
+                             exists ? timestampOrNull(created) : Value(), exists ? timestampOrNull(updated) : Value()});
+}
+
+// What one commit knows of a document it touches.
+struct PendingDocument {
+    DocumentPath path;
+    bool exists = false;
+    std::optional<std::string> storedText; // decoded only when a write needs the old data
+    ValueMap data;
+    bool decoded = false;
+    std::string createTime;
+    bool changed = false;
+
+    ValueMap& fields()
+    {
+        if (!decoded) {
+            data = storedText ? decodeFieldsText(*storedText) : ValueMap{};
+            storedText.reset();
+            decoded = true;
+        }
+        return data;
+    }
+    void replace(ValueMap incoming)
+    {
+        data = std::move(incoming);
+        storedText.reset();
+        decoded = true;
+    }
+};
+
+const ValueMap& writeData(const Value& write)
+{
+    const Value& data = argument(write, "data");
+    if (!data.isMap())
+        throwInvalid(QStringLiteral("Document data must be a map"));
+    return data.toMap();
+}
+
+// A JSON path to a typed field value: "$.\"a\".mapValue.fields.\"b\"".
+std::string jsonFieldPath(const QString& fieldPath)
+{
+    std::string out = "$";
+    bool first = true;
+    for (const QString& part : parseFieldPath(fieldPath)) {
+        if (part.contains(QLatin1Char('"')) || part.contains(QLatin1Char('\\')))
+            throwInvalid(QStringLiteral("Field path \"%1\" cannot be used in a query").arg(fieldPath));
+        if (!first)
+            out += ".mapValue.fields";
+        out += ".\"" + part.toStdString() + "\"";
+        first = false;
+    }
+    return out;
+}
+
+using SqlParameter = std::variant<std::string, int64_t, double>;
+
+struct SqlBuilder {
+    std::string sql;
+    std::vector<SqlParameter> parameters;
+
+    std::string param(SqlParameter p)
+    {
+        parameters.push_back(std::move(p));
+        return "?" + std::to_string(parameters.size());
+    }
+};
+
+// One equality test on a typed field; kinds must match (5 is not 5.0).
+std::string equalityCondition(SqlBuilder& b, const QString& field, const Value& value)
+{
+    const std::string path = jsonFieldPath(field);
+    auto scalar = [&](const char* kind, SqlParameter p) {
+        return "json_extract(d.data, " + b.param(path + "." + kind) + ") = " + b.param(std::move(p));
+    };
+    if (value.isString())
+        return scalar("stringValue", value.toString().toStdString());
+    if (value.isInt())
+        return scalar("integerValue", std::to_string(value.toInt()));
+    if (value.isBool())
+        return scalar("booleanValue", int64_t(value.toBool() ? 1 : 0));
+    if (value.isDouble())
+        return scalar("doubleValue", value.toDouble());
+    if (value.isNull())
+        return "json_type(d.data, " + b.param(path + ".nullValue") + ") = 'null'";
+    if (auto ts = StoreTimestamp::fromValue(value))
+        return scalar("timestampValue", ts->toText());
+    // Maps, lists and bytes compare as their whole typed form.
+    const std::string encoded = encodeValue(value, StoreTimestamp{}).dump();
+    return "json_extract(d.data, " + b.param(path) + ") = json(" + b.param(encoded) + ")";
+}
+
+} // namespace
+
+void DocumentDatabase::open(const QString& root)
+{
+    m_db.open(root + QStringLiteral("/documents.sqlite"));
+    m_db.exec("PRAGMA journal_mode=WAL");
+    m_db.exec("PRAGMA synchronous=NORMAL");
+    m_db.exec("CREATE TABLE IF NOT EXISTS documents ("
+              " path TEXT PRIMARY KEY,"
+              " collection_path TEXT NOT NULL,"
+              " doc_id TEXT NOT NULL,"
+              " data TEXT NOT NULL,"
+              " version INTEGER NOT NULL,"
+              " create_time TEXT NOT NULL,"
+              " update_time TEXT NOT NULL)");
+    m_db.exec("CREATE INDEX IF NOT EXISTS documents_by_collection ON documents (collection_path, doc_id)");
+    m_db.exec("CREATE TABLE IF NOT EXISTS store_meta (name TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+    m_root = root;
+}
+
+Value DocumentDatabase::handle(const MethodCall& call)
+{
+    if (!call.arguments.isMap())
+        throwInvalid(QStringLiteral("Arguments must be a map"));
+    if (call.method == QLatin1String("get"))
+        return get(call.arguments);
+    if (call.method == QLatin1String("commit"))
+        return commit(call.arguments);
+    if (call.method == QLatin1String("query"))
+        return query(call.arguments);
+    throw StoreError(QStringLiteral("unimplemented"), QStringLiteral("Unknown method %1").arg(call.method));
+}
+
+Value DocumentDatabase::get(const Value& args)
+{
+    const DocumentPath path = parseDocumentPath(textArgument(args, "path"));
+    SqliteStatement s(m_db.handle(), "SELECT data, version, create_time, update_time FROM documents WHERE path = ?1");
+    s.bind(1, path.path);
+    if (!s.step())
+        return documentSnapshot(path.path, false, {}, 0, {}, {});
+    return documentSnapshot(path.path, true, decodeFieldsText(s.columnText(0)), s.columnInt(1), s.columnText(2),
+                            s.columnText(3));
+}
+
+int64_t DocumentDatabase::nextVersion()
+{
+    SqliteStatement bump(m_db.handle(), "INSERT INTO store_meta (name, value) VALUES ('last_version', 1)"
+                                        " ON CONFLICT (name) DO UPDATE SET value = value + 1 RETURNING value");
+    if (!bump.step())
+        throw StoreError(QStringLiteral("internal"), QStringLiteral("No document version"));
+    return bump.columnInt(0);
+}
+
+Value DocumentDatabase::commit(const Value& args)
+{
+    const Value& writes = argument(args, "writes");
+    const Value& preconditions = argument(args, "preconditions");
+    if (!writes.isList() || !(preconditions.isList() || preconditions.isNull()))
+        throwInvalid(QStringLiteral("A commit needs a list of writes"));
+
+    SqliteTransaction transaction(m_db);
+    SqliteStatement load(m_db.handle(), "SELECT data, version, create_time FROM documents WHERE path = ?1");
+
+    if (preconditions.isList()) {
+        for (const Value& pre : preconditions.toList()) {
+            const DocumentPath path = parseDocumentPath(textArgument(pre, "path"));
+            const Value& version = argument(pre, "version");
+            if (!version.isInt())
+                throwInvalid(QStringLiteral("A precondition needs a version"));
+            load.reset();
+            load.bind(1, path.path);
+            const int64_t current = load.step() ? load.columnInt(1) : 0;
+            if (current != version.toInt())
+                throw StoreError(QStringLiteral("aborted"),
+                                 QStringLiteral("The document %1 changed since this transaction read it").arg(path.path));
+        }
+    }
+
+    const StoreTimestamp now = StoreTimestamp::now();
+    const std::string nowText = now.toText();
+    std::map<QString, PendingDocument> pending;
+    std::vector<QString> order; // first-touch order, for a stable write order
+
+    for (const Value& write : writes.toList()) {
+        const QString op = textArgument(write, "op");
+        const DocumentPath path = parseDocumentPath(textArgument(write, "path"));
+        auto [it, inserted] = pending.try_emplace(path.path);
+        PendingDocument& doc = it->second;
+        if (inserted) {
+            doc.path = path;
+            load.reset();
+            load.bind(1, path.path);
+            if (load.step()) {
+                doc.exists = true;
+                doc.storedText = load.columnText(0);
+                doc.createTime = load.columnText(2);
+            }
+            order.push_back(path.path);
+        }
+        const bool existed = doc.exists;
+        if (op == QLatin1String("set")) {
+            const Value& merge = argument(write, "merge");
+            if (merge.isBool() && merge.toBool()) {
+                ValueMap& fields = doc.fields();
+                if (!doc.exists)
+                    fields.clear();
+                mergeFields(fields, writeData(write));
+            } else {
+                doc.replace(writeData(write));
+            }
+            doc.exists = true;
+        } else if (op == QLatin1String("update")) {
+            if (!doc.exists)
+                throw StoreError(QStringLiteral("not-found"), QStringLiteral("No document to update: %1").arg(path.path));
+            updateFields(doc.fields(), writeData(write));
+        } else if (op == QLatin1String("create")) {
+            if (doc.exists)
+                throw StoreError(QStringLiteral("already-exists"),
+                                 QStringLiteral("Document already exists: %1").arg(path.path));
+            doc.replace(writeData(write));
+            doc.exists = true;
+        } else if (op == QLatin1String("delete")) {
+            doc.exists = false;
+            doc.replace({});
+        } else {
+            throwInvalid(QStringLiteral("Unknown write \"%1\"").arg(op));
+        }
+        if (doc.exists && !existed)
+            doc.createTime = nowText;
+        doc.changed = true;
+    }
+
+    if (!order.empty()) {
+        const int64_t version = nextVersion();
+        SqliteStatement upsert(m_db.handle(),
+                               "INSERT INTO documents (path, collection_path, doc_id, data, version, create_time, update_time)"
+                               " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"
+                               " ON CONFLICT (path) DO UPDATE SET data = excluded.data, version = excluded.version,"
+                               " create_time = excluded.create_time, update_time = excluded.update_time");
+        SqliteStatement remove(m_db.handle(), "DELETE FROM documents WHERE path = ?1");
+        for (const QString& key : order) {
+            PendingDocument& doc = pending.at(key);
+            if (doc.exists) {
+                upsert.reset();
+                upsert.bind(1, doc.path.path).bind(2, doc.path.collection).bind(3, doc.path.id);
+                upsert.bind(4, encodeFieldsText(doc.fields(), now)).bind(5, version);
+                upsert.bind(6, doc.createTime).bind(7, nowText);
+                upsert.run();
+            } else {
+                remove.reset();
+                remove.bind(1, doc.path.path);
+                remove.run();
+            }
+        }
+    }
+    transaction.commit();
+    return Value();
+}
+
+Value DocumentDatabase::query(const Value& args)
+{
+    SqlBuilder b;
+    const QString collection = checkCollectionPath(textArgument(args, "collection"));
+    const Value& orderBy = argument(args, "orderBy");
+    const bool descending = argument(args, "descending").isBool() && argument(args, "descending").toBool();
+    const std::string direction = descending ? " DESC" : " ASC";
+
+    std::string from = "FROM documents d";
+    if (orderBy.isString())
+        from += ", json_each(d.data, " + b.param(jsonFieldPath(orderBy.toString())) + ") o";
+    else if (!orderBy.isNull())
+        throwInvalid(QStringLiteral("\"orderBy\" must be a field path"));
+
+    std::string where = " WHERE d.collection_path = " + b.param(collection.toStdString());
+
+    const Value& filters = argument(args, "filters");
+    if (!filters.isNull() && !filters.isList())
+        throwInvalid(QStringLiteral("\"filters\" must be a list"));
+    if (filters.isList()) {
+        for (const Value& filter : filters.toList()) {
+            if (!filter.isList() || filter.toList().size() != 2 || !filter.toList()[0].isString())
+                throwInvalid(QStringLiteral("A filter is a field path and a value"));
+            where += " AND " + equalityCondition(b, filter.toList()[0].toString(), filter.toList()[1]);
+        }
+    }
+
+    const Value& ids = argument(args, "documentIds");
+    if (ids.isList()) {
+        const ValueList& list = ids.toList();
+        if (list.empty() || list.size() > size_t(kMaxMembershipIds))
+            throwInvalid(QStringLiteral("A document-id membership filter needs 1 to %1 ids, not %2")
+                             .arg(kMaxMembershipIds)
+                             .arg(list.size()));
+        std::string in;
+        for (const Value& id : list) {
+            if (!id.isString())
+                throwInvalid(QStringLiteral("Document ids must be texts"));
+            checkDocumentId(id.toString());
+            in += (in.empty() ? "" : ", ") + b.param(id.toString().toStdString());
+        }
+        where += " AND d.doc_id IN (" + in + ")";
+    } else if (!ids.isNull()) {
+        throwInvalid(QStringLiteral("\"documentIds\" must be a list"));
+    }
+
+    std::string order = " ORDER BY ";
+    if (orderBy.isString()) {
+        order += "CASE o.key WHEN 'nullValue' THEN 0 WHEN 'booleanValue' THEN 1 WHEN 'integerValue' THEN 2"
+                 " WHEN 'doubleValue' THEN 2 WHEN 'timestampValue' THEN 3 WHEN 'stringValue' THEN 4"
+                 " WHEN 'bytesValue' THEN 5 WHEN 'arrayValue' THEN 7 ELSE 8 END" + direction + ", "
+                 "CASE o.key WHEN 'integerValue' THEN CAST(o.value AS INTEGER) WHEN 'doubleValue' THEN o.value"
+                 " WHEN 'booleanValue' THEN o.value END" + direction + ", "
+                 "CASE WHEN o.key IN ('timestampValue', 'stringValue', 'bytesValue') THEN o.value END" + direction + ", ";
+    }
+    order += "d.doc_id" + direction;
+
+    std::string limit;
+    const Value& limitValue = argument(args, "limit");
+    if (limitValue.isInt()) {
+        if (limitValue.toInt() < 0)
+            throwInvalid(QStringLiteral("A query limit cannot be negative"));
+        limit = " LIMIT " + b.param(limitValue.toInt());
+    } else if (!limitValue.isNull()) {
+        throwInvalid(QStringLiteral("\"limit\" must be a whole number"));
+    }
+
+    SqliteStatement s(m_db.handle(),
+                      "SELECT d.path, d.data, d.version, d.create_time, d.update_time " + from + where + order + limit);
+    for (size_t i = 0; i < b.parameters.size(); ++i)
+        std::visit([&](const auto& p) { s.bind(int(i + 1), p); }, b.parameters[i]);
+    ValueList docs;
+    while (s.step())
+        docs.push_back(documentSnapshot(s.columnQString(0), true, decodeFieldsText(s.columnText(1)), s.columnInt(2),
+                                        s.columnText(3), s.columnText(4)));
+    return Value::extension(cloud_wire::kQuerySnapshot, {Value(std::move(docs))});
+}
+
+} // namespace kv::document_store

@@ -1,0 +1,35 @@
+// The documents of one cloud project in SQLite. Used on the store's worker thread only.
+#pragma once
+
+#include "sqlite_db.h"
+
+#include "kavisto/channels/method_codec.h"
+
+#include <QString>
+
+namespace kv::document_store {
+
+class DocumentDatabase {
+public:
+    // Opens (creating when needed) <root>/documents.sqlite in WAL mode.
+    void open(const QString& root);
+    const QString& root() const { return m_root; }
+
+    // "get", "commit" or "query" (see cloud_types.h); throws StoreError.
+    Value handle(const MethodCall& call);
+
+    // args: {path} -> document snapshot
+    Value get(const Value& args);
+    // args: {writes, preconditions} -> null; all writes apply or none.
+    Value commit(const Value& args);
+    // args: {collection, filters, documentIds, orderBy, descending, limit} -> query snapshot
+    Value query(const Value& args);
+
+private:
+    int64_t nextVersion();
+
+    SqliteDb m_db;
+    QString m_root;
+};
+
+} // namespace kv::document_store

@@ -1,0 +1,63 @@
+#include "store_worker.h"
+
+#include "store_error.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace kv::document_store {
+
+StoreWorker::StoreWorker()
+    : m_threadContext(new QObject)
+{
+    m_thread.setObjectName(QStringLiteral("document_store"));
+    m_threadContext->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_threadContext, &QObject::deleteLater);
+    m_thread.start();
+}
+
+StoreWorker::~StoreWorker() { stop(); }
+
+void StoreWorker::stop()
+{
+    if (m_thread.isRunning()) {
+        m_thread.quit();
+        m_thread.wait();
+    }
+}
+
+void StoreWorker::submit(QByteArray message, QString dataRoot, std::function<void(QByteArray)> done)
+{
+    QPointer<StoreWorker> self(this);
+    QMetaObject::invokeMethod(
+        m_threadContext,
+        [this, self, message = std::move(message), dataRoot = std::move(dataRoot), done = std::move(done)]() mutable {
+            // `this` outlives every job: the destructor waits for the thread to finish.
+            QByteArray reply = run(message, dataRoot);
+            QMetaObject::invokeMethod(
+                this, [reply = std::move(reply), done = std::move(done)]() { done(reply); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+QByteArray StoreWorker::run(const QByteArray& message, const QString& dataRoot)
+{
+    MethodCall call;
+    try {
+        call = MethodCodec::decodeMethodCall(message);
+    } catch (const std::exception& e) {
+        return MethodCodec::encodeErrorEnvelope(QStringLiteral("decode-error"), QString::fromUtf8(e.what()));
+    }
+    try {
+        if (m_database.root() != dataRoot)
+            m_database.open(dataRoot);
+        return MethodCodec::encodeSuccessEnvelope(m_database.handle(call));
+    } catch (const StoreError& e) {
+        return MethodCodec::encodeErrorEnvelope(e.code(), e.message());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Document store:" << call.method << "failed:" << e.what();
+        return MethodCodec::encodeErrorEnvelope(QStringLiteral("internal"), QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace kv::document_store

@@ -1,0 +1,83 @@
+#include "cloud_fixture.h"
+
+using namespace kv;
+using namespace kv::cloud;
+
+namespace kv::test {
+namespace {
+
+class Queries : public CloudTest {
+protected:
+    void SetUp() override
+    {
+        WriteBatch batch = db.batch();
+        // Written out of id order on purpose.
+        batch.set(collection().doc(QStringLiteral("d")), makeFields({{"owner", "ann"}, {"rank", 3}, {"score", 1.5}}));
+        batch.set(collection().doc(QStringLiteral("b")), makeFields({{"owner", "bob"}, {"rank", 1}, {"score", 2.0}}));
+        batch.set(collection().doc(QStringLiteral("a")), makeFields({{"owner", "ann"}, {"rank", 2}, {"score", 2}}));
+        batch.set(collection().doc(QStringLiteral("c")), makeFields({{"owner", "ann"}, {"meta", Value(makeFields({{"kind", "x"}}))}}));
+        batch.set(collection().doc(QStringLiteral("a")).collection(QStringLiteral("pages")).doc(QStringLiteral("p")),
+                  makeFields({{"owner", "ann"}}));
+        await(batch.commit());
+    }
+
+    static QStringList ids(const QuerySnapshot& snapshot)
+    {
+        QStringList out;
+        for (const DocumentSnapshot& doc : snapshot.docs())
+            out.append(doc.id());
+        return out;
+    }
+};
+
+TEST_F(Queries, ResultsFollowTheQuery)
+{
+    const CollectionReference c = collection();
+    const std::vector<std::tuple<const char*, Query, QStringList>> cases = {
+        {"no filter: id order, subcollection excluded", c, {"a", "b", "c", "d"}},
+        {"equality on text", c.where(QStringLiteral("owner"), "ann"), {"a", "c", "d"}},
+        {"two equalities", c.where(QStringLiteral("owner"), "ann").where(QStringLiteral("rank"), 3), {"d"}},
+        {"integer does not match a real", c.where(QStringLiteral("score"), 2), {"a"}},
+        {"real does not match an integer", c.where(QStringLiteral("score"), 2.0), {"b"}},
+        {"dotted field path", c.where(QStringLiteral("meta.kind"), "x"), {"c"}},
+        {"no match", c.where(QStringLiteral("owner"), "zed"), {}},
+        {"order ascending skips documents without the field", c.orderBy(QStringLiteral("rank")), {"b", "a", "d"}},
+        {"order descending", c.orderBy(QStringLiteral("rank"), true), {"d", "a", "b"}},
+        {"order with limit", c.orderBy(QStringLiteral("rank"), true).limit(2), {"d", "a"}},
+        {"limit in id order", c.limit(3), {"a", "b", "c"}},
+        {"mixed int and real order numerically", c.orderBy(QStringLiteral("score")), {"d", "a", "b"}},
+        {"membership", c.whereDocumentIdIn({"d", "a", "zz"}), {"a", "d"}},
+        {"membership with a filter", c.whereDocumentIdIn({"a", "b"}).where(QStringLiteral("owner"), "bob"), {"b"}},
+        {"subcollection", c.doc(QStringLiteral("a")).collection(QStringLiteral("pages")), {"p"}},
+    };
+    for (const auto& [name, query, expected] : cases) {
+        EXPECT_EQ(ids(await(query.get())), expected) << name;
+    }
+}
+
+TEST_F(Queries, SnapshotsCarryTheDocumentData)
+{
+    const QuerySnapshot snapshot = await(collection().where(QStringLiteral("owner"), "bob").get());
+    ASSERT_EQ(snapshot.size(), 1);
+    EXPECT_EQ(snapshot.docs()[0].data(), makeFields({{"owner", "bob"}, {"rank", 1}, {"score", 2.0}}));
+    EXPECT_EQ(snapshot.docs()[0].reference(), collection().doc(QStringLiteral("b")));
+}
+
+TEST_F(Queries, MembershipOfMoreThanTenIdsIsRefused)
+{
+    QStringList eleven;
+    for (int i = 0; i < 11; ++i)
+        eleven.append(QString::number(i));
+    EXPECT_EQ(errorCode(collection().whereDocumentIdIn(eleven).get()), QStringLiteral("invalid-argument"));
+    EXPECT_EQ(errorCode(collection().whereDocumentIdIn(eleven.mid(0, 10)).get()), QString());
+}
+
+TEST_F(Queries, FilterValuesAreDataNotSql)
+{
+    const QuerySnapshot snapshot = await(collection().where(QStringLiteral("owner"), "ann' OR '1'='1").get());
+    EXPECT_TRUE(snapshot.empty());
+    EXPECT_EQ(errorCode(collection().where(QStringLiteral("own\"er"), "ann").get()), QStringLiteral("invalid-argument"));
+}
+
+} // namespace
+} // namespace kv::test

@@ -1,0 +1,123 @@
+#include "cloud_fixture.h"
+
+using namespace kv;
+using namespace kv::cloud;
+
+namespace kv::test {
+namespace {
+
+using TransactionsAndBatches = CloudTest;
+
+// Adds one to "count"; on its first attempt another writer changes "note" between the read
+// and the commit.
+QCoro::Task<int64_t> incrementWithInterference(Transaction& tx, DocumentReference ref, int* attempts)
+{
+    ++*attempts;
+    const DocumentSnapshot snapshot = co_await tx.get(ref);
+    const int64_t count = fieldInt(snapshot.data(), QStringLiteral("count")).value_or(0);
+    if (*attempts == 1) {
+        Fields note = makeFields({{"note", "written meanwhile"}});
+        co_await ref.update(std::move(note));
+    }
+    tx.update(ref, makeFields({{"count", count + 1}}));
+    co_return count + 1;
+}
+
+TEST_F(TransactionsAndBatches, ConflictingTransactionIsRetriedAndKeepsBothChanges)
+{
+    const DocumentReference ref = collection().doc(QStringLiteral("counter"));
+    await(ref.set(makeFields({{"count", 41}})));
+    int attempts = 0;
+
+    const int64_t result = await(db.runTransaction(&incrementWithInterference, ref, &attempts));
+
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(result, 42);
+    EXPECT_EQ(await(ref.get()).data(), makeFields({{"count", 42}, {"note", "written meanwhile"}}));
+}
+
+QCoro::Task<void> alwaysInterfered(Transaction& tx, DocumentReference ref, int* attempts)
+{
+    ++*attempts;
+    co_await tx.get(ref);
+    Fields interfering = makeFields({{"attempt", *attempts}});
+    co_await ref.set(std::move(interfering));
+    tx.set(ref, makeFields({{"from", "transaction"}}));
+}
+
+TEST_F(TransactionsAndBatches, TransactionGivesUpWithAbortedAfterFiveAttempts)
+{
+    const DocumentReference ref = collection().doc(QStringLiteral("busy"));
+    int attempts = 0;
+    EXPECT_EQ(errorCode(db.runTransaction(&alwaysInterfered, ref, &attempts)), QStringLiteral("aborted"));
+    EXPECT_EQ(attempts, 5);
+    EXPECT_EQ(await(ref.get()).data(), makeFields({{"attempt", 5}}));
+}
+
+// Creates the document unless it exists; on the first attempt another writer creates it in between.
+QCoro::Task<void> createIfMissing(Transaction& tx, DocumentReference ref, int* attempts)
+{
+    ++*attempts;
+    const DocumentSnapshot snapshot = co_await tx.get(ref);
+    if (*attempts == 1) {
+        Fields other = makeFields({{"name", "other writer"}});
+        co_await ref.create(std::move(other));
+    }
+    if (!snapshot.exists())
+        tx.set(ref, makeFields({{"name", "transaction"}}));
+}
+
+TEST_F(TransactionsAndBatches, ReadOfAMissingDocumentConflictsWithItsCreation)
+{
+    const DocumentReference ref = collection().doc(QStringLiteral("once"));
+    int attempts = 0;
+    await(db.runTransaction(&createIfMissing, ref, &attempts));
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(await(ref.get()).data(), makeFields({{"name", "other writer"}}));
+}
+
+QCoro::Task<void> failingHandler(Transaction& tx, DocumentReference ref)
+{
+    tx.set(ref, makeFields({{"a", 1}}));
+    co_await ref.get();
+    throw std::runtime_error("handler failed");
+}
+
+TEST_F(TransactionsAndBatches, HandlerErrorWritesNothing)
+{
+    const DocumentReference ref = collection().doc(QStringLiteral("h"));
+    EXPECT_THROW(await(db.runTransaction(&failingHandler, ref)), std::runtime_error);
+    EXPECT_FALSE(await(ref.get()).exists());
+}
+
+TEST_F(TransactionsAndBatches, BatchWithOneFailingWriteChangesNothing)
+{
+    const DocumentReference kept = collection().doc(QStringLiteral("kept"));
+    await(kept.set(makeFields({{"v", 1}})));
+
+    WriteBatch batch = db.batch();
+    batch.set(collection().doc(QStringLiteral("new")), makeFields({{"v", 1}}));
+    batch.update(kept, makeFields({{"v", 2}}));
+    batch.remove(kept);
+    batch.update(collection().doc(QStringLiteral("missing")), makeFields({{"v", 3}}));
+    EXPECT_EQ(errorCode(batch.commit()), QStringLiteral("not-found"));
+
+    EXPECT_FALSE(await(collection().doc(QStringLiteral("new")).get()).exists());
+    EXPECT_EQ(await(kept.get()).data(), makeFields({{"v", 1}}));
+}
+
+TEST_F(TransactionsAndBatches, BatchWritesApplyInOrder)
+{
+    const DocumentReference ref = collection().doc(QStringLiteral("seq"));
+    WriteBatch batch = db.batch();
+    batch.create(ref, makeFields({{"a", 1}}));
+    batch.update(ref, makeFields({{"b", 2}}));
+    batch.set(ref, makeFields({{"c", 3}}), SetOptions{true});
+    batch.set(collection().doc(QStringLiteral("other")), makeFields({{"x", 1}}));
+    await(batch.commit());
+    EXPECT_EQ(await(ref.get()).data(), makeFields({{"a", 1}, {"b", 2}, {"c", 3}}));
+    EXPECT_TRUE(await(collection().doc(QStringLiteral("other")).get()).exists());
+}
+
+} // namespace
+} // namespace kv::test
