@@ -131,24 +131,4 @@ void updateFields(ValueMap& target, const ValueMap& updates)
         setAtPath(target, parseFieldPath(keyText(key)), 0, value);
 }
 
-const Value* lookupField(const ValueMap& fields, const QStringList& path)
-{
-    const ValueMap* map = &fields;
-    const Value* found = nullptr;
-    for (const QString& part : path) {
-        if (!map)
-            return nullptr;
-        found = nullptr;
-        for (const auto& [k, v] : *map)
-            if (k.isString() && k.toString() == part) {
-                found = &v;
-                break;
-            }
-        if (!found)
-            return nullptr;
-        map = found->isMap() ? &found->toMap() : nullptr;
-    }
-    return found;
-}
-
 } // namespace kv::document_store

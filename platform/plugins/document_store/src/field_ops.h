@@ -10,7 +10,5 @@ void mergeFields(ValueMap& target, const ValueMap& incoming);
 // Each key is a dotted field path; missing maps on the way are created, a non-map in the way is
 // replaced; a field-delete sentinel removes the field.
 void updateFields(ValueMap& target, const ValueMap& updates);
-// The value at a dotted path, or nullptr.
-const Value* lookupField(const ValueMap& fields, const QStringList& path);
 
 } // namespace kv::document_store
