@@ -135,9 +135,7 @@ QWidget* PerformanceSettingsPage::buildContent()
     auto* content = new QWidget(this);
 
     auto* titleBar = new QFrame(content);
-    titleBar->setObjectName(QStringLiteral("titleBar"));
-    titleBar->setFixedHeight(48);
-    titleBar->setStyleSheet(QStringLiteral("QFrame#titleBar { background: %1; }").arg(core::AppColors::panel.name()));
+    titleBar->setObjectName(QStringLiteral("appBar"));
     auto* titleLayout = new QHBoxLayout(titleBar);
     titleLayout->setContentsMargins(16, 0, 8, 0);
     titleLayout->addWidget(makeText(QStringLiteral("Performance Settings"), 18, QFont::DemiBold, core::AppColors::primaryText), 1);
@@ -241,9 +239,11 @@ QWidget* PerformanceSettingsPage::buildActions()
     auto* box = new QWidget;
     auto* testButton = new QPushButton(QStringLiteral("Test Settings"), box);
     testButton->setObjectName(QStringLiteral("testSettingsButton"));
+    testButton->setProperty("outlined", true);
     connect(testButton, &QPushButton::clicked, this, [this] { testSettings(); });
     auto* resetButton = new QPushButton(QStringLiteral("Reset to Default"), box);
     resetButton->setObjectName(QStringLiteral("resetButton"));
+    resetButton->setProperty("outlined", true);
     connect(resetButton, &QPushButton::clicked, this, [this] { resetToDefault(); });
     m_saveChangesButton = new QPushButton(QStringLiteral("Save Changes"), box);
     m_saveChangesButton->setObjectName(QStringLiteral("saveChangesButton"));

@@ -14,7 +14,7 @@ PerformanceModeCard::PerformanceModeCard(const QString& title, const QString& de
                                          ModeIcon::Kind icon, QWidget* parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("modeCard"));
+    setProperty("modeCard", true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(title);

@@ -35,7 +35,7 @@ SettingSliderRow::SettingSliderRow(const QString& title, const QString& descript
     m_slider->setRange(0, m_scale.divisions);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);
-    m_slider->setTickPosition(QSlider::NoTicks);
+    m_slider->setStyleSheet(style::sliderSheet());
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
         Q_EMIT valueChosen(m_scale.valueAt(position));
     });

@@ -34,19 +34,30 @@ QString switchSheet()
         .arg(border.name(), accent.name());
 }
 
+QString sliderSheet()
+{
+    return QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
+                          " QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
+                          " QSlider::handle:horizontal { background: %2; width: 16px; height: 16px;"
+                          " margin: -6px 0; border-radius: 8px; }")
+        .arg(border.name(), accent.name());
+}
+
 QString sectionFrameSheet()
 {
+    // Everything inside the box sits on the box's own colour.
     return QStringLiteral("QFrame#sectionFrame { background: %1; border: 1px solid %2;"
-                          " border-radius: 8px; }")
+                          " border-radius: 8px; }"
+                          " QFrame#sectionFrame QWidget { background: transparent; }")
         .arg(panel.name(), border.name());
 }
 
 QString modeCardSheet(bool selected)
 {
     if (selected)
-        return QStringLiteral("QFrame#modeCard { background: %1; border: 2px solid %2; border-radius: 8px; }")
+        return QStringLiteral("QFrame[modeCard=\"true\"] { background: %1; border: 2px solid %2; border-radius: 8px; }")
             .arg(tinted(accent, 0.12), accent.name());
-    return QStringLiteral("QFrame#modeCard { background: transparent; border: 1px solid %1; border-radius: 8px; }")
+    return QStringLiteral("QFrame[modeCard=\"true\"] { background: transparent; border: 1px solid %1; border-radius: 8px; }")
         .arg(border.name());
 }
 

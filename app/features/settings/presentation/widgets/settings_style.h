@@ -15,6 +15,7 @@ namespace kv::settings {
 namespace style {
 QString badgeSheet();
 QString switchSheet();
+QString sliderSheet();
 QString sectionFrameSheet();
 QString modeCardSheet(bool selected);
 } // namespace style
