@@ -1,17 +1,156 @@
 // The application library's entry, called once by the engine.
-#include "core/platform/platform_channels.h"
+#include "main.h"
 
+#include "container/injection_container.h"
+#include "core/app_routes/kavisto.h"
+#include "core/cloud/cloud_app.h"
+#include "core/di/service_locator.h"
+#include "core/platform/platform_channels.h"
+#include "core/services/active_upload_tasks.h"
+#include "core/services/network/network_connectivity_service.h"
+
+#include "kavisto/channels/standard_codec.h"
 #include "kavisto/engine/engine_api.h"
 
+#include <QApplication>
+#include <QDebug>
 #include <QLayout>
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
+
+namespace kv::app {
+
+using kv::core::NetworkConnectivityService;
+using kv::core::sl;
+
+namespace {
+
+constexpr const char* kLifecycleChannel = "kavisto/lifecycle";
+
+void showKavisto()
+{
+    QWidget* root = rootWidget();
+    auto* view = new kv::core::Kavisto(root);
+    if (root && root->layout())
+        root->layout()->addWidget(view);
+    view->show();
+}
+
+void showFatalError(const QString& error)
+{
+    qCritical().noquote() << "Start-up failed:" << error;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kavisto"),
+                    QStringLiteral("Kavisto could not start."), QMessageBox::Ok, rootWidget());
+    box.setInformativeText(error);
+    box.exec();
+    QCoreApplication::exit(1);
+}
+
+QCoro::Task<void> startNetworkConnectivity(std::shared_ptr<NetworkConnectivityService> service)
+{
+    try {
+        co_await service->start();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Connectivity watching failed to start:" << e.what();
+    }
+}
+
+QCoro::Task<void> disposeOnTermination()
+{
+    try {
+        co_await disposeServices();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Error disposing services on app termination: ") + QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace
+
+StartupSteps StartupSteps::defaults()
+{
+    StartupSteps steps;
+    steps.initializeCloud = [] { return kv::cloud::CloudApp::initializeApp(kv::cloud::CloudOptions::fromDeploymentSettings()); };
+    steps.registerServices = [] { kv::container::init(); };
+    steps.showRootView = showKavisto;
+    steps.reportFatalError = showFatalError;
+    return steps;
+}
+
+QCoro::Task<bool> runMain(StartupSteps steps)
+{
+    try {
+        co_await steps.initializeCloud();
+    } catch (const std::exception& e) {
+        // Nothing is registered and no view is shown; the user must still learn why.
+        steps.reportFatalError(QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    steps.registerServices();
+    // The first probe finishes later, interleaved with the first frames.
+    startNetworkConnectivity(sl.getShared<NetworkConnectivityService>());
+    setupAppDisposal();
+    steps.showRootView();
+    co_return true;
+}
+
+void didChangeAppLifecycleState(const QString& state)
+{
+    const QString name = state.section(QLatin1Char('.'), -1);
+    if (name == QLatin1String("detached")) {
+        disposeOnTermination();
+    } else if (name == QLatin1String("resumed")) {
+        qInfo().noquote() << QStringLiteral("📱 App resumed - resuming operations");
+    } else if (name == QLatin1String("inactive")) {
+        qInfo().noquote() << QStringLiteral("📱 App inactive - reducing resource usage");
+    } else if (name == QLatin1String("hidden")) {
+        qInfo().noquote() << QStringLiteral("📱 App hidden - keeping uploads active in background");
+    } else if (name == QLatin1String("paused")) {
+        qInfo().noquote() << QStringLiteral("📱 App paused - allowing uploads to continue in background");
+        try {
+            qInfo().noquote() << QStringLiteral("Active upload tasks: %1").arg(kv::core::ActiveUploadTasks::count());
+        } catch (const std::exception& e) {
+            qInfo().noquote() << QStringLiteral("Could not check active upload tasks: ") + QString::fromUtf8(e.what());
+        }
+    }
+}
+
+void setupAppDisposal()
+{
+    appMessenger().setMessageHandler(QString::fromLatin1(kLifecycleChannel),
+                                     [](const QByteArray& message, BinaryMessenger::Reply reply) {
+                                         try {
+                                             const Value value = StandardCodec::instance().decode(message);
+                                             if (value.isString())
+                                                 didChangeAppLifecycleState(value.toString());
+                                         } catch (const std::exception& e) {
+                                             qWarning().noquote() << "Unreadable life-cycle message:" << e.what();
+                                         }
+                                         reply({});
+                                     });
+}
+
+QCoro::Task<void> disposeServices()
+{
+    try {
+        if (sl.isRegistered<NetworkConnectivityService>()) {
+            const auto service = sl.getShared<NetworkConnectivityService>();
+            co_await service->dispose();
+        }
+        sl.reset();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Error disposing services: ") + QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace kv::app
 
 extern "C" __attribute__((visibility("default"))) int kavisto_app_main(const KvEngineApi* api)
 {
     if (!api || api->version != KV_ENGINE_API_VERSION)
         return 2;
     kv::app::installEngine(api);
-    if (QWidget* root = kv::app::rootWidget(); root && root->layout())
-        root->layout()->addWidget(new QWidget(root));
+    // Runs on by itself; a failed start reports the error and ends the application.
+    kv::app::runMain(kv::app::StartupSteps::defaults());
     return 0;
 }

@@ -1,0 +1,53 @@
+#include "core/app_routes/kavisto.h"
+
+#include "core/app_routes/app_router.h"
+#include "core/bloc/bloc_provider.h"
+#include "core/di/service_locator.h"
+#include "core/router/router.h"
+#include "core/services/network/network_connectivity_service.h"
+#include "core/services/network/network_status_listener.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/toast.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+namespace kv::core {
+
+namespace {
+
+// Each container is looked up in the registry the first time a screen reads it.
+template <class T>
+void provideFromRegistry(ProviderScope& scope)
+{
+    scope.provideLazy<T>([] { return sl.getShared<T>(); });
+}
+
+} // namespace
+
+Kavisto::Kavisto(QWidget* parent) : QWidget(parent), m_providers(new ProviderScope(this)), m_toasts(nullptr)
+{
+    ProviderScope::setRoot(m_providers);
+
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        AppTheme::applyDarkTheme(*app);
+    setAutoFillBackground(true);
+    setPalette(AppTheme::darkPalette());
+
+    AppRouter::setRouteTable(kv::app_routes::configureRoutes);
+    Router& router = AppRouter::router();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new NetworkStatusListener(sl.get<NetworkConnectivityService>(), router.view(), this));
+
+    m_toasts = new ToastOverlay(this);
+    ToastOverlay::setCurrent(m_toasts);
+
+    if (router.location().isEmpty())
+        router.go(QStringLiteral("/"));
+}
+
+Kavisto::~Kavisto() = default;
+
+} // namespace kv::core
