@@ -1,5 +1,6 @@
 #include "core/models/performance_settings.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace kv::core {
