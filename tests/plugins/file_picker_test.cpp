@@ -105,6 +105,15 @@ TEST_F(FilePickerTest, AnswersTheChosenFolder)
     EXPECT_EQ(await(FilePickerClient::pickDirectory()), folder.filePath("shoot"));
 }
 
+TEST_F(FilePickerTest, FileSelectorAnswersNullWhenCancelled)
+{
+    for (const char* method : {"openFile", "openFiles", "getDirectoryPath", "getSavePath"}) {
+        SCOPED_TRACE(method);
+        whenDialogShows([](QFileDialog* dialog) { dialog->reject(); });
+        EXPECT_TRUE(await(kv::app::invokeMethod("kavisto/file_selector", method)).isNull());
+    }
+}
+
 TEST_F(FilePickerTest, RefusesExtensionsThatWouldBreakTheFilter)
 {
     for (const char* extension : {"jpg)", "*", "j pg", "", "../x"}) {

@@ -18,6 +18,9 @@ public:
     };
 
     DropZoneTracker(QWidget* zone, Callbacks callbacks);
+    // The subscription calls back into this object, so it stays where it was made.
+    DropZoneTracker(const DropZoneTracker&) = delete;
+    DropZoneTracker& operator=(const DropZoneTracker&) = delete;
 
 private:
     void handle(const DropTargetEvent& event);
