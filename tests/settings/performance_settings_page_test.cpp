@@ -111,6 +111,17 @@ TEST_F(PageTest, ChoosingTheSelectedCardEnablesSaving)
     EXPECT_EQ(*page->editedSettings(), preset(PerformanceMode::High));
 }
 
+TEST_F(PageTest, RefreshingAutoValuesLeavesNothingToSave)
+{
+    reportedCores = 1;
+    const auto page = openPage();
+    QTest::mouseClick(page->findChild<QToolButton*>("refreshAutoButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->editedSettings()->batchSize.has_value(); }));
+    EXPECT_EQ(*page->editedSettings(), preset(PerformanceMode::Low));
+    EXPECT_FALSE(page->hasChanges());
+    EXPECT_FALSE(button(*page, "saveChangesButton")->isEnabled());
+}
+
 TEST_F(PageTest, OneSliderStepMovesByItsStep)
 {
     storeRecord(PerformanceSettings{}.copyWith({.maxImageWidth = 720, .timeoutMultiplier = 2.0}),
