@@ -94,6 +94,20 @@ TEST_F(KeyValueStoreTest, AnInterruptedWriteKeepsTheLastCompleteContent)
     EXPECT_EQ(await(KeyValueStore::getString("performance_mode")), QString("high"));
 }
 
+TEST_F(KeyValueStoreTest, AFailedWriteReportsAnErrorAndKeepsTheOldValue)
+{
+    kv::test::TestEngine engine;
+    await(KeyValueStore::setString("performance_mode", "medium"));
+    // Something that cannot be replaced by a file now stands where the store writes.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + "/blocker"));
+
+    EXPECT_THROW(await(KeyValueStore::setString("performance_mode", "high")), kv::app::PlatformException);
+    EXPECT_THROW(await(KeyValueStore::remove("performance_mode")), kv::app::PlatformException);
+    EXPECT_EQ(await(KeyValueStore::getString("performance_mode")), QString("medium"));
+    QDir(path).removeRecursively();
+}
+
 TEST_F(KeyValueStoreTest, ADamagedFileStartsEmptyAndKeepsItsBytes)
 {
     struct Case {
