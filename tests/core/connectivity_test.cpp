@@ -1,0 +1,148 @@
+#include "core/services/network/network_connectivity_service.h"
+#include "core/services/network/network_status_listener.h"
+#include "core/widgets/toast.h"
+
+#include "test_await.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace kv::core;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Answers the queued results in order, then repeats the last one.
+class ScriptedProbe : public ReachabilityProbe {
+public:
+    explicit ScriptedProbe(std::deque<bool> answers) : m_answers(std::move(answers)) {}
+    QCoro::Task<bool> test() override
+    {
+        ++tests;
+        const bool answer = m_answers.front();
+        if (m_answers.size() > 1)
+            m_answers.pop_front();
+        co_return answer;
+    }
+    void setAnswer(bool reachable) { m_answers = {reachable}; }
+    int tests = 0;
+
+private:
+    std::deque<bool> m_answers;
+};
+
+class ManualWatcher : public ConnectivityWatcher {
+public:
+    void start() override {}
+    QCoro::Task<void> stop() override { co_return; }
+    void report() { Q_EMIT changed(); }
+};
+
+class ConnectivityTest : public ::testing::Test {
+protected:
+    void make(std::deque<bool> answers)
+    {
+        probe = std::make_shared<ScriptedProbe>(std::move(answers));
+        probe->setInterval(1h); // the periodic test is driven by hand here
+        auto w = std::make_unique<ManualWatcher>();
+        watcher = w.get();
+        service = std::make_unique<NetworkConnectivityService>(probe, std::move(w));
+        listener = new NetworkStatusListener(*service, nullptr, &host);
+        host.resize(800, 600);
+    }
+    void settle() { QTest::qWait(20); }
+
+    QWidget host;
+    ToastOverlay* overlay = [this] {
+        auto* o = new ToastOverlay(&host);
+        ToastOverlay::setCurrent(o);
+        return o;
+    }();
+    std::shared_ptr<ScriptedProbe> probe;
+    ManualWatcher* watcher = nullptr;
+    std::unique_ptr<NetworkConnectivityService> service;
+    NetworkStatusListener* listener = nullptr;
+};
+
+} // namespace
+
+TEST_F(ConnectivityTest, ReachableAtStartShowsNothing)
+{
+    make({true});
+    kv::test::await(service->start());
+    settle();
+    EXPECT_EQ(service->currentStatus(), NetworkStatus::online);
+    EXPECT_TRUE(overlay->messages().isEmpty());
+}
+
+TEST_F(ConnectivityTest, OfflineThenBackOnline)
+{
+    make({false});
+    kv::test::await(service->start());
+    settle();
+    EXPECT_EQ(overlay->messages(), QStringList{NetworkStatusListener::kOfflineMessage});
+
+    // Repeated equal answers, from connectivity reports, change nothing.
+    watcher->report();
+    watcher->report();
+    settle();
+    EXPECT_EQ(overlay->messages().size(), 1);
+
+    probe->setAnswer(true);
+    watcher->report();
+    settle();
+    EXPECT_EQ(overlay->messages(),
+              (QStringList{NetworkStatusListener::kOfflineMessage, NetworkStatusListener::kOnlineMessage}));
+}
+
+TEST_F(ConnectivityTest, NothingIsPublishedAfterDispose)
+{
+    make({true});
+    kv::test::await(service->start());
+    int published = 0;
+    QObject::connect(service.get(), &NetworkConnectivityService::statusChanged, [&] { ++published; });
+    kv::test::await(service->dispose());
+    probe->setAnswer(false);
+    watcher->report();
+    settle();
+    EXPECT_EQ(published, 0);
+    EXPECT_TRUE(overlay->messages().isEmpty());
+}
+
+TEST_F(ConnectivityTest, TheProbeIsWatchedWhileTheServiceRuns)
+{
+    make({true});
+    kv::test::await(service->start());
+    settle();
+    // The first test, then the probe's own first test once the service listens to it.
+    EXPECT_EQ(probe->tests, 2);
+}
+
+TEST(TcpReachabilityProbe, ReachableWhenOneLoopbackAddressAccepts)
+{
+    QTcpServer open;
+    ASSERT_TRUE(open.listen(QHostAddress::LocalHost));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+
+    struct Case {
+        QStringList hosts;
+        quint16 port;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {{"127.0.0.1"}, open.serverPort(), true},
+        {{"127.0.0.1"}, closedPort, false},
+        {{}, open.serverPort(), false},
+    };
+    for (const Case& c : cases) {
+        TcpReachabilityProbe probe(c.hosts, c.port, 2s);
+        EXPECT_EQ(kv::test::await(probe.test()), c.reachable) << c.port;
+    }
+}
