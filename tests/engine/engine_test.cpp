@@ -78,9 +78,11 @@ TEST(EngineLoader, MissingOrForeignLibrariesFailWithOneClearMessage)
 TEST(EngineLoader, LooksNextToTheExecutableThenInTheInstalledLibraryFolder)
 {
     const QDir executableDir(QCoreApplication::applicationDirPath());
-    EXPECT_EQ(Engine::applicationLibraryCandidates(),
-              (QStringList{QDir::cleanPath(executableDir.filePath("libApp.so")),
-                           QDir::cleanPath(executableDir.filePath("../lib/kavisto/libApp.so"))}));
+    const QStringList candidates = Engine::applicationLibraryCandidates();
+    ASSERT_EQ(candidates.size(), 2);
+    EXPECT_EQ(candidates[0], QDir::cleanPath(executableDir.filePath("libApp.so")));
+    EXPECT_TRUE(candidates[1].endsWith("/kavisto/libApp.so")) << candidates[1].toStdString();
+    EXPECT_TRUE(executableDir.relativeFilePath(candidates[1]).startsWith("../")) << candidates[1].toStdString();
 }
 
 } // namespace

@@ -332,7 +332,7 @@ QStringList Engine::applicationLibraryCandidates()
     const QDir executableDir(QCoreApplication::applicationDirPath());
     return {
         QDir::cleanPath(executableDir.filePath(libraryFileName())),
-        QDir::cleanPath(executableDir.filePath(QStringLiteral("../lib/kavisto/") + libraryFileName())),
+        QDir::cleanPath(executableDir.filePath(QStringLiteral(KV_APP_LIBRARY_SUBDIR "/") + libraryFileName())),
     };
 }
 
