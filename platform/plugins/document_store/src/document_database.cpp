@@ -45,30 +45,33 @@ Value documentSnapshot(const QString& path, bool exists, ValueMap data, int64_t 
                              exists ? timestampOrNull(created) : Value(), exists ? timestampOrNull(updated) : Value()});
 }
 
-// What one commit knows of a document it touches.
+// What one commit knows of a document it touches. The stored data is read and decoded only
+// when a write builds on it (update, merge), so replacing a large document never reads it.
 struct PendingDocument {
     DocumentPath path;
     bool exists = false;
-    std::optional<std::string> storedText; // decoded only when a write needs the old data
+    bool loaded = false; // data holds the document's current fields
     ValueMap data;
-    bool decoded = false;
     std::string createTime;
-    bool changed = false;
 
-    ValueMap& fields()
+    ValueMap& fields(sqlite3* db)
     {
-        if (!decoded) {
-            data = storedText ? decodeFieldsText(*storedText) : ValueMap{};
-            storedText.reset();
-            decoded = true;
+        if (!loaded) {
+            data.clear();
+            if (exists) {
+                SqliteStatement s(db, "SELECT data FROM documents WHERE path = ?1");
+                s.bind(1, path.path);
+                if (s.step())
+                    data = decodeFieldsText(s.columnView(0));
+            }
+            loaded = true;
         }
         return data;
     }
     void replace(ValueMap incoming)
     {
         data = std::move(incoming);
-        storedText.reset();
-        decoded = true;
+        loaded = true;
     }
 };
 
@@ -129,7 +132,7 @@ std::string equalityCondition(SqlBuilder& b, const QString& field, const Value& 
     if (auto ts = StoreTimestamp::fromValue(value))
         return scalar("timestampValue", ts->toText());
     // Maps, lists and bytes compare as their whole typed form.
-    const std::string encoded = encodeValue(value, StoreTimestamp{}).dump();
+    const std::string encoded = encodeValueText(value, StoreTimestamp{});
     return "json_extract(d.data, " + b.param(path) + ") = json(" + b.param(encoded) + ")";
 }
 
@@ -138,6 +141,11 @@ std::string equalityCondition(SqlBuilder& b, const QString& field, const Value& 
 void DocumentDatabase::open(const QString& root)
 {
     m_db.open(root + QStringLiteral("/documents.sqlite"));
+    // Large pages and a large cache keep documents of megabytes to few page reads and writes;
+    // the page size applies to a new database only.
+    m_db.exec("PRAGMA page_size=16384");
+    m_db.exec("PRAGMA cache_size=-65536");
+    m_db.exec("PRAGMA mmap_size=268435456");
     m_db.exec("PRAGMA journal_mode=WAL");
     m_db.exec("PRAGMA synchronous=NORMAL");
     m_db.exec("CREATE TABLE IF NOT EXISTS documents ("
@@ -173,7 +181,7 @@ Value DocumentDatabase::get(const Value& args)
     s.bind(1, path.path);
     if (!s.step())
         return documentSnapshot(path.path, false, {}, 0, {}, {});
-    return documentSnapshot(path.path, true, decodeFieldsText(s.columnText(0)), s.columnInt(1), s.columnText(2),
+    return documentSnapshot(path.path, true, decodeFieldsText(s.columnView(0)), s.columnInt(1), s.columnText(2),
                             s.columnText(3));
 }
 
@@ -194,7 +202,7 @@ Value DocumentDatabase::commit(const Value& args)
         throwInvalid(QStringLiteral("A commit needs a list of writes"));
 
     SqliteTransaction transaction(m_db);
-    SqliteStatement load(m_db.handle(), "SELECT data, version, create_time FROM documents WHERE path = ?1");
+    SqliteStatement load(m_db.handle(), "SELECT version, create_time FROM documents WHERE path = ?1");
 
     if (preconditions.isList()) {
         for (const Value& pre : preconditions.toList()) {
@@ -204,7 +212,7 @@ Value DocumentDatabase::commit(const Value& args)
                 throwInvalid(QStringLiteral("A precondition needs a version"));
             load.reset();
             load.bind(1, path.path);
-            const int64_t current = load.step() ? load.columnInt(1) : 0;
+            const int64_t current = load.step() ? load.columnInt(0) : 0;
             if (current != version.toInt())
                 throw StoreError(QStringLiteral("aborted"),
                                  QStringLiteral("The document %1 changed since this transaction read it").arg(path.path));
@@ -227,8 +235,7 @@ Value DocumentDatabase::commit(const Value& args)
             load.bind(1, path.path);
             if (load.step()) {
                 doc.exists = true;
-                doc.storedText = load.columnText(0);
-                doc.createTime = load.columnText(2);
+                doc.createTime = load.columnText(1);
             }
             order.push_back(path.path);
         }
@@ -236,7 +243,7 @@ Value DocumentDatabase::commit(const Value& args)
         if (op == QLatin1String("set")) {
             const Value& merge = argument(write, "merge");
             if (merge.isBool() && merge.toBool()) {
-                ValueMap& fields = doc.fields();
+                ValueMap& fields = doc.fields(m_db.handle());
                 if (!doc.exists)
                     fields.clear();
                 mergeFields(fields, writeData(write));
@@ -247,7 +254,7 @@ Value DocumentDatabase::commit(const Value& args)
         } else if (op == QLatin1String("update")) {
             if (!doc.exists)
                 throw StoreError(QStringLiteral("not-found"), QStringLiteral("No document to update: %1").arg(path.path));
-            updateFields(doc.fields(), writeData(write));
+            updateFields(doc.fields(m_db.handle()), writeData(write));
         } else if (op == QLatin1String("create")) {
             if (doc.exists)
                 throw StoreError(QStringLiteral("already-exists"),
@@ -262,7 +269,6 @@ Value DocumentDatabase::commit(const Value& args)
         }
         if (doc.exists && !existed)
             doc.createTime = nowText;
-        doc.changed = true;
     }
 
     if (!order.empty()) {
@@ -278,7 +284,7 @@ Value DocumentDatabase::commit(const Value& args)
             if (doc.exists) {
                 upsert.reset();
                 upsert.bind(1, doc.path.path).bind(2, doc.path.collection).bind(3, doc.path.id);
-                upsert.bind(4, encodeFieldsText(doc.fields(), now)).bind(5, version);
+                upsert.bind(4, encodeFieldsText(doc.fields(m_db.handle()), now)).bind(5, version);
                 upsert.bind(6, doc.createTime).bind(7, nowText);
                 upsert.run();
             } else {
@@ -365,7 +371,7 @@ Value DocumentDatabase::query(const Value& args)
         std::visit([&](const auto& p) { s.bind(int(i + 1), p); }, b.parameters[i]);
     ValueList docs;
     while (s.step())
-        docs.push_back(documentSnapshot(s.columnQString(0), true, decodeFieldsText(s.columnText(1)), s.columnInt(2),
+        docs.push_back(documentSnapshot(s.columnQString(0), true, decodeFieldsText(s.columnView(1)), s.columnInt(2),
                                         s.columnText(3), s.columnText(4)));
     return Value::extension(cloud_wire::kQuerySnapshot, {Value(std::move(docs))});
 }

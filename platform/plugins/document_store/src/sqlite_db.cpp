@@ -80,6 +80,12 @@ std::string SqliteStatement::columnText(int column) const
     return text ? std::string(text, size_t(sqlite3_column_bytes(m_stmt, column))) : std::string();
 }
 
+std::string_view SqliteStatement::columnView(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return text ? std::string_view(text, size_t(sqlite3_column_bytes(m_stmt, column))) : std::string_view();
+}
+
 QString SqliteStatement::columnQString(int column) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));

@@ -31,6 +31,8 @@ public:
 
     int64_t columnInt(int column) const;
     std::string columnText(int column) const;
+    // Valid until the next step or reset.
+    std::string_view columnView(int column) const;
     QString columnQString(int column) const;
     bool columnIsNull(int column) const;
 

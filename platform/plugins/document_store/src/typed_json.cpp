@@ -4,206 +4,495 @@
 
 #include "kavisto/channels/cloud_types.h"
 
+#include <charconv>
 #include <cmath>
-#include <unordered_set>
+#include <QSet>
 
 namespace kv::document_store {
 
 namespace {
 
-[[noreturn]] void corrupt(const char* what)
+// ---- writing ----
+
+constexpr int kMaxWriteDepth = 256;
+
+void writeEscaped(std::string& out, char c)
 {
-    throw StoreError(QStringLiteral("data-loss"), QStringLiteral("Stored document is not valid typed JSON: %1")
-                                                      .arg(QLatin1String(what)));
+    static constexpr char kHex[] = "0123456789abcdef";
+    switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default:
+        out += "\\u00";
+        out.push_back(kHex[(c >> 4) & 15]);
+        out.push_back(kHex[c & 15]);
+    }
 }
 
-std::string utf8(const QString& s)
+void writeString(std::string& out, std::string_view s)
 {
-    const QByteArray bytes = s.toUtf8();
-    return std::string(bytes.constData(), size_t(bytes.size()));
+    out.push_back('"');
+    for (const char c : s) {
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+            writeEscaped(out, c);
+        else
+            out.push_back(c);
+    }
+    out.push_back('"');
 }
 
-Json typed(const char* key, Json inner)
+// UTF-16 straight to escaped UTF-8; a lone surrogate becomes U+FFFD.
+void writeQString(std::string& out, const QString& s)
 {
-    Json out = Json::object();
-    out.get_ref<Json::object_t&>().emplace_back(key, std::move(inner));
-    return out;
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    const qsizetype n = s.size();
+    out.push_back('"');
+    for (qsizetype i = 0; i < n; ++i) {
+        uint32_t c = p[i];
+        if (c < 0x80) {
+            if (c == '"' || c == '\\' || c < 0x20)
+                writeEscaped(out, char(c));
+            else
+                out.push_back(char(c));
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    out.push_back('"');
 }
 
-Json encodeMapFields(const ValueMap& map, const StoreTimestamp& serverTime)
+// Shortest text that reads back as the same real, always with a point or an exponent.
+void writeDouble(std::string& out, double d)
 {
-    Json fields = Json::object();
-    auto& object = fields.get_ref<Json::object_t&>();
-    object.reserve(map.size());
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);
+    const std::string_view text(buffer, size_t(result.ptr - buffer));
+    out += text;
+    if (text.find_first_of(".e") == std::string_view::npos)
+        out += ".0";
+}
+
+void writeValue(std::string& out, const Value& value, const StoreTimestamp& serverTime, int depth);
+
+void writeFields(std::string& out, const ValueMap& map, const StoreTimestamp& serverTime, int depth)
+{
+    if (depth > kMaxWriteDepth)
+        throwInvalid(QStringLiteral("Document data is nested too deeply"));
     // Small maps check repeated keys by scanning; large ones with a set, so wide maps stay linear.
-    std::unordered_set<std::string> seen;
+    QSet<QString> seen;
     const bool useSet = map.size() > 16;
-    for (const auto& [key, value] : map) {
+    out.push_back('{');
+    for (size_t i = 0; i < map.size(); ++i) {
+        const Value& key = map[i].first;
         if (!key.isString() || key.toString().isEmpty())
             throwInvalid(QStringLiteral("Field names must be non-empty texts"));
-        std::string name = utf8(key.toString());
-        const bool repeated = useSet ? !seen.insert(name).second
-                                     : std::any_of(object.begin(), object.end(),
-                                                   [&](const auto& entry) { return entry.first == name; });
+        const QString& name = key.toString();
+        bool repeated = false;
+        if (useSet) {
+            const qsizetype before = seen.size();
+            seen.insert(name);
+            repeated = seen.size() == before;
+        } else {
+            repeated = std::any_of(map.begin(), map.begin() + qsizetype(i), [&](const auto& entry) {
+                return entry.first.isString() && entry.first.toString() == name;
+            });
+        }
         if (repeated)
-            throwInvalid(QStringLiteral("Field \"%1\" is given twice").arg(key.toString()));
-        object.emplace_back(std::move(name), encodeValue(value, serverTime));
+            throwInvalid(QStringLiteral("Field \"%1\" is given twice").arg(name));
+        if (i > 0)
+            out.push_back(',');
+        writeQString(out, name);
+        out.push_back(':');
+        writeValue(out, map[i].second, serverTime, depth + 1);
     }
-    return fields;
+    out.push_back('}');
 }
+
+void writeValue(std::string& out, const Value& value, const StoreTimestamp& serverTime, int depth)
+{
+    if (depth > kMaxWriteDepth)
+        throwInvalid(QStringLiteral("Document data is nested too deeply"));
+    if (value.isNull()) {
+        out += R"({"nullValue":null})";
+    } else if (value.isBool()) {
+        out += value.toBool() ? R"({"booleanValue":true})" : R"({"booleanValue":false})";
+    } else if (value.isInt()) {
+        out += R"({"integerValue":")";
+        out += std::to_string(value.toInt());
+        out += "\"}";
+    } else if (value.isDouble()) {
+        const double d = value.toDouble();
+        out += R"({"doubleValue":)";
+        if (std::isnan(d))
+            out += R"("NaN")";
+        else if (std::isinf(d))
+            out += d > 0 ? R"("Infinity")" : R"("-Infinity")";
+        else
+            writeDouble(out, d);
+        out.push_back('}');
+    } else if (value.isString()) {
+        out += R"({"stringValue":)";
+        writeQString(out, value.toString());
+        out.push_back('}');
+    } else if (value.isBytes()) {
+        const QByteArray b64 = value.toBytes().toBase64();
+        out += R"({"bytesValue":)";
+        writeString(out, std::string_view(b64.constData(), size_t(b64.size())));
+        out.push_back('}');
+    } else if (value.isList()) {
+        out += R"({"arrayValue":{"values":[)";
+        bool first = true;
+        for (const Value& item : value.toList()) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            writeValue(out, item, serverTime, depth + 1);
+        }
+        out += "]}}";
+    } else if (value.isMap()) {
+        out += R"({"mapValue":{"fields":)";
+        writeFields(out, value.toMap(), serverTime, depth + 1);
+        out += "}}";
+    } else if (cloud_wire::isExtension(value, cloud_wire::kServerTimestamp)) {
+        out += R"({"timestampValue":")" + serverTime.toText() + "\"}";
+    } else if (auto ts = StoreTimestamp::fromValue(value)) {
+        out += R"({"timestampValue":")" + ts->toText() + "\"}";
+    } else if (cloud_wire::isExtension(value, cloud_wire::kDeleteField)) {
+        throwInvalid(QStringLiteral("The field-delete sentinel can only be used with update and with set with "
+                                    "merge, for a field of the document"));
+    } else {
+        throwInvalid(QStringLiteral("Unsupported value in document data: %1").arg(value.debugString()));
+    }
+}
+
+// ---- reading ----
+
+[[noreturn]] void corrupt(const char* what)
+{
+    throw StoreError(QStringLiteral("data-loss"),
+                     QStringLiteral("Stored document is not valid typed JSON: %1").arg(QLatin1String(what)));
+}
+
+constexpr int kMaxDepth = 256;
+
+// A parser for exactly the typed JSON above (any whitespace, any escapes), building Values as
+// it goes: one pass, no intermediate tree.
+class TypedJsonReader {
+public:
+    explicit TypedJsonReader(std::string_view text)
+        : m_p(text.data())
+        , m_end(text.data() + text.size())
+    {
+    }
+
+    ValueMap readDocument()
+    {
+        ValueMap fields = readFields(0);
+        skipSpace();
+        if (m_p != m_end)
+            corrupt("trailing data");
+        return fields;
+    }
+
+private:
+    void skipSpace()
+    {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    void expect(char c)
+    {
+        skipSpace();
+        if (m_p == m_end || *m_p != c)
+            corrupt("unexpected character");
+        ++m_p;
+    }
+
+    bool consume(char c)
+    {
+        skipSpace();
+        if (m_p != m_end && *m_p == c) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+
+    bool consumeWord(std::string_view word)
+    {
+        skipSpace();
+        if (size_t(m_end - m_p) >= word.size() && std::string_view(m_p, word.size()) == word) {
+            m_p += word.size();
+            return true;
+        }
+        return false;
+    }
+
+    static void appendUtf8(std::string& out, uint32_t cp)
+    {
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+        } else if (cp < 0x800) {
+            out.push_back(char(0xC0 | (cp >> 6)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    uint32_t readHex4()
+    {
+        if (m_end - m_p < 4)
+            corrupt("escape");
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i, ++m_p) {
+            const char c = *m_p;
+            v <<= 4;
+            if (c >= '0' && c <= '9') v |= uint32_t(c - '0');
+            else if (c >= 'a' && c <= 'f') v |= uint32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') v |= uint32_t(c - 'A' + 10);
+            else corrupt("escape");
+        }
+        return v;
+    }
+
+    // The text of a JSON string: a view into the input when it has no escapes.
+    std::string_view readString()
+    {
+        expect('"');
+        const char* start = m_p;
+        while (m_p != m_end && *m_p != '"' && *m_p != '\\')
+            ++m_p;
+        if (m_p == m_end)
+            corrupt("unterminated text");
+        if (*m_p == '"')
+            return std::string_view(start, size_t(m_p++ - start));
+        m_scratch.assign(start, size_t(m_p - start));
+        while (true) {
+            if (m_p == m_end)
+                corrupt("unterminated text");
+            const char c = *m_p++;
+            if (c == '"')
+                return m_scratch;
+            if (c != '\\') {
+                m_scratch.push_back(c);
+                continue;
+            }
+            if (m_p == m_end)
+                corrupt("escape");
+            switch (*m_p++) {
+            case '"': m_scratch.push_back('"'); break;
+            case '\\': m_scratch.push_back('\\'); break;
+            case '/': m_scratch.push_back('/'); break;
+            case 'b': m_scratch.push_back('\b'); break;
+            case 'f': m_scratch.push_back('\f'); break;
+            case 'n': m_scratch.push_back('\n'); break;
+            case 'r': m_scratch.push_back('\r'); break;
+            case 't': m_scratch.push_back('\t'); break;
+            case 'u': {
+                uint32_t cp = readHex4();
+                if (cp >= 0xD800 && cp < 0xDC00 && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
+                    m_p += 2;
+                    const uint32_t low = readHex4();
+                    cp = (low >= 0xDC00 && low < 0xE000) ? 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00) : 0xFFFD;
+                } else if (cp >= 0xD800 && cp < 0xE000) {
+                    cp = 0xFFFD;
+                }
+                appendUtf8(m_scratch, cp);
+                break;
+            }
+            default:
+                corrupt("escape");
+            }
+        }
+    }
+
+    static QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+    double readNumber()
+    {
+        skipSpace();
+        if (m_p == m_end || !(*m_p == '-' || (*m_p >= '0' && *m_p <= '9')))
+            corrupt("number");
+        double d = 0;
+        const auto [end, error] = std::from_chars(m_p, m_end, d);
+        if (error != std::errc())
+            corrupt("number");
+        m_p = end;
+        return d;
+    }
+
+    ValueMap readFields(int depth)
+    {
+        if (depth > kMaxDepth)
+            corrupt("nested too deeply");
+        ValueMap map;
+        expect('{');
+        if (consume('}'))
+            return map;
+        do {
+            QString key = toQString(readString());
+            expect(':');
+            map.emplace_back(Value(std::move(key)), readTyped(depth + 1));
+        } while (consume(','));
+        expect('}');
+        return map;
+    }
+
+    Value readTyped(int depth)
+    {
+        expect('{');
+        const std::string_view kindView = readString();
+        const std::string kind(kindView); // the scratch buffer is reused below
+        expect(':');
+        Value value = readPayload(kind, depth);
+        expect('}');
+        return value;
+    }
+
+    Value readPayload(std::string_view kind, int depth)
+    {
+        skipSpace();
+        if (kind == "stringValue")
+            return Value(toQString(readString()));
+        if (kind == "integerValue") {
+            int64_t n = 0;
+            std::string_view digits;
+            if (m_p != m_end && *m_p == '"') {
+                digits = readString();
+            } else {
+                const char* start = m_p;
+                while (m_p != m_end && (*m_p == '-' || (*m_p >= '0' && *m_p <= '9')))
+                    ++m_p;
+                digits = std::string_view(start, size_t(m_p - start));
+            }
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+            if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
+                corrupt("integerValue");
+            return Value(n);
+        }
+        if (kind == "doubleValue") {
+            if (m_p != m_end && *m_p == '"') {
+                const std::string_view text = readString();
+                if (text == "NaN")
+                    return Value(std::nan(""));
+                if (text == "Infinity")
+                    return Value(HUGE_VAL);
+                if (text == "-Infinity")
+                    return Value(-HUGE_VAL);
+                corrupt("doubleValue");
+            }
+            return Value(readNumber());
+        }
+        if (kind == "booleanValue") {
+            if (consumeWord("true"))
+                return Value(true);
+            if (consumeWord("false"))
+                return Value(false);
+            corrupt("booleanValue");
+        }
+        if (kind == "nullValue") {
+            if (!consumeWord("null"))
+                corrupt("nullValue");
+            return Value();
+        }
+        if (kind == "mapValue") {
+            expect('{');
+            ValueMap fields;
+            if (!consume('}')) {
+                if (readString() != "fields")
+                    corrupt("mapValue");
+                expect(':');
+                fields = readFields(depth + 1);
+                expect('}');
+            }
+            return Value(std::move(fields));
+        }
+        if (kind == "arrayValue") {
+            expect('{');
+            ValueList values;
+            if (!consume('}')) {
+                if (readString() != "values")
+                    corrupt("arrayValue");
+                expect(':');
+                expect('[');
+                if (!consume(']')) {
+                    do {
+                        values.push_back(readTyped(depth + 1));
+                    } while (consume(','));
+                    expect(']');
+                }
+                expect('}');
+            }
+            return Value(std::move(values));
+        }
+        if (kind == "timestampValue") {
+            const auto ts = StoreTimestamp::parse(readString());
+            if (!ts)
+                corrupt("timestampValue");
+            return ts->toValue();
+        }
+        if (kind == "bytesValue") {
+            const std::string_view text = readString();
+            return Value(QByteArray::fromBase64(QByteArray(text.data(), qsizetype(text.size()))));
+        }
+        corrupt("unknown value kind");
+    }
+
+    const char* m_p;
+    const char* m_end;
+    std::string m_scratch;
+};
 
 } // namespace
-
-Json encodeValue(const Value& value, const StoreTimestamp& serverTime)
-{
-    if (value.isNull())
-        return typed("nullValue", nullptr);
-    if (value.isBool())
-        return typed("booleanValue", value.toBool());
-    if (value.isInt())
-        return typed("integerValue", std::to_string(value.toInt()));
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (std::isnan(d))
-            return typed("doubleValue", "NaN");
-        if (std::isinf(d))
-            return typed("doubleValue", d > 0 ? "Infinity" : "-Infinity");
-        return typed("doubleValue", d);
-    }
-    if (value.isString())
-        return typed("stringValue", utf8(value.toString()));
-    if (value.isBytes()) {
-        const QByteArray b64 = value.toBytes().toBase64();
-        return typed("bytesValue", std::string(b64.constData(), size_t(b64.size())));
-    }
-    if (value.isList()) {
-        Json values = Json::array();
-        auto& array = values.get_ref<Json::array_t&>();
-        array.reserve(value.toList().size());
-        for (const Value& item : value.toList())
-            array.push_back(encodeValue(item, serverTime));
-        return typed("arrayValue", typed("values", std::move(values)));
-    }
-    if (value.isMap())
-        return typed("mapValue", typed("fields", encodeMapFields(value.toMap(), serverTime)));
-    if (value.isExtension()) {
-        if (cloud_wire::isExtension(value, cloud_wire::kServerTimestamp))
-            return typed("timestampValue", serverTime.toText());
-        if (auto ts = StoreTimestamp::fromValue(value))
-            return typed("timestampValue", ts->toText());
-        if (cloud_wire::isExtension(value, cloud_wire::kDeleteField))
-            throwInvalid(QStringLiteral("The field-delete sentinel can only be used with update and with set "
-                                        "with merge, for a field of the document"));
-    }
-    throwInvalid(QStringLiteral("Unsupported value in document data: %1").arg(value.debugString()));
-}
 
 std::string encodeFieldsText(const ValueMap& fields, const StoreTimestamp& serverTime)
 {
-    return encodeMapFields(fields, serverTime).dump();
+    std::string out;
+    out.reserve(256);
+    writeFields(out, fields, serverTime, 0);
+    return out;
 }
 
-namespace {
-
-QString qtext(const Json& j)
+std::string encodeValueText(const Value& value, const StoreTimestamp& serverTime)
 {
-    if (!j.is_string())
-        corrupt("expected text");
-    const auto& s = j.get_ref<const std::string&>();
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    std::string out;
+    writeValue(out, value, serverTime, 0);
+    return out;
 }
 
-ValueMap decodeMapFields(const Json& fields)
+ValueMap decodeFieldsText(std::string_view text)
 {
-    if (!fields.is_object())
-        corrupt("expected fields");
-    ValueMap map;
-    map.reserve(fields.size());
-    for (const auto& [key, value] : fields.get_ref<const Json::object_t&>())
-        map.emplace_back(Value(QString::fromUtf8(key.data(), qsizetype(key.size()))), decodeValue(value));
-    return map;
-}
-
-} // namespace
-
-Value decodeValue(const Json& json)
-{
-    if (!json.is_object() || json.size() != 1)
-        corrupt("expected one typed value");
-    const auto& [kind, inner] = *json.get_ref<const Json::object_t&>().begin();
-    if (kind == "stringValue")
-        return Value(qtext(inner));
-    if (kind == "integerValue") {
-        if (!inner.is_string())
-            corrupt("integerValue");
-        try {
-            size_t used = 0;
-            const auto& s = inner.get_ref<const std::string&>();
-            const long long n = std::stoll(s, &used);
-            if (used != s.size())
-                corrupt("integerValue");
-            return Value(int64_t(n));
-        } catch (const std::logic_error&) {
-            corrupt("integerValue");
-        }
-    }
-    if (kind == "doubleValue") {
-        if (inner.is_number())
-            return Value(inner.get<double>());
-        if (inner == "NaN")
-            return Value(std::nan(""));
-        if (inner == "Infinity")
-            return Value(HUGE_VAL);
-        if (inner == "-Infinity")
-            return Value(-HUGE_VAL);
-        corrupt("doubleValue");
-    }
-    if (kind == "booleanValue") {
-        if (!inner.is_boolean())
-            corrupt("booleanValue");
-        return Value(inner.get<bool>());
-    }
-    if (kind == "nullValue")
-        return Value();
-    if (kind == "mapValue") {
-        if (!inner.is_object())
-            corrupt("mapValue");
-        const auto it = inner.find("fields");
-        return Value(it == inner.end() ? ValueMap{} : decodeMapFields(*it));
-    }
-    if (kind == "arrayValue") {
-        if (!inner.is_object())
-            corrupt("arrayValue");
-        ValueList list;
-        const auto it = inner.find("values");
-        if (it != inner.end()) {
-            if (!it->is_array())
-                corrupt("arrayValue");
-            list.reserve(it->size());
-            for (const Json& item : *it)
-                list.push_back(decodeValue(item));
-        }
-        return Value(std::move(list));
-    }
-    if (kind == "timestampValue") {
-        if (!inner.is_string())
-            corrupt("timestampValue");
-        const auto ts = StoreTimestamp::parse(inner.get_ref<const std::string&>());
-        if (!ts)
-            corrupt("timestampValue");
-        return ts->toValue();
-    }
-    if (kind == "bytesValue")
-        return Value(QByteArray::fromBase64(qtext(inner).toLatin1()));
-    corrupt("unknown value kind");
-}
-
-ValueMap decodeFieldsText(const std::string& text)
-{
-    Json json = Json::parse(text, nullptr, false);
-    if (json.is_discarded())
-        corrupt("not JSON");
-    return decodeMapFields(json);
+    return TypedJsonReader(text).readDocument();
 }
 
 } // namespace kv::document_store

@@ -1,0 +1,214 @@
+// Document store benchmark, through the application's client and the real plug-ins:
+//   1. set then get of one document holding a 10,000-node photo-selection tree
+//   2. 1,000 small documents in one batch
+//   3. an equality query over 10,000 documents
+// Also reports the longest stall of the UI thread's event loop while each case runs.
+// Run: build/bin/bench_store
+#include "core/cloud/cloud_app.h"
+#include "core/cloud/firestore.h"
+#include "core/cloud/value_fields.h"
+#include "core/platform/platform_channels.h"
+#include "generated_plugin_registrant.h"
+#include "kavisto/channels/standard_codec.h"
+#include "kavisto/engine/engine_view_controller.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+using namespace kv;
+using namespace kv::cloud;
+
+namespace {
+
+// Folders of files, each node with text, integer and real fields, like the photo-selection tree.
+Value makeNode(int& counter, int depth, int fanout)
+{
+    const int id = counter++;
+    Fields node = makeFields({{"id", QStringLiteral("node-%1").arg(id)},
+                              {"name", QStringLiteral("IMG_%1.CR3").arg(id, 5, 10, QLatin1Char('0'))},
+                              {"type", depth == 0 ? "file" : "folder"},
+                              {"path", QStringLiteral("/Users/studio/shoots/2024/wedding/raw/IMG_%1.CR3").arg(id)},
+                              {"size", int64_t(24'000'000 + id)},
+                              {"createdAt", int64_t(1'700'000'000'000LL + id)},
+                              {"rating", 0.5 * (id % 10)},
+                              {"status", "picked"}});
+    ValueList children;
+    if (depth > 0)
+        for (int i = 0; i < fanout && counter < 10'000; ++i)
+            children.push_back(makeNode(counter, depth - 1, fanout));
+    setField(node, QStringLiteral("children"), Value(std::move(children)));
+    return Value(std::move(node));
+}
+
+Fields photoSelectionTree()
+{
+    int counter = 0;
+    ValueList roots;
+    while (counter < 10'000)
+        roots.push_back(makeNode(counter, 2, 24)); // 1 + 24 + 576 nodes per root
+    return makeFields({{"projectId", "bench"}, {"remoteFiles", Value(std::move(roots))}});
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The longest gap between ticks of a 1 ms timer: how long the UI thread was blocked.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_worst = std::max(m_worst, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_worst = 0;
+        m_last = m_clock.nsecsElapsed();
+        m_timer.start(1);
+    }
+    double stopMs()
+    {
+        m_timer.stop();
+        return double(m_worst) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+QCoro::Task<void> treeCase(StallMeter* stalls)
+{
+    const Fields tree = photoSelectionTree();
+    const DocumentReference ref = Firestore::instance().doc(QStringLiteral("photo_selection/bench"));
+    std::vector<double> writes, reads;
+    DocumentSnapshot last;
+    stalls->start();
+    for (int i = 0; i < 21; ++i) {
+        QElapsedTimer t;
+        t.start();
+        co_await ref.set(tree);
+        writes.push_back(msSince(t));
+        t.restart();
+        last = co_await ref.get();
+        reads.push_back(msSince(t));
+    }
+    const double stall = stalls->stopMs();
+    if (last.data() != tree)
+        throw std::runtime_error("tree read back differs");
+    std::printf("store 10k-node tree: write median %.1f ms, read median %.1f ms (21 runs, aim < 30 ms), "
+                "longest UI stall %.1f ms\n",
+                median(writes), median(reads), stall);
+
+    // The share of the channel codec, which runs on the UI thread for every call and reply.
+    std::vector<double> encodes, decodes;
+    const Value treeValue(tree);
+    for (int i = 0; i < 21; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const QByteArray bytes = StandardCodec::instance().encode(treeValue);
+        encodes.push_back(msSince(t));
+        t.restart();
+        const Value back = StandardCodec::instance().decode(bytes);
+        decodes.push_back(msSince(t));
+    }
+    std::printf("channel codec, same tree on the UI thread: encode median %.1f ms, decode median %.1f ms\n",
+                median(encodes), median(decodes));
+}
+
+QCoro::Task<void> batchCase(StallMeter* stalls)
+{
+    std::vector<double> times;
+    stalls->start();
+    for (int run = 0; run < 5; ++run) {
+        WriteBatch batch = Firestore::instance().batch();
+        const CollectionReference c = Firestore::instance().collection(QStringLiteral("batch_%1").arg(run));
+        for (int i = 0; i < 1000; ++i)
+            batch.set(c.doc(QStringLiteral("doc%1").arg(i, 4, 10, QLatin1Char('0'))),
+                      makeFields({{"name", QStringLiteral("Photo %1").arg(i)}, {"order", i}, {"ratio", 1.5}}));
+        QElapsedTimer t;
+        t.start();
+        co_await batch.commit();
+        times.push_back(msSince(t));
+    }
+    std::printf("store batch of 1,000 small documents: median %.1f ms (5 runs), longest UI stall %.1f ms\n",
+                median(times), stalls->stopMs());
+}
+
+QCoro::Task<void> queryCase(StallMeter* stalls)
+{
+    const CollectionReference c = Firestore::instance().collection(QStringLiteral("query_bench"));
+    for (int start = 0; start < 10'000; start += 1000) {
+        WriteBatch batch = Firestore::instance().batch();
+        for (int i = start; i < start + 1000; ++i)
+            batch.set(c.doc(QStringLiteral("doc%1").arg(i, 5, 10, QLatin1Char('0'))),
+                      makeFields({{"owner", QStringLiteral("user%1").arg(i % 100)}, {"order", i}}));
+        co_await batch.commit();
+    }
+    std::vector<double> times;
+    stalls->start();
+    int matches = 0;
+    for (int run = 0; run < 11; ++run) {
+        QElapsedTimer t;
+        t.start();
+        const QuerySnapshot result = co_await c.where(QStringLiteral("owner"), QStringLiteral("user%1").arg(run)).get();
+        times.push_back(msSince(t));
+        matches = result.size();
+    }
+    std::printf("store equality query over 10,000 documents (%d matches): median %.1f ms (11 runs), "
+                "longest UI stall %.1f ms\n",
+                matches, median(times), stalls->stopMs());
+}
+
+QCoro::Task<void> runAll(int* status)
+{
+    try {
+        co_await CloudApp::initializeApp(CloudOptions::fromDeploymentSettings());
+        StallMeter stalls;
+        co_await treeCase(&stalls);
+        co_await batchCase(&stalls);
+        co_await queryCase(&stalls);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_store failed: %s\n", e.what());
+        *status = 1;
+    }
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A private data folder, so the benchmark never touches the user's store.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    int status = 0;
+    {
+        EngineViewController view;
+        RegisterGeneratedPlugins(view);
+        app::installEngine(view.engine().api());
+        auto task = runAll(&status);
+        QApplication::exec();
+    }
+    return status;
+}
