@@ -1,0 +1,166 @@
+#include "main.h"
+
+#include "core/app_routes/kavisto.h"
+#include "core/di/service_locator.h"
+#include "core/router/router.h"
+#include "core/services/active_upload_tasks.h"
+#include "core/services/network/network_connectivity_service.h"
+#include "core/widgets/toast.h"
+
+#include "test_await.h"
+#include "test_engine.h"
+
+#include "kavisto/channels/standard_codec.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace kv::core;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A probe whose first test waits until released.
+class HeldProbe : public ReachabilityProbe {
+    Q_OBJECT
+public:
+    QCoro::Task<bool> test() override
+    {
+        ++started;
+        if (!released)
+            co_await qCoro(this, &HeldProbe::release);
+        ++finished;
+        co_return true;
+    }
+    int started = 0;
+    int finished = 0;
+    bool released = false;
+Q_SIGNALS:
+    void release();
+};
+
+class IdleWatcher : public ConnectivityWatcher {
+public:
+    void start() override {}
+    QCoro::Task<void> stop() override { co_return; }
+};
+
+std::vector<QString>* capturedLines = nullptr;
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (capturedLines)
+        capturedLines->push_back(message);
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override { sl.reset(); }
+    void TearDown() override
+    {
+        sl.reset();
+        capturedLines = nullptr;
+        qInstallMessageHandler(nullptr);
+    }
+
+    void captureLog()
+    {
+        capturedLines = &lines;
+        qInstallMessageHandler(captureMessages);
+    }
+
+    std::vector<QString> lines;
+};
+
+} // namespace
+
+TEST_F(StartupTest, AFailedCloudStartRegistersNothingShowsNoViewAndReportsTheError)
+{
+    std::vector<QString> steps;
+    QString reported;
+    kv::app::StartupSteps s;
+    s.initializeCloud = []() -> QCoro::Task<void> {
+        co_await QCoro::sleepFor(1ms);
+        throw std::runtime_error("[core/unavailable] The data root cannot be opened");
+    };
+    s.registerServices = [&] { steps.push_back("init"); };
+    s.showRootView = [&] { steps.push_back("root"); };
+    s.reportFatalError = [&](const QString& error) { reported = error; };
+
+    EXPECT_FALSE(kv::test::await(kv::app::runMain(s)));
+    EXPECT_TRUE(steps.empty());
+    EXPECT_FALSE(sl.isRegistered<NetworkConnectivityService>());
+    EXPECT_EQ(reported, "[core/unavailable] The data root cannot be opened");
+}
+
+TEST_F(StartupTest, StepsRunInOrderWithoutWaitingForTheConnectivityStart)
+{
+    kv::test::TestEngine::shared();
+    auto probe = std::make_shared<HeldProbe>();
+    std::vector<QString> steps;
+    kv::app::StartupSteps s;
+    s.initializeCloud = [&steps]() -> QCoro::Task<void> {
+        co_await QCoro::sleepFor(1ms);
+        steps.push_back("cloud");
+    };
+    s.registerServices = [&] {
+        steps.push_back("init");
+        sl.registerLazySingleton<NetworkConnectivityService>([&] {
+            steps.push_back("connectivity built");
+            return std::make_shared<NetworkConnectivityService>(probe, std::make_unique<IdleWatcher>());
+        });
+    };
+    s.showRootView = [&] { steps.push_back(QStringLiteral("root (probes started %1, finished %2)").arg(probe->started).arg(probe->finished)); };
+    s.reportFatalError = [](const QString& error) { FAIL() << error.toStdString(); };
+
+    EXPECT_TRUE(kv::test::await(kv::app::runMain(s)));
+    EXPECT_EQ(steps, (std::vector<QString>{"cloud", "init", "connectivity built", "root (probes started 1, finished 0)"}));
+
+    probe->released = true;
+    Q_EMIT probe->release();
+    QTest::qWait(10);
+    EXPECT_EQ(probe->finished, 2) << "the first test, then the watching probe's own test";
+}
+
+TEST_F(StartupTest, LifecycleStatesWriteTheirLines)
+{
+    kv::test::TestEngine::shared();
+    kv::app::setupAppDisposal();
+    ActiveUploadTasks::table().clear();
+    sl.registerLazySingleton<NetworkConnectivityService>([] {
+        return std::make_shared<NetworkConnectivityService>(std::make_shared<HeldProbe>(),
+                                                            std::make_unique<IdleWatcher>());
+    });
+
+    struct Case {
+        QString state;
+        std::vector<QString> lines;
+    };
+    const Case cases[] = {
+        {"AppLifecycleState.resumed", {"📱 App resumed - resuming operations"}},
+        {"AppLifecycleState.inactive", {"📱 App inactive - reducing resource usage"}},
+        {"AppLifecycleState.hidden", {"📱 App hidden - keeping uploads active in background"}},
+        {"AppLifecycleState.paused",
+         {"📱 App paused - allowing uploads to continue in background", "Active upload tasks: 0"}},
+        {"AppLifecycleState.detached", {}},
+        {"AppLifecycleState.detached", {}}, // a second one finds nothing to dispose and says nothing
+    };
+    for (const Case& c : cases) {
+        captureLog();
+        // Through the engine's life-cycle channel, as the host sends them.
+        kv::test::TestEngine::shared().platformMessenger().send(
+            "kavisto/lifecycle", kv::StandardCodec::instance().encode(kv::Value(c.state)));
+        QTest::qWait(20);
+        capturedLines = nullptr;
+        EXPECT_EQ(lines, c.lines) << c.state.toStdString();
+        lines.clear();
+        if (c.state.endsWith("detached"))
+            EXPECT_FALSE(sl.isRegistered<NetworkConnectivityService>());
+    }
+}
+
+#include "startup_test.moc"
