@@ -37,14 +37,16 @@ QString errorText(const std::exception_ptr& error)
 }
 
 // Argon2id is deliberately slow: keep it off the UI thread.
-QCoro::Task<QString> hashInBackground(QString password)
+// Plain functions, awaited from a named future: GCC 12 mishandles coroutine parameters
+// captured by a lambda.
+QFuture<QString> hashInBackground(const QString& password)
 {
-    co_return co_await QtConcurrent::run([password] { return PasswordHasher::hash(password); });
+    return QtConcurrent::run([password] { return PasswordHasher::hash(password); });
 }
 
-QCoro::Task<bool> verifyInBackground(QString password, QString stored)
+QFuture<bool> verifyInBackground(const QString& password, const QString& stored)
 {
-    co_return co_await QtConcurrent::run([password, stored] { return PasswordHasher::verify(password, stored); });
+    return QtConcurrent::run([password, stored] { return PasswordHasher::verify(password, stored); });
 }
 
 // The address exactly as entered (letter case counts), made safe as a document id.
@@ -74,11 +76,19 @@ QCoro::Task<SignupAnswer> checkEarlierAttempt(cloud::Transaction* transaction, c
     if (cloud::fieldString(index, QStringLiteral("requestedId")) != details.userId || !userId)
         co_return SignupAnswer{};
     const cloud::DocumentReference userRef = db.collection(AuthenticationRemoteDatasource::kUsersCollection).doc(*userId);
-    const cloud::DocumentSnapshot snapshot = transaction ? co_await transaction->get(userRef) : co_await userRef.get();
+    cloud::DocumentSnapshot snapshot;
+    if (transaction)
+        snapshot = co_await transaction->get(userRef);
+    else
+        snapshot = co_await userRef.get();
     if (!snapshot.exists())
         co_return SignupAnswer{};
     UserModel user = UserModel::fromMap(snapshot.data());
-    if (user.emailAddress() != details.emailAddress || !co_await verifyInBackground(details.password, user.password()))
+    if (user.emailAddress() != details.emailAddress)
+        co_return SignupAnswer{};
+    QFuture<bool> check = verifyInBackground(details.password, user.password());
+    const bool samePassword = co_await check;
+    if (!samePassword)
         co_return SignupAnswer{};
     co_return SignupAnswer{SignupOutcome::MadeEarlier, std::move(user)};
 }
@@ -88,7 +98,8 @@ QCoro::Task<QString> freeId(cloud::Transaction& transaction, cloud::CollectionRe
 {
     for (int64_t id = first; id < first + kMaxIdProbes; ++id) {
         const QString candidate = QString::number(id);
-        const cloud::DocumentSnapshot snapshot = co_await transaction.get(collection.doc(candidate));
+        const cloud::DocumentReference ref = collection.doc(candidate);
+        const cloud::DocumentSnapshot snapshot = co_await transaction.get(ref);
         if (!snapshot.exists())
             co_return candidate;
     }
@@ -148,22 +159,23 @@ QCoro::Task<Result<UserModel>> AuthenticationRemoteDatasource::signupExtended(Si
             details.userId = QString::number(core::DateTime::now().millisecondsSinceEpoch());
 
         // Accounts made before the e-mail index existed are found only by a query.
-        const cloud::QuerySnapshot existing = co_await db.collection(kUsersCollection)
-                                                  .where(QStringLiteral("emailAddress"), details.emailAddress)
-                                                  .limit(1)
-                                                  .get();
+        const cloud::Query sameAddress =
+            db.collection(kUsersCollection).where(QStringLiteral("emailAddress"), details.emailAddress).limit(1);
+        const cloud::QuerySnapshot existing = co_await sameAddress.get();
         if (!existing.empty()) {
-            const cloud::DocumentSnapshot index =
-                co_await db.collection(kEmailIndexCollection).doc(emailKey(details.emailAddress)).get();
-            const SignupAnswer earlier = index.exists()
-                ? co_await checkEarlierAttempt(nullptr, db, index.data(), details)
-                : SignupAnswer{};
+            const cloud::DocumentReference indexRef =
+                db.collection(kEmailIndexCollection).doc(emailKey(details.emailAddress));
+            const cloud::DocumentSnapshot index = co_await indexRef.get();
+            SignupAnswer earlier;
+            if (index.exists())
+                earlier = co_await checkEarlierAttempt(nullptr, db, index.data(), details);
             if (earlier.outcome == SignupOutcome::MadeEarlier)
                 co_return earlier.user;
             co_return core::makeServerFailure(QStringLiteral("Signup failed: Email already in use"));
         }
 
-        const QString passwordHash = co_await hashInBackground(details.password);
+        QFuture<QString> hashing = hashInBackground(details.password);
+        const QString passwordHash = co_await hashing;
         SignupAnswer answer;
         // A sign-up that committed between our read and our write shows up as "already-exists";
         // the next round then reads its index entry.
@@ -188,27 +200,30 @@ QCoro::Task<Result<UserModel>> AuthenticationRemoteDatasource::login(QString ema
 {
     const cloud::Firestore db = m_firestore;
     try {
-        const cloud::QuerySnapshot found = co_await db.collection(kUsersCollection)
-                                               .where(QStringLiteral("emailAddress"), emailAddress)
-                                               .limit(1)
-                                               .get();
+        const cloud::Query sameAddress =
+            db.collection(kUsersCollection).where(QStringLiteral("emailAddress"), emailAddress).limit(1);
+        const cloud::QuerySnapshot found = co_await sameAddress.get();
         if (found.empty())
             co_return core::makeServerFailure(QStringLiteral("Login failed: User not found"));
         const cloud::DocumentSnapshot document = found.docs().front();
         UserModel user = UserModel::fromMap(document.data());
 
         if (PasswordHasher::isHashed(user.password())) {
-            if (!co_await verifyInBackground(password, user.password()))
+            QFuture<bool> check = verifyInBackground(password, user.password());
+            const bool matches = co_await check;
+            if (!matches)
                 co_return core::makeServerFailure(QStringLiteral("Login failed: Incorrect password"));
             co_return user;
         }
         // A clear-text password of an older account: accepted once, then stored hashed.
         if (!PasswordHasher::matchesClearText(password, user.password()))
             co_return core::makeServerFailure(QStringLiteral("Login failed: Incorrect password"));
-        const QString hashed = co_await hashInBackground(password);
+        QFuture<QString> hashing = hashInBackground(password);
+        const QString hashed = co_await hashing;
         // Built apart from the co_await: GCC 12 cannot keep an initializer list across a suspension.
         cloud::Fields change = cloud::makeFields({{QStringLiteral("password"), hashed}});
-        co_await document.reference().update(std::move(change));
+        const cloud::DocumentReference ref = document.reference();
+        co_await ref.update(std::move(change));
         co_return user.withPassword(hashed);
     } catch (...) {
         co_return core::makeServerFailure(QStringLiteral("Login failed: ") + errorText(std::current_exception()));
@@ -219,7 +234,8 @@ QCoro::Task<Result<UserModel>> AuthenticationRemoteDatasource::getUser(QString u
 {
     const cloud::Firestore db = m_firestore;
     try {
-        const cloud::DocumentSnapshot snapshot = co_await db.collection(kUsersCollection).doc(userId).get();
+        const cloud::DocumentReference userRef = db.collection(kUsersCollection).doc(userId);
+        const cloud::DocumentSnapshot snapshot = co_await userRef.get();
         if (!snapshot.exists())
             co_return core::makeServerFailure(QStringLiteral("User data not found"));
         co_return UserModel::fromMap(snapshot.data());

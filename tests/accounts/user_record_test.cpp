@@ -1,0 +1,205 @@
+#include "core/security/password_hasher.h"
+#include "core/utils/date_time.h"
+#include "features/authentication/data/models/user_model.h"
+#include "features/home/data/models/user_access_model.h"
+#include "features/home/domain/entities/project_entity.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+using auth::UserFields;
+using auth::UserModel;
+using core::DateTime;
+using core::PasswordHasher;
+
+UserModel sampleUser()
+{
+    return UserModel(UserFields{
+        .id = QStringLiteral("1714572202123"),
+        .displayName = QStringLiteral("Ana"),
+        .profileUrl = std::nullopt,
+        .emailAddress = QStringLiteral("ana@studio.com"),
+        .password = QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHRzYWx0$aGFzaA"),
+        .mobileNumber = QStringLiteral("0123456789"),
+        .userType = QStringLiteral("Studio"),
+        .studioName = QStringLiteral("North"),
+        .websiteUrl = std::nullopt,
+        .referralSource = QStringLiteral("Other"),
+    });
+}
+
+QStringList keysOf(const ValueMap& map)
+{
+    QStringList keys;
+    for (const auto& [k, v] : map)
+        keys << k.toString();
+    return keys;
+}
+
+TEST(UserRecord, DocumentMapHasEveryKeyInOrderWithNullsAndReadsBack)
+{
+    const UserModel user = sampleUser();
+    const ValueMap map = user.toMap();
+    EXPECT_EQ(keysOf(map), (QStringList{"id", "displayName", "profileUrl", "emailAddress", "password", "mobileNumber",
+                                        "userType", "studioName", "websiteUrl", "referralSource"}));
+    EXPECT_TRUE(map[2].second.isNull());
+    EXPECT_TRUE(map[8].second.isNull());
+    EXPECT_EQ(UserModel::fromMap(map), user);
+    EXPECT_EQ(qHash(UserModel::fromMap(map)), qHash(user));
+}
+
+TEST(UserRecord, StoredJsonDropsPasswordKeepsOrderAndReadsBackWithEmptyPassword)
+{
+    const UserModel user = sampleUser();
+    const std::string text = user.toJson();
+    const auto json = nlohmann::ordered_json::parse(text);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : json.items())
+        keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "displayName", "profileUrl", "emailAddress", "mobileNumber",
+                                              "userType", "studioName", "websiteUrl", "referralSource"}));
+    EXPECT_TRUE(json["websiteUrl"].is_null());
+
+    const UserModel back = UserModel::fromJson(text);
+    EXPECT_EQ(back.password(), QString());
+    EXPECT_EQ(back, user.withPassword(QString()));
+}
+
+TEST(UserRecord, ReadingIsStrictAboutTypesAndLenientAboutMissingKeys)
+{
+    // Missing keys: required ones read empty, optional ones absent; the id comes from the map.
+    const UserModel partial = UserModel::fromMap({{Value("displayName"), Value("Bo")}});
+    EXPECT_EQ(partial.id(), QString());
+    EXPECT_EQ(partial.password(), QString());
+    EXPECT_FALSE(partial.mobileNumber().has_value());
+
+    struct Case {
+        const char* key;
+        Value value;
+    };
+    for (const Case& c : {Case{"mobileNumber", Value(int64_t(123))}, Case{"id", Value(true)},
+                          Case{"websiteUrl", Value(1.5)}}) {
+        SCOPED_TRACE(c.key);
+        EXPECT_THROW(UserModel::fromMap({{Value(c.key), c.value}}), std::invalid_argument);
+    }
+    for (const char* bad : {"not json", "[1,2]", "\"text\"", "{\"id\": 5}"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(UserModel::fromJson(bad), std::invalid_argument);
+    }
+}
+
+TEST(UserRecord, TextFormListsFieldsAndMasksPassword)
+{
+    const QString text = sampleUser().toString();
+    EXPECT_EQ(text, QStringLiteral("UserModel(id: 1714572202123, displayName: Ana, emailAddress: ana@studio.com, "
+                                   "profileUrl: null, password: ***, mobileNumber: 0123456789, userType: Studio, "
+                                   "studioName: North, websiteUrl: null, referralSource: Other)"));
+}
+
+TEST(PasswordHasherTest, SaltedArgon2idTextsVerifyAndClearTextIsNotHashed)
+{
+    const QString first = PasswordHasher::hash(QStringLiteral("pässword"));
+    const QString second = PasswordHasher::hash(QStringLiteral("pässword"));
+    EXPECT_TRUE(first.startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(PasswordHasher::verify(QStringLiteral("pässword"), first));
+    EXPECT_TRUE(PasswordHasher::verify(QStringLiteral("pässword"), second));
+    EXPECT_FALSE(PasswordHasher::verify(QStringLiteral("password"), first));
+    EXPECT_TRUE(PasswordHasher::isHashed(first));
+    for (const QString& clear : {QStringLiteral("pässword"), QStringLiteral("$argon2id$"), QString(),
+                                 QStringLiteral("$argon2id$v=19$not-a-hash")}) {
+        SCOPED_TRACE(clear.toStdString());
+        EXPECT_FALSE(PasswordHasher::isHashed(clear));
+        EXPECT_FALSE(PasswordHasher::verify(clear, clear));
+    }
+    EXPECT_TRUE(PasswordHasher::matchesClearText(QStringLiteral("legacy1"), QStringLiteral("legacy1")));
+    EXPECT_FALSE(PasswordHasher::matchesClearText(QStringLiteral("legacy1"), QStringLiteral("Legacy1")));
+    EXPECT_FALSE(PasswordHasher::matchesClearText(QStringLiteral("legacy1"), QStringLiteral("legacy")));
+}
+
+TEST(DateTimeTest, IsoTextKeepsMicrosecondsOnlyWhenPresentAndReadsZonesAsTheSameInstant)
+{
+    const auto local = QDateTime(QDate(2024, 5, 1), QTime(14, 3, 22, 123), Qt::LocalTime);
+    const DateTime millis = DateTime::fromQDateTime(local);
+    const DateTime micros = DateTime::fromMicrosecondsSinceEpoch(millis.microsecondsSinceEpoch() + 456);
+    EXPECT_EQ(millis.toIsoString(), QStringLiteral("2024-05-01T14:03:22.123"));
+    EXPECT_EQ(micros.toIsoString(), QStringLiteral("2024-05-01T14:03:22.123456"));
+    EXPECT_EQ(micros.toString(), QStringLiteral("2024-05-01 14:03:22.123456"));
+    EXPECT_EQ(DateTime::parseIso(micros.toIsoString()), micros);
+
+    const DateTime utc = DateTime::fromMillisecondsSinceEpoch(1714572202123);
+    for (const char* text : {"2024-05-01T14:03:22.123Z", "2024-05-01 14:03:22.123Z", "2024-05-01T16:03:22.123+02:00",
+                             "2024-05-01T12:03:22.123-0200"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(DateTime::parseIso(QString::fromLatin1(text)), utc);
+    }
+    EXPECT_EQ(DateTime::parseIso(QStringLiteral("2024-05-01T14:03:22Z")), DateTime::fromMillisecondsSinceEpoch(1714572202000));
+    for (const char* bad : {"", "2024-05-01", "2024-13-01T00:00:00", "yesterday", "2024-05-01T14:03:22.1234567"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(DateTime::parseIso(QString::fromLatin1(bad)).has_value());
+    }
+    // A stored timestamp: seconds and nanoseconds, truncated to microseconds.
+    EXPECT_EQ(DateTime::fromTimestamp(1714572202, 123456789).microsecondsSinceEpoch(), 1714572202123456);
+}
+
+TEST(ProjectRecord, MapRoundTripEqualityAcrossEntityAndTextForm)
+{
+    const DateTime created = DateTime::fromMicrosecondsSinceEpoch(1714572202123456);
+    const home::ProjectEntity entity(QStringLiteral("1714572202123"), QStringLiteral("Wedding"), QString(), created,
+                                     created);
+    const ValueMap map = entity.toMap();
+    EXPECT_EQ(keysOf(map), (QStringList{"id", "name", "imageUrl", "createdAt", "updatedAt"}));
+    EXPECT_EQ(map[3].second.toString(), created.toIsoString());
+
+    const home::ProjectModel back = home::ProjectModel::fromMap(map);
+    EXPECT_EQ(back, entity);
+    EXPECT_EQ(qHash(back), qHash(static_cast<const home::ProjectModel&>(entity)));
+    EXPECT_TRUE(entity.toString().startsWith(QStringLiteral("ProjectModel(id: 1714572202123, name: Wedding, imageUrl: , createdAt: ")));
+    EXPECT_NE(back, home::ProjectModel(back.id(), QStringLiteral("Other"), back.imageUrl(), created, created));
+}
+
+TEST(ProjectRecord, ReadingRefusesMissingOrWrongFields)
+{
+    const ValueMap good = home::ProjectModel(QStringLiteral("1"), QStringLiteral("n"), QString(), DateTime::now(),
+                                             DateTime::now())
+                              .toMap();
+    struct Case {
+        const char* key;
+        Value value; // null drops the key
+    };
+    for (const Case& c : {Case{"imageUrl", Value()}, Case{"imageUrl", Value(int64_t(3))}, Case{"name", Value()},
+                          Case{"createdAt", Value("yesterday")}, Case{"updatedAt", Value(int64_t(5))}}) {
+        SCOPED_TRACE(c.key);
+        ValueMap changed;
+        for (const auto& [k, v] : good) {
+            if (k.toString() != QLatin1String(c.key))
+                changed.emplace_back(k, v);
+            else if (!c.value.isNull())
+                changed.emplace_back(k, c.value);
+        }
+        EXPECT_THROW(home::ProjectModel::fromMap(changed), std::invalid_argument);
+    }
+    ValueMap zulu = good;
+    zulu[3].second = Value("2024-05-01T12:03:22.123Z");
+    EXPECT_EQ(home::ProjectModel::fromMap(zulu).createdAt(), DateTime::fromMillisecondsSinceEpoch(1714565002123));
+}
+
+TEST(AccessRecord, MapHasIntegerMillisecondsRoundedDown)
+{
+    const home::UserAccessModel access(QStringLiteral("u1"), QStringLiteral("p1"), QStringLiteral("admin"),
+                                       DateTime::fromMicrosecondsSinceEpoch(1'999'999));
+    const ValueMap map = access.toMap();
+    EXPECT_EQ(keysOf(map), (QStringList{"userId", "projectId", "role", "createdAt"}));
+    EXPECT_TRUE(map[3].second.isInt());
+    EXPECT_EQ(map[3].second.toInt(), 1999);
+    EXPECT_EQ(access.documentId(), QStringLiteral("u1_p1"));
+    EXPECT_EQ(access.toJson(), R"({"userId":"u1","projectId":"p1","role":"admin","createdAt":1999})");
+    EXPECT_TRUE(access.toString().startsWith(QStringLiteral("UserAccessModel(userId: u1, projectId: p1, role: admin, createdAt: ")));
+}
+
+} // namespace
+} // namespace kv
