@@ -3,7 +3,6 @@
 #include "store_error.h"
 
 #include <QDebug>
-#include <QPointer>
 
 namespace kv::document_store {
 
@@ -12,26 +11,25 @@ StoreWorker::StoreWorker()
 {
     m_thread.setObjectName(QStringLiteral("document_store"));
     m_threadContext->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_threadContext, &QObject::deleteLater);
     m_thread.start();
 }
 
-StoreWorker::~StoreWorker() { stop(); }
-
-void StoreWorker::stop()
+// Finishes the jobs already running, then ends the thread.
+StoreWorker::~StoreWorker()
 {
     if (m_thread.isRunning()) {
         m_thread.quit();
         m_thread.wait();
     }
+    // The thread has ended: nothing else can touch its context any more.
+    delete m_threadContext;
 }
 
 void StoreWorker::submit(QByteArray message, QString dataRoot, std::function<void(QByteArray)> done)
 {
-    QPointer<StoreWorker> self(this);
     QMetaObject::invokeMethod(
         m_threadContext,
-        [this, self, message = std::move(message), dataRoot = std::move(dataRoot), done = std::move(done)]() mutable {
+        [this, message = std::move(message), dataRoot = std::move(dataRoot), done = std::move(done)]() mutable {
             // `this` outlives every job: the destructor waits for the thread to finish.
             QByteArray reply = run(message, dataRoot);
             QMetaObject::invokeMethod(

@@ -21,9 +21,6 @@ public:
     // envelope, all on the worker thread; then calls `done` on the UI thread.
     void submit(QByteArray message, QString dataRoot, std::function<void(QByteArray)> done);
 
-    // Stops the thread after the jobs already queued.
-    void stop();
-
 private:
     QByteArray run(const QByteArray& message, const QString& dataRoot);
 
