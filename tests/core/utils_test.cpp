@@ -6,7 +6,9 @@
 
 #include <kavisto/deployment_settings.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QWidget>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -64,4 +66,20 @@ TEST(Theme, NormalTextStyleDefaults)
     EXPECT_FALSE(style.color.isValid());
     EXPECT_TRUE(QFile::exists(":/fonts/Roboto-Regular.ttf")) << "Roboto is bundled with the application";
     EXPECT_TRUE(AppTheme::loadBundledFonts());
+}
+
+TEST(Theme, TheDarkPaletteLeavesNothingToTheDesktop)
+{
+    // A light desktop can only show through roles the theme leaves unset.
+    const QPalette& palette = AppTheme::darkPalette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            if (role != QPalette::NoRole)
+                EXPECT_TRUE(palette.isBrushSet(group, QPalette::ColorRole(role))) << group << " " << role;
+
+    AppTheme::applyDarkTheme(*qApp);
+    QWidget widget;
+    EXPECT_EQ(widget.palette().color(QPalette::Window), AppColors::pageBackground);
+    EXPECT_EQ(widget.palette().color(QPalette::WindowText), AppColors::primaryText);
+    EXPECT_EQ(QApplication::font().family(), "Roboto");
 }

@@ -34,9 +34,10 @@ QString hex(const QColor& c)
 const QPalette& AppTheme::darkPalette()
 {
     static const QPalette palette = [] {
+        // Every role of every group is set, so nothing of the desktop's palette shows through.
         QPalette p;
         const QColor text = AppColors::primaryText;
-        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             p.setColor(group, QPalette::Window, AppColors::pageBackground);
             p.setColor(group, QPalette::WindowText, text);
             p.setColor(group, QPalette::Base, AppColors::pageBackground);
@@ -75,8 +76,7 @@ const QString& AppTheme::darkStyleSheet()
         QString s;
         // Selected text: the accent at 30 % opacity.
         const QString selection = QStringLiteral("rgba(26, 188, 156, 77)");
-        s += QStringLiteral("QWidget { background-color: %1; color: %2; selection-background-color: %3; }\n")
-                 .arg(hex(AppColors::pageBackground), hex(AppColors::primaryText), selection);
+        // Colours come from the palette; the sheet only shapes the controls.
         // App bar
         s += QStringLiteral("QWidget#appBar { min-height: 48px; max-height: 48px; background-color: %1; }\n")
                  .arg(hex(AppColors::panel));
@@ -95,7 +95,7 @@ const QString& AppTheme::darkStyleSheet()
                             " border: 1px solid %2; }\n")
                  .arg(hex(AppColors::accent), hex(AppColors::border));
         // Text buttons
-        s += QStringLiteral("QPushButton[flat=\"true\"], QToolButton { min-height: 36px; padding: 8px 16px; font-size: 14px;"
+        s += QStringLiteral("QPushButton[flat=\"true\"] { min-height: 36px; padding: 8px 16px; font-size: 14px;"
                             " border-radius: 8px; background-color: transparent; color: %1; border: none; }\n")
                  .arg(hex(AppColors::accent));
         // Input fields
