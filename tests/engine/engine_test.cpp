@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace kv::test {
 namespace {
@@ -47,6 +48,18 @@ TEST_F(EngineTest, ForwardsLifecycleStates)
     engine.sendLifecycleState(lifecycleDetachedText());
     EXPECT_EQ(received.size(), 5);
     EXPECT_EQ(received.last(), QStringLiteral("AppLifecycleState.detached"));
+}
+
+TEST_F(EngineTest, QuittingTheLoopDetachesTheApplication)
+{
+    QStringList received;
+    application().setMessageHandler(kLifecycleChannel, [&received](const QByteArray& message, BinaryMessenger::Reply reply) {
+        received << StandardCodec::instance().decode(message).toString();
+        reply({});
+    });
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(received.contains(QStringLiteral("AppLifecycleState.detached"))) << received.join(", ").toStdString();
 }
 
 TEST(EngineLoader, MissingOrForeignLibrariesFailWithOneClearMessage)
