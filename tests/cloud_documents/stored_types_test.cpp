@@ -17,6 +17,7 @@ Fields everyKind()
                        {"real", 5.0},
                        {"big", int64_t(9007199254740993)},
                        {"text", "Zoë 📷"},
+                       {"escapes", QStringLiteral("quote \" backslash \\ newline \n tab \t bell \x07 /")},
                        {"yes", true},
                        {"nothing", nullptr},
                        {"when", Timestamp{1700000000, 123456789}.toValue()},
@@ -47,7 +48,7 @@ TEST_F(StoredTypes, StoredRowIsTypedJsonThatKeepsTheKinds)
     std::vector<std::string> keys;
     for (const auto& [key, value] : d.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"int", "real", "big", "text", "yes", "nothing", "when", "bytes", "map", "empty"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"int", "real", "big", "text", "escapes", "yes", "nothing", "when", "bytes", "map", "empty"}));
 
     EXPECT_EQ(d["int"], nlohmann::ordered_json({{"integerValue", "5"}}));
     ASSERT_TRUE(d["real"]["doubleValue"].is_number_float());
@@ -88,6 +89,65 @@ TEST_F(StoredTypes, ValuesTheStoreCannotKeepAreRefused)
         EXPECT_EQ(errorCode(ref.set(fields)), QStringLiteral("invalid-argument")) << name;
     }
     EXPECT_FALSE(await(ref.get()).exists());
+}
+
+// Writes a row as another tool would, bypassing the store.
+void writeRawRow(const QString& collection, const QString& id, const char* data)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(documentDatabaseFile().toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "INSERT OR REPLACE INTO documents (path, collection_path, doc_id, data, version,"
+                                 " create_time, update_time) VALUES (?1, ?2, ?3, ?4, 1,"
+                                 " '2024-01-01T00:00:00.000000000Z', '2024-01-01T00:00:00.000000000Z')",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    const QByteArray path = (collection + QLatin1Char('/') + id).toUtf8(), c = collection.toUtf8(), i = id.toUtf8();
+    sqlite3_bind_text(s, 1, path.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, c.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 3, i.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 4, data, -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+TEST_F(StoredTypes, RowsWrittenByOtherToolsAreRead)
+{
+    // Whitespace, escapes, a surrogate pair, an integer written as a number, empty payloads.
+    writeRawRow(collectionName(), QStringLiteral("tool"),
+                R"( { "name" : { "stringValue" : "caf\u00e9 \ud83d\udcf7\n" } ,
+                    "n": {"integerValue": 7}, "r": {"doubleValue": 2},
+                    "m": {"mapValue": {}}, "l": {"arrayValue": {}} } )");
+    EXPECT_EQ(await(collection().doc(QStringLiteral("tool")).get()).data(),
+              makeFields({{"name", QStringLiteral("café 📷\n")},
+                          {"n", 7},
+                          {"r", 2.0},
+                          {"m", Value(ValueMap{})},
+                          {"l", Value(ValueList{})}}));
+}
+
+TEST_F(StoredTypes, DamagedRowsGiveDataLossInsteadOfGarbage)
+{
+    const std::vector<const char*> damaged = {
+        "",
+        "not json",
+        R"({"a": {"stringValue": "x"})",
+        R"({"a": {"stringValue": 5}})",
+        R"({"a": {"integerValue": "5x"}})",
+        R"({"a": {"unknownValue": 1}})",
+        R"({"a": {"stringValue": "x", "integerValue": "1"}})",
+        R"({"a": {"timestampValue": "yesterday"}})",
+        R"([1, 2])",
+        R"({"a": {"stringValue": "x"}} trailing)",
+    };
+    for (size_t i = 0; i < damaged.size(); ++i) {
+        const QString id = QStringLiteral("bad%1").arg(i);
+        writeRawRow(collectionName(), id, damaged[i]);
+        EXPECT_EQ(errorCode(collection().doc(id).get()), QStringLiteral("data-loss")) << damaged[i];
+    }
 }
 
 } // namespace
