@@ -116,6 +116,7 @@ void writeRawRow(const QString& collection, const QString& id, const char* data)
 
 TEST_F(StoredTypes, RowsWrittenByOtherToolsAreRead)
 {
+    await(collection().doc(QStringLiteral("opens_the_store")).set({}));
     // Whitespace, escapes, a surrogate pair, an integer written as a number, empty payloads.
     writeRawRow(collectionName(), QStringLiteral("tool"),
                 R"( { "name" : { "stringValue" : "caf\u00e9 \ud83d\udcf7\n" } ,
@@ -143,6 +144,7 @@ TEST_F(StoredTypes, DamagedRowsGiveDataLossInsteadOfGarbage)
         R"([1, 2])",
         R"({"a": {"stringValue": "x"}} trailing)",
     };
+    await(collection().doc(QStringLiteral("opens_the_store")).set({}));
     for (size_t i = 0; i < damaged.size(); ++i) {
         const QString id = QStringLiteral("bad%1").arg(i);
         writeRawRow(collectionName(), id, damaged[i]);
