@@ -50,7 +50,8 @@ void showFatalError(const QString& error)
 QCoro::Task<void> startNetworkConnectivity(std::shared_ptr<NetworkConnectivityService> service)
 {
     try {
-        co_await service->start();
+        auto starting = service->start();
+        co_await std::move(starting);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Connectivity watching failed to start:" << e.what();
     }
@@ -59,7 +60,8 @@ QCoro::Task<void> startNetworkConnectivity(std::shared_ptr<NetworkConnectivitySe
 QCoro::Task<void> disposeOnTermination()
 {
     try {
-        co_await disposeServices();
+        auto disposing = disposeServices();
+        co_await std::move(disposing);
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Error disposing services on app termination: ") + QString::fromUtf8(e.what());
     }
@@ -80,7 +82,8 @@ StartupSteps StartupSteps::defaults()
 QCoro::Task<bool> runMain(StartupSteps steps)
 {
     try {
-        co_await steps.initializeCloud();
+        auto initializing = steps.initializeCloud();
+        co_await std::move(initializing);
     } catch (const std::exception& e) {
         // Nothing is registered and no view is shown; the user must still learn why.
         steps.reportFatalError(QString::fromUtf8(e.what()));
@@ -135,7 +138,8 @@ QCoro::Task<void> disposeServices()
     try {
         if (sl.isRegistered<NetworkConnectivityService>()) {
             const auto service = sl.getShared<NetworkConnectivityService>();
-            co_await service->dispose();
+            auto disposing = service->dispose();
+            co_await std::move(disposing);
         }
         sl.reset();
     } catch (const std::exception& e) {

@@ -50,6 +50,18 @@ public:
     QCoro::Task<void> stop() override { co_return; }
 };
 
+QCoro::Task<void> failingCloudStart()
+{
+    co_await QCoro::sleepFor(1ms);
+    throw std::runtime_error("[core/unavailable] The data root cannot be opened");
+}
+
+QCoro::Task<void> cloudStart(std::vector<QString>* steps)
+{
+    co_await QCoro::sleepFor(1ms);
+    steps->push_back("cloud");
+}
+
 std::vector<QString>* capturedLines = nullptr;
 void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message)
 {
@@ -83,10 +95,7 @@ TEST_F(StartupTest, AFailedCloudStartRegistersNothingShowsNoViewAndReportsTheErr
     std::vector<QString> steps;
     QString reported;
     kv::app::StartupSteps s;
-    s.initializeCloud = []() -> QCoro::Task<void> {
-        co_await QCoro::sleepFor(1ms);
-        throw std::runtime_error("[core/unavailable] The data root cannot be opened");
-    };
+    s.initializeCloud = [] { return failingCloudStart(); };
     s.registerServices = [&] { steps.push_back("init"); };
     s.showRootView = [&] { steps.push_back("root"); };
     s.reportFatalError = [&](const QString& error) { reported = error; };
@@ -103,10 +112,7 @@ TEST_F(StartupTest, StepsRunInOrderWithoutWaitingForTheConnectivityStart)
     auto probe = std::make_shared<HeldProbe>();
     std::vector<QString> steps;
     kv::app::StartupSteps s;
-    s.initializeCloud = [&steps]() -> QCoro::Task<void> {
-        co_await QCoro::sleepFor(1ms);
-        steps.push_back("cloud");
-    };
+    s.initializeCloud = [&steps] { return cloudStart(&steps); };
     s.registerServices = [&] {
         steps.push_back("init");
         sl.registerLazySingleton<NetworkConnectivityService>([&] {

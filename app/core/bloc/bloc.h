@@ -214,7 +214,8 @@ private:
         Emitter emitter(guard, std::move(emitFn));
         const QString eventText = toText(event);
         try {
-            co_await handler(event, emitter);
+            auto running = handler(event, emitter);
+            co_await std::move(running);
         } catch (const std::exception& e) {
             if (guard)
                 guard->logHandlerError(eventText, QString::fromUtf8(e.what()));

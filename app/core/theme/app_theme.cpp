@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QStyleFactory>
 #include <QProxyStyle>
 
@@ -142,6 +143,8 @@ void AppTheme::applyDarkTheme(QApplication& app)
     QFont font(QStringLiteral("Roboto"));
     font.setPixelSize(14);
     app.setFont(font);
+    // Named icons resolve on every desktop, not only where a matching icon theme is active.
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     // The palette is ours, so the desktop's light or dark mode never reaches the widgets.
 }
 

@@ -28,16 +28,18 @@ template <class T>
 QCoro::Task<T> executeWithTimeoutAndRetry(std::function<QCoro::Task<T>()> operation, QString operationName,
                                           RetryPolicy policy = {})
 {
+    const QString timeoutMessage = operationName + QStringLiteral(" timed out");
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr error;
         try {
+            // Named tasks, not temporaries inside co_await: GCC 12 mishandles the latter.
+            auto pending = withTimeout<T>(operation, policy.attemptLimit, timeoutMessage);
             if constexpr (std::is_void_v<T>) {
-                co_await withTimeout<T>(operation, policy.attemptLimit,
-                                        operationName + QStringLiteral(" timed out"));
+                co_await std::move(pending);
                 co_return;
             } else {
-                co_return co_await withTimeout<T>(operation, policy.attemptLimit,
-                                                  operationName + QStringLiteral(" timed out"));
+                T result = co_await std::move(pending);
+                co_return result;
             }
         } catch (...) {
             error = std::current_exception();
@@ -46,7 +48,8 @@ QCoro::Task<T> executeWithTimeoutAndRetry(std::function<QCoro::Task<T>()> operat
                                     + describeError(error);
         if (attempt >= policy.attempts)
             std::rethrow_exception(error);
-        co_await QCoro::sleepFor(policy.backoffStep * attempt);
+        auto pause = QCoro::sleepFor(policy.backoffStep * attempt);
+        co_await std::move(pause);
     }
 }
 

@@ -27,19 +27,21 @@ QCoro::Task<void> NetworkConnectivityService::start()
     if (!self || self->m_closed)
         co_return;
     self->updateStatus(reachable ? NetworkStatus::online : NetworkStatus::offline);
+    self->followChanges();
+}
 
-    self->m_watcherConnection = connect(self->m_watcher.get(), &ConnectivityWatcher::changed, self,
-                                        [self] { retest(self); });
-    self->m_watcher->start();
+// Kept out of the coroutine: GCC 12 mishandles capturing lambdas made inside coroutine bodies.
+void NetworkConnectivityService::followChanges()
+{
+    QPointer<NetworkConnectivityService> self(this);
+    m_watcherConnection = connect(m_watcher.get(), &ConnectivityWatcher::changed, this, [self] { retest(self); });
+    m_watcher->start();
 
-    self->m_probeConnection = connect(self->m_probe.get(), &ReachabilityProbe::statusChanged, self,
-                                      [self](bool connected) {
-                                          if (self)
-                                              self->updateStatus(connected ? NetworkStatus::online
-                                                                           : NetworkStatus::offline);
-                                      });
-    self->m_watchingProbe = true;
-    self->m_probe->watch();
+    m_probeConnection = connect(m_probe.get(), &ReachabilityProbe::statusChanged, this, [this](bool connected) {
+        updateStatus(connected ? NetworkStatus::online : NetworkStatus::offline);
+    });
+    m_watchingProbe = true;
+    m_probe->watch();
 }
 
 QCoro::Task<void> NetworkConnectivityService::retest(QPointer<NetworkConnectivityService> self)

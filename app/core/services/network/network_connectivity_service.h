@@ -46,6 +46,7 @@ Q_SIGNALS:
 
 private:
     void updateStatus(NetworkStatus status);
+    void followChanges();
     static QCoro::Task<void> retest(QPointer<NetworkConnectivityService> self);
 
     std::shared_ptr<ReachabilityProbe> m_probe;
