@@ -22,7 +22,10 @@ QCoro::Task<QString> ensureProjectFolder(QString projectId, bool log)
 {
     if (!LocalStorageService::isSafeFolderName(projectId))
         throw std::runtime_error("project id is not a plain folder name: " + projectId.toStdString());
-    const QString documents = co_await app::StandardDirectories::documentsDirectory();
+    // Tasks are held in locals before they are awaited: GCC 12 mishandles temporaries inside
+    // a co_await expression.
+    auto asking = app::StandardDirectories::documentsDirectory();
+    const QString documents = co_await asking;
     if (documents.isEmpty())
         throw std::runtime_error("documents directory not found");
     const QString path = documents + QStringLiteral("/kavisto/projects/") + projectId + QLatin1Char('/');
@@ -75,7 +78,8 @@ bool LocalStorageService::isSafeFolderName(const QString& projectId)
 QCoro::Task<bool> LocalStorageService::createProjectFolderStructure(QString projectId)
 {
     try {
-        co_await ensureProjectFolder(projectId, true);
+        auto ensuring = ensureProjectFolder(projectId, true);
+        co_await ensuring;
         co_return true;
     } catch (const std::exception& error) {
         qWarning().noquote() << "❌ Failed to create project folder:" << error.what();
@@ -88,7 +92,8 @@ QCoro::Task<bool> LocalStorageService::createProjectFolderStructure(QString proj
 QCoro::Task<std::optional<QString>> LocalStorageService::getLocalStorageRootPath(QString projectId)
 {
     try {
-        co_return co_await ensureProjectFolder(projectId, false);
+        auto ensuring = ensureProjectFolder(projectId, false);
+        co_return co_await ensuring;
     } catch (const std::exception& error) {
         qWarning().noquote() << "❌ Failed to get project folder:" << error.what();
     } catch (...) {
@@ -100,7 +105,8 @@ QCoro::Task<std::optional<QString>> LocalStorageService::getLocalStorageRootPath
 QCoro::Task<bool> LocalStorageService::writeFileToLocalFolder(QString sourceFilePath, QString destinationPath)
 {
     try {
-        co_return co_await QtConcurrent::run(copyReplacing, sourceFilePath, destinationPath);
+        QFuture<bool> copying = QtConcurrent::run(copyReplacing, sourceFilePath, destinationPath);
+        co_return co_await copying;
     } catch (const std::exception& error) {
         qWarning().noquote() << "❌ Failed to write file to local folder:" << error.what();
     } catch (...) {

@@ -58,13 +58,16 @@ QCoro::Task<ProjectEntity> createProjectDocument(cloud::Firestore firestore, Pro
     for (int attempt = 0; attempt < kMaxIdAttempts; ++attempt) {
         const cloud::DocumentReference ref = firestore.collection(kProjects).doc(project.id());
         try {
-            co_await ref.create(project.toMap());
+            auto creating = ref.create(project.toMap());
+            co_await creating;
             co_return project;
         } catch (const cloud::FirestoreException& error) {
             if (error.code() != QLatin1String("already-exists"))
                 throw;
         }
-        if (holdsProject(co_await ref.get(), project))
+        auto reading = ref.get();
+        const cloud::DocumentSnapshot existing = co_await reading;
+        if (holdsProject(existing, project))
             co_return project;
         project = withId(project, nextProjectId(project.id()));
     }
@@ -94,14 +97,17 @@ cloud::Fields HomeRemoteDatasource::normalizeFirestoreMap(const cloud::Fields& d
 
 QCoro::Task<cloud::QuerySnapshot> HomeRemoteDatasource::fetchProjectsByIds(QStringList ids)
 {
-    co_return co_await m_firestore.collection(kProjects).whereDocumentIdIn(std::move(ids)).get();
+    auto querying = m_firestore.collection(kProjects).whereDocumentIdIn(std::move(ids)).get();
+    co_return co_await querying;
 }
 
 QCoro::Task<core::Result<QList<ProjectModel>>> HomeRemoteDatasource::getProjects(QString userId)
 {
     try {
-        const cloud::QuerySnapshot access =
-            co_await m_firestore.collection(kUserAccess).where(QStringLiteral("userId"), Value(userId)).get();
+        // Tasks are held in locals before they are awaited: GCC 12 mishandles temporaries inside
+        // a co_await expression.
+        auto listingAccess = m_firestore.collection(kUserAccess).where(QStringLiteral("userId"), Value(userId)).get();
+        const cloud::QuerySnapshot access = co_await listingAccess;
         QStringList projectIds;
         for (const cloud::DocumentSnapshot& record : access.docs()) {
             const auto projectId = cloud::fieldString(record.data(), QStringLiteral("projectId"));
@@ -113,7 +119,8 @@ QCoro::Task<core::Result<QList<ProjectModel>>> HomeRemoteDatasource::getProjects
         QList<ProjectModel> projects;
         QHash<QString, qsizetype> positionById;
         for (qsizetype start = 0; start < projectIds.size(); start += kIdsPerQuery) {
-            const cloud::QuerySnapshot found = co_await fetchProjectsByIds(projectIds.mid(start, kIdsPerQuery));
+            auto fetching = fetchProjectsByIds(projectIds.mid(start, kIdsPerQuery));
+            const cloud::QuerySnapshot found = co_await fetching;
             for (const cloud::DocumentSnapshot& document : found.docs()) {
                 ProjectModel project = ProjectModel::fromMap(normalizeFirestoreMap(document.data()));
                 // One entry per id, at its first position, holding the copy read last.
@@ -136,12 +143,15 @@ QCoro::Task<core::Result<ProjectEntity>> HomeRemoteDatasource::createProject(QSt
 {
     try {
         const cloud::Firestore firestore = m_firestore;
-        const cloud::DocumentSnapshot user = co_await firestore.collection(kUsers).doc(userId).get();
+        auto readingUser = firestore.collection(kUsers).doc(userId).get();
+        const cloud::DocumentSnapshot user = co_await readingUser;
         if (!user.exists())
             co_return core::makeServerFailure(QStringLiteral("User not found"));
-        ProjectEntity stored = co_await createProjectDocument(firestore, std::move(project));
-        co_await writeUserAccess(firestore,
-                                 UserAccessModel(userId, stored.id(), QStringLiteral("admin"), core::DateTime::now()));
+        auto creating = createProjectDocument(firestore, std::move(project));
+        const ProjectEntity stored = co_await creating;
+        auto granting =
+            writeUserAccess(firestore, UserAccessModel(userId, stored.id(), QStringLiteral("admin"), core::DateTime::now()));
+        co_await granting;
         co_return stored;
     } catch (const std::exception& error) {
         co_return core::makeServerFailure(QStringLiteral("Failed to create new project: ") + errorText(error));
@@ -150,13 +160,15 @@ QCoro::Task<core::Result<ProjectEntity>> HomeRemoteDatasource::createProject(QSt
 
 QCoro::Task<bool> HomeRemoteDatasource::createUserAccess(UserAccessModel access)
 {
-    co_return co_await writeUserAccess(m_firestore, std::move(access));
+    auto granting = writeUserAccess(m_firestore, std::move(access));
+    co_return co_await granting;
 }
 
 QCoro::Task<bool> HomeRemoteDatasource::writeUserAccess(cloud::Firestore firestore, UserAccessModel access)
 {
     try {
-        co_await firestore.collection(kUserAccess).doc(access.documentId()).set(access.toMap());
+        auto writing = firestore.collection(kUserAccess).doc(access.documentId()).set(access.toMap());
+        co_await writing;
         co_return true;
     } catch (const std::exception& error) {
         qWarning().noquote() << "Failed to create user access" << errorText(error);
@@ -172,10 +184,12 @@ QCoro::Task<core::Result<bool>> HomeRemoteDatasource::updateProject(QString user
         const cloud::Firestore firestore = m_firestore;
         const QString accessId = userId + QLatin1Char('_') + project.id();
         qInfo().noquote() << "doc: " + accessId;
-        const cloud::DocumentSnapshot access = co_await firestore.collection(kUserAccess).doc(accessId).get();
+        auto readingAccess = firestore.collection(kUserAccess).doc(accessId).get();
+        const cloud::DocumentSnapshot access = co_await readingAccess;
         if (!access.exists())
             co_return core::makeServerFailure(QStringLiteral("You don't have access to this project"));
-        co_await firestore.collection(kProjects).doc(project.id()).update(project.toMap());
+        auto updating = firestore.collection(kProjects).doc(project.id()).update(project.toMap());
+        co_await updating;
         co_return true;
     } catch (const std::exception& error) {
         co_return core::makeServerFailure(QStringLiteral("Failed to update project: ") + errorText(error));

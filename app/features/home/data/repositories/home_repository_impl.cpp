@@ -10,7 +10,8 @@ HomeRepositoryImpl::HomeRepositoryImpl(std::shared_ptr<HomeRemoteDatasource> dat
 QCoro::Task<core::Result<QList<ProjectEntity>>> HomeRepositoryImpl::getProjects(QString userId)
 {
     const auto datasource = m_datasource;
-    const core::Result<QList<ProjectModel>> result = co_await datasource->getProjects(std::move(userId));
+    auto listing = datasource->getProjects(std::move(userId));
+    const core::Result<QList<ProjectModel>> result = co_await listing;
     co_return result.map([](const QList<ProjectModel>& models) {
         QList<ProjectEntity> entities;
         entities.reserve(models.size());
@@ -23,13 +24,15 @@ QCoro::Task<core::Result<QList<ProjectEntity>>> HomeRepositoryImpl::getProjects(
 QCoro::Task<core::Result<ProjectEntity>> HomeRepositoryImpl::createProject(QString userId, ProjectEntity project)
 {
     const auto datasource = m_datasource;
-    co_return co_await datasource->createProject(std::move(userId), std::move(project));
+    auto creating = datasource->createProject(std::move(userId), std::move(project));
+    co_return co_await creating;
 }
 
 QCoro::Task<core::Result<bool>> HomeRepositoryImpl::updateProject(QString userId, ProjectEntity project)
 {
     const auto datasource = m_datasource;
-    co_return co_await datasource->updateProject(std::move(userId), ProjectModel(project));
+    auto updating = datasource->updateProject(std::move(userId), ProjectModel(project));
+    co_return co_await updating;
 }
 
 } // namespace kv::home

@@ -50,9 +50,12 @@ QCoro::Task<void> ProjectBloc::onLoad(const LoadProjects& event, Emitter& emit)
         co_return;
     }
     try {
-        const core::Result<ProjectList> result = co_await core::executeWithTimeoutAndRetry<core::Result<ProjectList>>(
+        // Tasks are held in locals before they are awaited: GCC 12 mishandles temporaries inside
+        // a co_await expression.
+        auto loading = core::executeWithTimeoutAndRetry<core::Result<ProjectList>>(
             [useCase = m_getProjects, id = *userId] { return useCase->call(id); }, QStringLiteral("Load projects"),
             m_retryPolicy);
+        const core::Result<ProjectList> result = co_await loading;
         if (emit.isDone())
             co_return;
         if (result.isFailure()) {
@@ -88,12 +91,10 @@ QCoro::Task<void> ProjectBloc::onCreate(const AddProject& event, Emitter& emit)
         co_return;
     }
     try {
-        const core::Result<ProjectEntity> result =
-            co_await core::executeWithTimeoutAndRetry<core::Result<ProjectEntity>>(
-                [useCase = m_createProject, id = *userId, project = event.project] {
-                    return useCase->call(id, project);
-                },
-                QStringLiteral("Create project"), m_retryPolicy);
+        auto creating = core::executeWithTimeoutAndRetry<core::Result<ProjectEntity>>(
+            [useCase = m_createProject, id = *userId, project = event.project] { return useCase->call(id, project); },
+            QStringLiteral("Create project"), m_retryPolicy);
+        const core::Result<ProjectEntity> result = co_await creating;
         if (emit.isDone())
             co_return;
         if (result.isFailure()) {
@@ -105,9 +106,10 @@ QCoro::Task<void> ProjectBloc::onCreate(const AddProject& event, Emitter& emit)
         // The project exists from here on: a folder problem is logged, never reported as a
         // failed creation, or trying again would make a second project.
         try {
-            co_await core::executeWithTimeoutAndRetry<bool>(
+            auto making = core::executeWithTimeoutAndRetry<bool>(
                 [id = created.id()] { return core::LocalStorageService::createProjectFolderStructure(id); },
                 QStringLiteral("Create project folder structure"), m_retryPolicy);
+            co_await making;
         } catch (...) {
             qWarning().noquote() << "Project folder of " + created.id()
                                         + " could not be made: " + core::describeError(std::current_exception());
@@ -148,9 +150,10 @@ QCoro::Task<void> ProjectBloc::onUpdate(const UpdateProject& event, Emitter& emi
         co_return;
     }
     try {
-        const core::Result<bool> result = co_await core::executeWithTimeoutAndRetry<core::Result<bool>>(
+        auto updating = core::executeWithTimeoutAndRetry<core::Result<bool>>(
             [useCase = m_updateProject, id = *userId, project = event.project] { return useCase->call(id, project); },
             QStringLiteral("Update project"), m_retryPolicy);
+        const core::Result<bool> result = co_await updating;
         if (emit.isDone())
             co_return;
         if (result.isFailure()) {

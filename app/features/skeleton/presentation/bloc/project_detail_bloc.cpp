@@ -66,13 +66,16 @@ QCoro::Task<void> ProjectDetailBloc::onSwitchToDistribution(const SwitchToDistri
 QCoro::Task<void> ProjectDetailBloc::onInitialize(const InitializeProjectDetail& event, Emitter& emit)
 {
     m_currentProjectId = event.projectId;
-    co_await load(event.projectId, emit);
+    auto loading = load(event.projectId, emit);
+    co_await loading;
 }
 
 QCoro::Task<void> ProjectDetailBloc::onRefresh(const RefreshProjectDetail&, Emitter& emit)
 {
-    if (m_currentProjectId)
-        co_await load(*m_currentProjectId, emit);
+    if (m_currentProjectId) {
+        auto loading = load(*m_currentProjectId, emit);
+        co_await loading;
+    }
 }
 
 QCoro::Task<void> ProjectDetailBloc::load(QString projectId, Emitter& emit)
@@ -86,7 +89,8 @@ QCoro::Task<void> ProjectDetailBloc::load(QString projectId, Emitter& emit)
             co_return;
         }
         const auto useCase = m_getProjects;
-        const core::Result<QList<home::ProjectEntity>> result = co_await useCase->call(user->id());
+        auto listing = useCase->call(user->id());
+        const core::Result<QList<home::ProjectEntity>> result = co_await listing;
         // A newer load started meanwhile: its outcome is the one to show.
         if (emit.isDone() || generation != m_loadGeneration)
             co_return;

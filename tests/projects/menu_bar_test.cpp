@@ -1,0 +1,115 @@
+#include "projects_fixture.h"
+
+#include "features/home/presentation/pages/home_page.h"
+#include "features/skeleton/presentation/pages/skeleton_page.h"
+#include "features/skeleton/presentation/widgets/custom_menu_bar.h"
+#include "features/skeleton/presentation/widgets/menu_bar_item.h"
+
+#include <QLineEdit>
+
+#include <QAction>
+
+namespace kv::test {
+namespace {
+
+// The real shell and home page at "/home"; plain pages elsewhere.
+class MenuBarTest : public ProjectsTest {
+protected:
+    void SetUp() override
+    {
+        ProjectsTest::SetUp();
+        core::AppRouter::resetForTests();
+        core::AppRouter::setRouteTable([](core::Router& router) {
+            router.setAnimationsEnabled(false);
+            for (const char* path : {"/", "/login"})
+                router.addRoute({QString::fromLatin1(path), [](const core::RouteContext& c) { return new QWidget(c.parent); },
+                                 core::PageTransition::None});
+            router.addShellRoute(core::ShellRoute{
+                [](QWidget* child, QWidget* parent) { return new skeleton::SkeletonPage(child, parent); },
+                {core::Route{QStringLiteral("/home"),
+                             [](const core::RouteContext& c) { return new home::HomePage(c.parent); },
+                             core::PageTransition::None},
+                 core::Route{QStringLiteral("/project-detail"),
+                             [](const core::RouteContext& c) { return new QWidget(c.parent); },
+                             core::PageTransition::None}}});
+        });
+        window.resize(1000, 700);
+        auto* view = core::AppRouter::router().view();
+        view->setParent(&window);
+        view->resize(window.size());
+        window.show();
+        core::AppRouter::go(QStringLiteral("/"));
+    }
+
+    skeleton::CustomMenuBar* menuBar() const
+    {
+        auto* shell = qobject_cast<skeleton::SkeletonPage*>(core::AppRouter::router().currentShell());
+        return shell ? shell->menuBar() : nullptr;
+    }
+    void choose(const char* menu, const char* entry)
+    {
+        ASSERT_NE(menuBar(), nullptr);
+        QAction* action = menuBar()->entry(QString::fromUtf8(menu), QString::fromUtf8(entry));
+        ASSERT_NE(action, nullptr) << entry;
+        action->trigger();
+    }
+
+    QWidget window;
+};
+
+TEST_F(MenuBarTest, TheBarShowsTheProductAndThreeMenus)
+{
+    signIn();
+    ASSERT_TRUE(waitFor([] { return core::AppRouter::location() == QStringLiteral("/home"); }));
+    ASSERT_NE(menuBar(), nullptr);
+    QStringList titles;
+    for (auto* menu : menuBar()->menus())
+        titles << menu->title();
+    EXPECT_EQ(titles, (QStringList{"File", "Account", "Settings"}));
+    for (const auto& [menu, entry] : std::vector<std::pair<const char*, const char*>>{
+             {"File", "New project"}, {"File", "Refresh projects"}, {"File", "Close"},
+             {"Account", "My Portfolios"}, {"Account", "Sign out"}, {"Settings", "Performance Settings"}})
+        EXPECT_NE(menuBar()->entry(QString::fromUtf8(menu), QString::fromUtf8(entry)), nullptr) << entry;
+}
+
+TEST_F(MenuBarTest, CloseOnHomeChangesNothing)
+{
+    signIn();
+    ASSERT_TRUE(waitFor([] { return core::AppRouter::location() == QStringLiteral("/home"); }));
+    auto* page = qobject_cast<home::HomePage*>(core::AppRouter::router().currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitFor([&] { return page->currentView() == home::HomePage::View::List; }));
+    page->searchField()->setText(QStringLiteral("kept"));
+    choose("File", "Close");
+    QTest::qWait(50);
+    EXPECT_EQ(core::AppRouter::router().currentPage(), page);
+    EXPECT_EQ(page->searchField()->text(), QStringLiteral("kept"));
+}
+
+TEST_F(MenuBarTest, RefreshProjectsReloadsTheListAndStaysOnThePage)
+{
+    const auto user = signIn();
+    ASSERT_TRUE(waitFor([] { return core::AppRouter::location() == QStringLiteral("/home"); }));
+    ASSERT_TRUE(waitFor([&] { return lastSeen<home::ProjectsLoaded>() != nullptr; }));
+    core::AppRouter::go(QStringLiteral("/project-detail"), home::ProjectEntity());
+    const auto added = storeProject(user.id(), QStringLiteral("8") + user.id(), QStringLiteral("Added elsewhere"));
+    seen.clear();
+    choose("File", "Refresh projects");
+    ASSERT_TRUE(waitFor([&] { return lastSeen<home::ProjectsLoaded>() != nullptr; }));
+    EXPECT_TRUE(lastSeen<home::ProjectsLoaded>()->projects.contains(added));
+    EXPECT_EQ(countSeen<home::LoadingProjects>(), 1);
+    EXPECT_EQ(core::AppRouter::location(), QStringLiteral("/project-detail"));
+}
+
+TEST_F(MenuBarTest, SignOutGoesToLogin)
+{
+    signIn();
+    ASSERT_TRUE(waitFor([] { return core::AppRouter::location() == QStringLiteral("/home"); }));
+    choose("Account", "Sign out");
+    ASSERT_TRUE(waitFor([] { return core::AppRouter::location() == QStringLiteral("/login"); }));
+    EXPECT_FALSE(auth::signedInUser(authentication->state()).has_value());
+    EXPECT_EQ(menuBar(), nullptr);
+}
+
+} // namespace
+} // namespace kv::test
