@@ -46,7 +46,9 @@ protected:
     }
 
     cloud::Firestore db = cloud::Firestore::instance();
-    auth::AuthenticationRemoteDatasource datasource{cloud::Firestore::instance()};
+    std::shared_ptr<auth::AuthenticationRemoteDatasource> source =
+        std::make_shared<auth::AuthenticationRemoteDatasource>(cloud::Firestore::instance());
+    auth::AuthenticationRemoteDatasource& datasource = *source;
 };
 
 } // namespace kv::test

@@ -34,7 +34,7 @@ Q_SIGNALS:
 // The real repository; sign-in answers, and the first sign-up answer, wait for the gate.
 class GatedRepo : public AuthenticationRepo {
 public:
-    explicit GatedRepo(AuthenticationRepo& real) : m_real(real) {}
+    explicit GatedRepo(std::shared_ptr<AuthenticationRepo> real) : m_real(std::move(real)) {}
 
     Gate loginGate;
     Gate signupGate;
@@ -44,7 +44,7 @@ public:
 
     QCoro::Task<core::Result<UserModel>> login(QString emailAddress, QString password) override
     {
-        auto result = co_await m_real.login(emailAddress, password);
+        auto result = co_await m_real->login(emailAddress, password);
         if (gateLogin)
             co_await loginGate.wait();
         ++loginsAnswered;
@@ -54,16 +54,16 @@ public:
     QCoro::Task<core::Result<UserModel>> signUpExtended(SignupDetails details) override
     {
         const bool first = signupCalls++ == 0;
-        auto result = co_await m_real.signUpExtended(details);
+        auto result = co_await m_real->signUpExtended(details);
         if (first)
             co_await signupGate.wait();
         co_return result;
     }
-    QCoro::Task<core::Result<UserModel>> getUser(QString userId) override { return m_real.getUser(userId); }
-    QCoro::Task<core::Result<bool>> forgotPassword() override { return m_real.forgotPassword(); }
+    QCoro::Task<core::Result<UserModel>> getUser(QString userId) override { return m_real->getUser(userId); }
+    QCoro::Task<core::Result<bool>> forgotPassword() override { return m_real->forgotPassword(); }
 
 private:
-    AuthenticationRepo& m_real;
+    std::shared_ptr<AuthenticationRepo> m_real;
 };
 
 class AuthenticationBlocTest : public AccountsTest {
@@ -90,10 +90,10 @@ protected:
         if (bloc)
             bloc->close();
         seen.clear();
-        bloc = std::make_unique<AuthenticationBloc>(std::make_shared<LoginUsecase>(gated),
-                                                    std::make_shared<SignupUsecase>(gated),
-                                                    std::make_shared<ForgotPasswordUsecase>(gated),
-                                                    std::make_shared<GetUserUsercase>(gated), policy);
+        bloc = std::make_unique<AuthenticationBloc>(std::make_shared<LoginUsecase>(gatedRepo),
+                                                    std::make_shared<SignupUsecase>(gatedRepo),
+                                                    std::make_shared<ForgotPasswordUsecase>(gatedRepo),
+                                                    std::make_shared<GetUserUsercase>(gatedRepo), policy);
         bloc->listen([this](const AuthenticationState& s) { seen.push_back(s); });
     }
     void TearDown() override
@@ -116,8 +116,8 @@ protected:
                                    QString(), QStringLiteral("Google Search")};
     }
 
-    auth::AuthenticationRepoImpl realRepo{datasource};
-    GatedRepo gated{realRepo};
+    std::shared_ptr<GatedRepo> gatedRepo = std::make_shared<GatedRepo>(std::make_shared<AuthenticationRepoImpl>(source));
+    GatedRepo& gated = *gatedRepo;
     std::unique_ptr<AuthenticationBloc> bloc;
     std::vector<AuthenticationState> seen;
 };

@@ -7,7 +7,10 @@ namespace kv::auth {
 
 class AuthenticationRepoImpl : public AuthenticationRepo {
 public:
-    explicit AuthenticationRepoImpl(AuthenticationRemoteDatasource& datasource) : m_datasource(datasource) {}
+    explicit AuthenticationRepoImpl(std::shared_ptr<AuthenticationRemoteDatasource> datasource)
+        : m_datasource(std::move(datasource))
+    {
+    }
 
     QCoro::Task<core::Result<UserModel>> login(QString emailAddress, QString password) override;
     QCoro::Task<core::Result<UserModel>> signUpExtended(SignupDetails details) override;
@@ -15,7 +18,7 @@ public:
     QCoro::Task<core::Result<bool>> forgotPassword() override;
 
 private:
-    AuthenticationRemoteDatasource& m_datasource;
+    std::shared_ptr<AuthenticationRemoteDatasource> m_datasource;
 };
 
 } // namespace kv::auth

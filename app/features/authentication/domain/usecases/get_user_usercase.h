@@ -2,15 +2,17 @@
 
 #include "features/authentication/domain/repositories/authentication_repo.h"
 
+#include <memory>
+
 namespace kv::auth {
 
 class GetUserUsercase {
 public:
-    explicit GetUserUsercase(AuthenticationRepo& repo) : m_repo(repo) {}
-    QCoro::Task<core::Result<UserModel>> call(QString userId) { return m_repo.getUser(std::move(userId)); }
+    explicit GetUserUsercase(std::shared_ptr<AuthenticationRepo> repo) : m_repo(std::move(repo)) {}
+    QCoro::Task<core::Result<UserModel>> call(QString userId) { return m_repo->getUser(std::move(userId)); }
 
 private:
-    AuthenticationRepo& m_repo;
+    std::shared_ptr<AuthenticationRepo> m_repo;
 };
 
 } // namespace kv::auth

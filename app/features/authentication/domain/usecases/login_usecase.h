@@ -2,18 +2,20 @@
 
 #include "features/authentication/domain/repositories/authentication_repo.h"
 
+#include <memory>
+
 namespace kv::auth {
 
 class LoginUsecase {
 public:
-    explicit LoginUsecase(AuthenticationRepo& repo) : m_repo(repo) {}
+    explicit LoginUsecase(std::shared_ptr<AuthenticationRepo> repo) : m_repo(std::move(repo)) {}
     QCoro::Task<core::Result<UserModel>> call(QString emailAddress, QString password)
     {
-        return m_repo.login(std::move(emailAddress), std::move(password));
+        return m_repo->login(std::move(emailAddress), std::move(password));
     }
 
 private:
-    AuthenticationRepo& m_repo;
+    std::shared_ptr<AuthenticationRepo> m_repo;
 };
 
 } // namespace kv::auth

@@ -2,18 +2,20 @@
 
 #include "features/authentication/domain/repositories/authentication_repo.h"
 
+#include <memory>
+
 namespace kv::auth {
 
 class SignupUsecase {
 public:
-    explicit SignupUsecase(AuthenticationRepo& repo) : m_repo(repo) {}
+    explicit SignupUsecase(std::shared_ptr<AuthenticationRepo> repo) : m_repo(std::move(repo)) {}
     QCoro::Task<core::Result<UserModel>> callExtended(SignupDetails details)
     {
-        return m_repo.signUpExtended(std::move(details));
+        return m_repo->signUpExtended(std::move(details));
     }
 
 private:
-    AuthenticationRepo& m_repo;
+    std::shared_ptr<AuthenticationRepo> m_repo;
 };
 
 } // namespace kv::auth

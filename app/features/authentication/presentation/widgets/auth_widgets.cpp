@@ -58,7 +58,10 @@ QCoro::Task<void> openPrivacyPolicy()
     const QString url = QString::fromUtf8(kv::deployment::privacyPolicyUrl.data(),
                                           qsizetype(kv::deployment::privacyPolicyUrl.size()));
     try {
-        co_await app::UrlLauncher::launch(url);
+        auto launching = app::UrlLauncher::launch(url);
+        const bool opened = co_await launching;
+        if (!opened)
+            qWarning().noquote() << QStringLiteral("failed to open privacy policy : the desktop did not take ") + url;
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("failed to open privacy policy : ") + QString::fromUtf8(e.what());
     }
@@ -213,6 +216,13 @@ void BusyButton::setBusy(bool busy)
     else
         m_spin->stop();
     update();
+}
+
+void BusyButton::setLabel(const QString& label)
+{
+    m_label = label;
+    if (!m_busy)
+        setText(label);
 }
 
 void BusyButton::paintEvent(QPaintEvent* event)

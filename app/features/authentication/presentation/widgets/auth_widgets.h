@@ -68,6 +68,7 @@ public:
     explicit BusyButton(const QString& text, QWidget* parent = nullptr);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
+    void setLabel(const QString& label);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

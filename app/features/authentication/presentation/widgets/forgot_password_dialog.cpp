@@ -1,0 +1,81 @@
+#include "features/authentication/presentation/widgets/forgot_password_dialog.h"
+
+#include "core/bloc/bloc_provider.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/snack_bar.h"
+#include "features/authentication/presentation/bloc/authentication_bloc.h"
+#include "features/authentication/presentation/widgets/auth_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kv::auth {
+
+ForgotPasswordDialog::ForgotPasswordDialog(AuthenticationBloc& bloc, QWidget* page)
+    : QDialog(page->window())
+    , m_bloc(&bloc)
+    , m_page(page)
+    , m_email(new LabeledField(QStringLiteral("Email Address"), QStringLiteral("Enter your email address"),
+                               QStringLiteral("✉"), LabeledField::Kind::Email, this))
+    , m_send(new BusyButton(QStringLiteral("Send Reset Email"), this))
+{
+    setObjectName(QStringLiteral("forgotPasswordDialog"));
+    setModal(true);
+    setWindowTitle(QStringLiteral("Reset Password"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumWidth(420);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(16);
+    auto* icon = new QLabel(this);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(glyphIcon(QStringLiteral("🔐"), core::AppColors::accent, 40).pixmap(40, 40));
+    column->addWidget(icon);
+    auto* title = new QLabel(QStringLiteral("Reset Password"), this);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 600;"));
+    column->addWidget(title);
+    auto* line = new QLabel(
+        QStringLiteral("Enter your email address and we'll send you instructions to reset your password."), this);
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignCenter);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(core::AppColors::secondaryText.name()));
+    column->addWidget(line);
+    m_email->setObjectName(QStringLiteral("resetEmailField"));
+    column->addWidget(m_email);
+
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setMinimumHeight(48);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_send->setObjectName(QStringLiteral("sendResetButton"));
+    connect(m_send, &QPushButton::clicked, this, &ForgotPasswordDialog::send);
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(m_send, 1);
+    column->addLayout(buttons);
+
+    core::blocBuilder(bloc, this, [this](const AuthenticationState& state) {
+        const bool sending = std::holds_alternative<SendingPasswordReset>(state);
+        m_send->setBusy(sending);
+        m_send->setEnabled(!sending);
+    });
+    core::blocListener(bloc, this, [this](const AuthenticationState& state) {
+        if (std::holds_alternative<PasswordResetSent>(state)) {
+            core::showSuccessSnackBar(m_page, QStringLiteral("Password reset instructions sent to your email"));
+            accept();
+        } else if (const auto* failed = std::get_if<PasswordResetFailed>(&state)) {
+            core::showFailureSnackBar(m_page, failed->message);
+        }
+    });
+}
+
+void ForgotPasswordDialog::send()
+{
+    if (m_bloc)
+        m_bloc->add(ForgotPasswordEvent{m_email->text().trimmed()});
+}
+
+} // namespace kv::auth

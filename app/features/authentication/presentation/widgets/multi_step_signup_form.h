@@ -1,0 +1,69 @@
+// Sign-up in two steps: basic information, then the user's profile. Sends one signUpExtended.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPropertyAnimation;
+class QPushButton;
+
+namespace kv::auth {
+
+class AuthenticationBloc;
+class BusyButton;
+class LabeledChoice;
+class LabeledField;
+
+class MultiStepSignupForm : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QStringList kUserTypes{QStringLiteral("Studio"), QStringLiteral("Photographer"),
+                                               QStringLiteral("Editor"), QStringLiteral("Other")};
+    static inline const QStringList kReferralSources{QStringLiteral("Google Search"), QStringLiteral("Social Media"),
+                                                     QStringLiteral("Friend/Colleague"),
+                                                     QStringLiteral("Advertisement"), QStringLiteral("Other")};
+    static constexpr int kSlideMs = 300;
+
+    explicit MultiStepSignupForm(AuthenticationBloc& bloc, QWidget* parent = nullptr);
+
+    int stepIndex() const { return m_step; }
+
+    void nextStep();
+    void previousStep();
+    void submitSignup();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildStepOne();
+    QWidget* buildStepTwo();
+    void showStep(int step, bool animate);
+    void layoutPages();
+
+    QPointer<AuthenticationBloc> m_bloc;
+    int m_step = 0;
+
+    QWidget* m_secondSegment;
+    QLabel* m_stepLabel;
+    QLabel* m_title;
+    QLabel* m_subtitle;
+    QWidget* m_pageArea;
+    QWidget* m_strip;
+    QWidget* m_pages[2];
+    QPropertyAnimation* m_slide;
+    QPushButton* m_previous;
+    BusyButton* m_main;
+
+    LabeledField* m_displayName;
+    LabeledField* m_email;
+    LabeledField* m_mobile;
+    LabeledField* m_password;
+    LabeledChoice* m_userType;
+    LabeledField* m_studioName;
+    LabeledField* m_website;
+    LabeledChoice* m_referral;
+};
+
+} // namespace kv::auth
