@@ -1,6 +1,12 @@
 #include "container/injection_container.h"
 
 #include "core/services/network/network_connectivity_service.h"
+#include "features/authentication/presentation/bloc/authentication_bloc.h"
+#include "features/home/data/datasources/home_remote_datasource.h"
+#include "features/home/data/repositories/home_repository_impl.h"
+#include "features/home/presentation/bloc/project_bloc.h"
+#include "features/skeleton/presentation/bloc/project_detail_bloc.h"
+#include "features/skeleton/presentation/bloc/skeleton_bloc.h"
 
 #include <memory>
 
@@ -10,6 +16,28 @@ using kv::core::sl;
 
 void init()
 {
+    sl.registerLazySingleton<home::HomeRemoteDatasource>(
+        [] { return std::make_shared<home::HomeRemoteDatasource>(cloud::Firestore::instance()); });
+    sl.registerLazySingleton<home::HomeRepository>(
+        [] { return std::make_shared<home::HomeRepositoryImpl>(sl.getShared<home::HomeRemoteDatasource>()); });
+    sl.registerLazySingleton<home::CreateProjectUseCase>(
+        [] { return std::make_shared<home::CreateProjectUseCase>(sl.getShared<home::HomeRepository>()); });
+    sl.registerLazySingleton<home::GetProjectsUseCase>(
+        [] { return std::make_shared<home::GetProjectsUseCase>(sl.getShared<home::HomeRepository>()); });
+    sl.registerLazySingleton<home::UpdateProjectUseCase>(
+        [] { return std::make_shared<home::UpdateProjectUseCase>(sl.getShared<home::HomeRepository>()); });
+    sl.registerLazySingleton<skeleton::SkeletonBloc>([] { return std::make_shared<skeleton::SkeletonBloc>(); });
+    sl.registerLazySingleton<home::ProjectBloc>([] {
+        auto create = sl.getShared<home::CreateProjectUseCase>();
+        auto get = sl.getShared<home::GetProjectsUseCase>();
+        auto update = sl.getShared<home::UpdateProjectUseCase>();
+        return std::make_shared<home::ProjectBloc>(std::move(create), std::move(get), std::move(update));
+    });
+    sl.registerLazySingleton<skeleton::ProjectDetailBloc>([] {
+        auto getProjects = sl.getShared<home::GetProjectsUseCase>();
+        auto authentication = sl.getShared<auth::AuthenticationBloc>();
+        return std::make_shared<skeleton::ProjectDetailBloc>(std::move(authentication), std::move(getProjects));
+    });
     sl.registerLazySingleton<core::NetworkConnectivityService>(
         [] { return std::make_shared<core::NetworkConnectivityService>(); });
 }
