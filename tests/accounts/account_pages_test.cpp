@@ -1,0 +1,213 @@
+#include "accounts_fixture.h"
+
+#include "core/bloc/bloc_provider.h"
+#include "core/router/router.h"
+#include "core/utils/app_functions.h"
+#include "features/authentication/domain/account_rules.h"
+#include "features/authentication/presentation/bloc/authentication_bloc.h"
+#include "features/authentication/presentation/pages/login_page.h"
+#include "features/authentication/presentation/pages/signup_page.h"
+#include "features/authentication/presentation/widgets/auth_widgets.h"
+#include "features/authentication/presentation/widgets/forgot_password_dialog.h"
+#include "features/authentication/presentation/widgets/multi_step_signup_form.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace kv::test {
+namespace {
+
+using namespace kv::auth;
+
+class AccountPagesTest : public AccountsTest {
+protected:
+    void SetUp() override
+    {
+        core::AppRouter::resetForTests();
+        core::AppRouter::setRouteTable([](core::Router& router) {
+            router.setAnimationsEnabled(false);
+            for (const char* path : {"/login", "/home"})
+                router.addRoute({QString::fromLatin1(path), [](const core::RouteContext& c) { return new QWidget(c.parent); },
+                                 core::PageTransition::None});
+        });
+        auto repo = std::make_shared<AuthenticationRepoImpl>(source);
+        bloc = std::make_shared<AuthenticationBloc>(std::make_shared<LoginUsecase>(repo), std::make_shared<SignupUsecase>(repo),
+                                                    std::make_shared<ForgotPasswordUsecase>(repo),
+                                                    std::make_shared<GetUserUsercase>(repo));
+        bloc->listen([this](const AuthenticationState& s) { seen.push_back(s); });
+        scope = new core::ProviderScope(&window);
+        scope->provideValue<AuthenticationBloc>(bloc);
+        core::ProviderScope::setRoot(scope);
+        window.resize(1280, 900);
+        window.show();
+    }
+    void TearDown() override
+    {
+        bloc->close();
+        core::ProviderScope::setRoot(nullptr);
+        core::AppRouter::resetForTests();
+    }
+
+    template <class T>
+    T* child(QWidget* root, const char* name)
+    {
+        T* found = root->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString snackBar() const
+    {
+        const auto* label = window.findChild<QLabel*>(QStringLiteral("snackBarMessage"));
+        return label ? label->text() : QString();
+    }
+    bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
+
+    QWidget window;
+    core::ProviderScope* scope = nullptr;
+    std::shared_ptr<AuthenticationBloc> bloc;
+    std::vector<AuthenticationState> seen;
+};
+
+TEST_F(AccountPagesTest, SignupStepsShowFieldErrorsAndCreateTheAccount)
+{
+    auto* page = new SignupPage(&window);
+    page->resize(window.size());
+    page->show();
+    MultiStepSignupForm* form = page->form();
+    auto* main = child<BusyButton>(form, "mainButton");
+    auto* previous = child<QPushButton>(form, "previousButton");
+    auto* stepLabel = child<QLabel>(form, "stepLabel");
+    auto* displayName = child<LabeledField>(form, "displayNameField");
+    auto* email = child<LabeledField>(form, "emailField");
+    auto* mobile = child<LabeledField>(form, "mobileField");
+    auto* password = child<LabeledField>(form, "passwordField");
+    EXPECT_EQ(stepLabel->text(), QStringLiteral("Step 1 of 2"));
+    EXPECT_FALSE(previous->isVisible());
+    EXPECT_TRUE(password->isTextHidden());
+
+    main->click();
+    EXPECT_EQ(form->stepIndex(), 0);
+    EXPECT_EQ(displayName->errorText(), QStringLiteral("Display name is required"));
+    EXPECT_EQ(email->errorText(), QStringLiteral("Email is required"));
+    EXPECT_EQ(mobile->errorText(), QStringLiteral("Mobile number is required"));
+    EXPECT_EQ(password->errorText(), QStringLiteral("Password is required"));
+
+    // A leading blank makes a one-letter name pass here; the container refuses it after trimming.
+    displayName->setText(QStringLiteral(" A"));
+    email->setText(QStringLiteral("bad address"));
+    mobile->setText(QStringLiteral("123456789"));
+    password->setText(QStringLiteral("12345"));
+    main->click();
+    EXPECT_EQ(form->stepIndex(), 0);
+    EXPECT_EQ(displayName->errorText(), QString());
+    EXPECT_EQ(email->errorText(), QStringLiteral("Please enter a valid email address"));
+    EXPECT_EQ(mobile->errorText(), QStringLiteral("Please enter a valid mobile number"));
+    EXPECT_EQ(password->errorText(), QStringLiteral("Password must be at least 6 characters"));
+
+    const QString address = uniqueEmail(QStringLiteral("form"));
+    email->setText(address);
+    mobile->setText(QStringLiteral("+1 555 0100"));
+    password->setText(QStringLiteral("secret-pass"));
+    main->click();
+    EXPECT_EQ(form->stepIndex(), 1);
+    EXPECT_EQ(stepLabel->text(), QStringLiteral("Step 2 of 2"));
+    EXPECT_EQ(main->text(), QStringLiteral("Create Account"));
+    EXPECT_TRUE(previous->isVisible());
+
+    auto* userType = child<LabeledChoice>(form, "userTypeField");
+    auto* studio = child<LabeledField>(form, "studioNameField");
+    auto* website = child<LabeledField>(form, "websiteField");
+    auto* referral = child<LabeledChoice>(form, "referralField");
+    website->setText(QStringLiteral("http://exa mple.com"));
+    main->click();
+    EXPECT_EQ(userType->errorText(), QStringLiteral("Please select your user type"));
+    EXPECT_EQ(studio->errorText(), QStringLiteral("Studio/Organization name is required"));
+    EXPECT_EQ(website->errorText(), QStringLiteral("Please enter a valid URL (e.g., example.com or https://example.com)"));
+    EXPECT_EQ(referral->errorText(), QStringLiteral("Please tell us how you heard about us"));
+    EXPECT_TRUE(seen.empty());
+
+    // Back and forth keeps the texts and tests step 1 again.
+    previous->click();
+    EXPECT_EQ(form->stepIndex(), 0);
+    EXPECT_EQ(email->text(), address);
+    main->click();
+    EXPECT_EQ(form->stepIndex(), 1);
+
+    userType->choose(QStringLiteral("Photographer"));
+    referral->choose(QStringLiteral("Social Media"));
+    studio->setText(QStringLiteral("North Light"));
+    website->setText(QStringLiteral("northlight.studio"));
+    main->click();
+    EXPECT_EQ(website->errorText(), QString());
+    ASSERT_TRUE(waitFor([&] { return !snackBar().isEmpty(); }));
+    EXPECT_EQ(snackBar(), QStringLiteral("displayName: Display name must be at least 2 characters"));
+
+    displayName->setText(QStringLiteral("Ana Lens"));
+    main->click();
+    ASSERT_TRUE(waitFor([&] { return signedInUser(bloc->state()).has_value(); }));
+    EXPECT_EQ(core::AppRouter::location(), QStringLiteral("/home"));
+    const UserModel user = *signedInUser(bloc->state());
+    EXPECT_EQ(user.websiteUrl(), QStringLiteral("northlight.studio"));
+    EXPECT_EQ(user.userType(), QStringLiteral("Photographer"));
+    EXPECT_EQ(user.mobileNumber(), QStringLiteral("+1 555 0100"));
+}
+
+TEST_F(AccountPagesTest, SignInTestsFieldsAndResetDialogReportsItsOutcome)
+{
+    auto* page = new LoginPage(&window);
+    page->resize(window.size());
+    page->show();
+    auto* email = child<LabeledField>(page, "emailField");
+    auto* password = child<LabeledField>(page, "passwordField");
+    child<QPushButton>(page, "signInButton")->click();
+    EXPECT_EQ(email->errorText(), QStringLiteral("Email is required"));
+    EXPECT_EQ(password->errorText(), QStringLiteral("Password is required"));
+    email->setText(QStringLiteral(" someone@studio.com"));
+    child<QPushButton>(page, "signInButton")->click();
+    EXPECT_EQ(email->errorText(), QStringLiteral("Please enter a valid email address"));
+    QTest::qWait(50);
+    EXPECT_TRUE(seen.empty());
+
+    // The eye flips only the hiding.
+    password->setText(QStringLiteral("abc"));
+    password->toggleHidden();
+    EXPECT_FALSE(password->isTextHidden());
+    EXPECT_EQ(password->text(), QStringLiteral("abc"));
+
+    page->showForgotPasswordDialog();
+    auto* dialog = window.findChild<ForgotPasswordDialog*>(QStringLiteral("forgotPasswordDialog"));
+    ASSERT_NE(dialog, nullptr);
+    QPointer<ForgotPasswordDialog> guard(dialog);
+    child<QPushButton>(dialog, "sendResetButton")->click();
+    ASSERT_TRUE(waitFor([&] { return snackBar() == QStringLiteral("email: Email is required"); }));
+    EXPECT_TRUE(dialog->isVisible());
+
+    child<LabeledField>(dialog, "resetEmailField")->setText(QStringLiteral("someone@studio.com "));
+    child<QPushButton>(dialog, "sendResetButton")->click();
+    ASSERT_TRUE(waitFor([&] { return snackBar() == QStringLiteral("Failed to send password reset email"); }));
+    EXPECT_TRUE(dialog->isVisible());
+    child<QPushButton>(dialog, "cancelButton")->click();
+    ASSERT_TRUE(waitFor([&] { return guard.isNull() || !guard->isVisible(); }));
+}
+
+TEST(WebsiteRule, OptionalAndAssumesHttps)
+{
+    const QString refusal = QStringLiteral("Please enter a valid URL (e.g., example.com or https://example.com)");
+    struct Case {
+        const char* text;
+        bool passes;
+    };
+    for (const Case& c : {Case{"", true}, Case{"example.com", true}, Case{"https://example.com/gallery?x=1", true},
+                          Case{"http://studio.example:8080", true}, Case{"www.my-studio.co.uk/path", true},
+                          Case{"exa mple.com", false}, Case{"https://exa mple.com", false}, Case{"http://[::1", false},
+                          Case{"example.com:port", false}}) {
+        SCOPED_TRACE(c.text);
+        const auto result = rules::validateWebsite(QString::fromUtf8(c.text));
+        EXPECT_EQ(!result.has_value(), c.passes);
+        if (result)
+            EXPECT_EQ(*result, refusal);
+    }
+}
+
+} // namespace
+} // namespace kv::test
