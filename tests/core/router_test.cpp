@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -100,4 +102,22 @@ TEST_F(RouterTest, UnknownLocationsChangeNothing)
     router.go("/");
     router.go("/nowhere");
     EXPECT_EQ(router.location(), "/");
+}
+
+TEST_F(RouterTest, TransitionsLeaveTheNewPageInPlaceAndRemoveTheOldOne)
+{
+    router.setAnimationsEnabled(true);
+    window.show();
+    router.go("/");
+    QPointer<QWidget> splash = router.currentPage();
+    router.go("/home");
+    QPointer<QWidget> home = router.currentPage();
+    EXPECT_FALSE(splash.isNull()) << "the page that was left fades out under the new one";
+    EXPECT_NE(home->graphicsEffect(), nullptr);
+
+    (void)QTest::qWaitFor([&] { return splash.isNull(); }, 2000);
+    EXPECT_TRUE(splash.isNull());
+    (void)QTest::qWaitFor([&] { return home->graphicsEffect() == nullptr; }, 2000);
+    EXPECT_EQ(home->graphicsEffect(), nullptr);
+    EXPECT_EQ(router.currentShell()->geometry(), router.view()->rect());
 }

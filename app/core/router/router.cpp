@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kSharedAxisForwardMs = 260;
 constexpr int kFadeThroughForwardMs = 220;
+constexpr int kReverseMs = 300; // both transitions leave in 300 ms
 constexpr double kSharedAxisOffset = 0.08;
 constexpr double kFadeThroughStartScale = 0.985;
 
@@ -127,12 +128,13 @@ void Router::go(const QString& location, std::any payload)
         QWidget* page = route.build(RouteContext{location, std::move(payload), slot});
         if (oldPage && slot && slot->layout())
             delete slot->layout()->replaceWidget(oldPage, page);
-        if (oldPage)
-            page->setGeometry(oldPage->geometry());
-        if (oldPage)
-            oldPage->deleteLater();
         m_page = page;
         page->show();
+        if (oldPage) {
+            page->setGeometry(oldPage->geometry());
+            animateOut(oldPage, m_pageTransition);
+        }
+        page->raise();
         animateIn(page, route.transition);
     } else {
         QWidget* oldTop = m_top;
@@ -148,11 +150,51 @@ void Router::go(const QString& location, std::any payload)
         m_top = top;
         view->setTop(top);
         if (oldTop)
-            oldTop->deleteLater();
+            animateOut(oldTop, m_pageTransition);
+        top->raise();
         animateIn(found->shellIndex >= 0 ? page : top, route.transition);
     }
+    m_pageTransition = route.transition;
     m_location = location;
     Q_EMIT locationChanged(location);
+}
+
+// The page that was left plays its entrance backwards, under the new page, then goes.
+void Router::animateOut(QWidget* page, PageTransition transition)
+{
+    if (!m_animate || transition == PageTransition::None || !page->isVisible()) {
+        page->deleteLater();
+        return;
+    }
+    // An entrance still running ends first, so two animations never drive one page.
+    for (auto* running : page->findChildren<QAbstractAnimation*>(Qt::FindDirectChildrenOnly)) {
+        running->setCurrentTime(running->totalDuration());
+        running->stop();
+    }
+    page->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* effect = new QGraphicsOpacityEffect(page);
+    page->setGraphicsEffect(effect);
+    auto* group = new QParallelAnimationGroup(page);
+    auto* fade = new QPropertyAnimation(effect, "opacity", group);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    const QRect from = page->geometry();
+    auto* move = new QPropertyAnimation(page, "geometry", group);
+    move->setStartValue(from);
+    if (transition == PageTransition::SharedAxisX) {
+        move->setEndValue(from.translated(int(from.width() * kSharedAxisOffset), 0));
+    } else {
+        const int dx = int(from.width() * (1.0 - kFadeThroughStartScale) / 2.0);
+        const int dy = int(from.height() * (1.0 - kFadeThroughStartScale) / 2.0);
+        move->setEndValue(from.adjusted(dx, dy, -dx, -dy));
+    }
+    for (auto* animation : {fade, move}) {
+        animation->setDuration(kReverseMs);
+        // Ease-out cubic run backwards is ease-in cubic.
+        animation->setEasingCurve(QEasingCurve::InCubic);
+    }
+    QObject::connect(group, &QAbstractAnimation::finished, page, &QObject::deleteLater);
+    group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void Router::animateIn(QWidget* page, PageTransition transition)

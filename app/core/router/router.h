@@ -84,6 +84,7 @@ private:
     };
     std::optional<Match> match(const QString& location) const;
     void animateIn(QWidget* page, PageTransition transition);
+    void animateOut(QWidget* page, PageTransition transition);
 
     std::vector<Route> m_routes;
     std::vector<ShellRoute> m_shells;
@@ -94,6 +95,7 @@ private:
     QPointer<QWidget> m_page;  // current routed page
     int m_shellIndex = -1;
     QString m_location;
+    PageTransition m_pageTransition = PageTransition::None; // of the current page's route
     bool m_animate = true;
 };
 
