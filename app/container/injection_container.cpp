@@ -1,6 +1,8 @@
 #include "container/injection_container.h"
 
 #include "core/services/network/network_connectivity_service.h"
+#include "features/authentication/data/datasources/authentication_remote_datasource.h"
+#include "features/authentication/data/repositories/authentication_repo_impl.h"
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
 #include "features/home/data/datasources/home_remote_datasource.h"
 #include "features/home/data/repositories/home_repository_impl.h"
@@ -18,20 +20,41 @@ void init()
 {
     sl.registerLazySingleton<home::HomeRemoteDatasource>(
         [] { return std::make_shared<home::HomeRemoteDatasource>(cloud::Firestore::instance()); });
+    sl.registerLazySingleton<auth::AuthenticationRemoteDatasource>(
+        [] { return std::make_shared<auth::AuthenticationRemoteDatasource>(cloud::Firestore::instance()); });
     sl.registerLazySingleton<home::HomeRepository>(
         [] { return std::make_shared<home::HomeRepositoryImpl>(sl.getShared<home::HomeRemoteDatasource>()); });
+    sl.registerLazySingleton<auth::AuthenticationRepo>([] {
+        return std::make_shared<auth::AuthenticationRepoImpl>(sl.getShared<auth::AuthenticationRemoteDatasource>());
+    });
     sl.registerLazySingleton<home::CreateProjectUseCase>(
         [] { return std::make_shared<home::CreateProjectUseCase>(sl.getShared<home::HomeRepository>()); });
     sl.registerLazySingleton<home::GetProjectsUseCase>(
         [] { return std::make_shared<home::GetProjectsUseCase>(sl.getShared<home::HomeRepository>()); });
     sl.registerLazySingleton<home::UpdateProjectUseCase>(
         [] { return std::make_shared<home::UpdateProjectUseCase>(sl.getShared<home::HomeRepository>()); });
+    sl.registerLazySingleton<auth::LoginUsecase>(
+        [] { return std::make_shared<auth::LoginUsecase>(sl.getShared<auth::AuthenticationRepo>()); });
+    sl.registerLazySingleton<auth::SignupUsecase>(
+        [] { return std::make_shared<auth::SignupUsecase>(sl.getShared<auth::AuthenticationRepo>()); });
+    sl.registerLazySingleton<auth::ForgotPasswordUsecase>(
+        [] { return std::make_shared<auth::ForgotPasswordUsecase>(sl.getShared<auth::AuthenticationRepo>()); });
+    sl.registerLazySingleton<auth::GetUserUsercase>(
+        [] { return std::make_shared<auth::GetUserUsercase>(sl.getShared<auth::AuthenticationRepo>()); });
     sl.registerLazySingleton<skeleton::SkeletonBloc>([] { return std::make_shared<skeleton::SkeletonBloc>(); });
     sl.registerLazySingleton<home::ProjectBloc>([] {
         auto create = sl.getShared<home::CreateProjectUseCase>();
         auto get = sl.getShared<home::GetProjectsUseCase>();
         auto update = sl.getShared<home::UpdateProjectUseCase>();
         return std::make_shared<home::ProjectBloc>(std::move(create), std::move(get), std::move(update));
+    });
+    sl.registerLazySingleton<auth::AuthenticationBloc>([] {
+        auto login = sl.getShared<auth::LoginUsecase>();
+        auto signup = sl.getShared<auth::SignupUsecase>();
+        auto forgotPassword = sl.getShared<auth::ForgotPasswordUsecase>();
+        auto getUser = sl.getShared<auth::GetUserUsercase>();
+        return std::make_shared<auth::AuthenticationBloc>(std::move(login), std::move(signup),
+                                                          std::move(forgotPassword), std::move(getUser));
     });
     sl.registerLazySingleton<skeleton::ProjectDetailBloc>([] {
         auto getProjects = sl.getShared<home::GetProjectsUseCase>();

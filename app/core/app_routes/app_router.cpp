@@ -1,5 +1,9 @@
 #include "core/app_routes/app_router.h"
 
+#include "features/authentication/presentation/pages/forgot_password_page.h"
+#include "features/authentication/presentation/pages/login_page.h"
+#include "features/authentication/presentation/pages/signup_page.h"
+#include "features/authentication/presentation/pages/splash_page.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/skeleton/presentation/pages/project_detail_skeleton_page.h"
 #include "features/skeleton/presentation/pages/skeleton_page.h"
@@ -14,6 +18,16 @@ using core::RouteContext;
 
 void configureRoutes(core::Router& router)
 {
+    router.addRoute(Route{QStringLiteral("/"), [](const RouteContext& c) { return new auth::SplashPage(c.parent); },
+                          PageTransition::SharedAxisX});
+    router.addRoute(Route{QStringLiteral("/login"), [](const RouteContext& c) { return new auth::LoginPage(c.parent); },
+                          PageTransition::SharedAxisX});
+    router.addRoute(Route{QStringLiteral("/signup"),
+                          [](const RouteContext& c) { return new auth::SignupPage(c.parent); },
+                          PageTransition::SharedAxisX});
+    router.addRoute(Route{QStringLiteral("/forgot-password"),
+                          [](const RouteContext& c) { return new auth::ForgotPasswordPage(c.parent); },
+                          PageTransition::SharedAxisX});
     // The signed-in pages, below the menu bar.
     router.addShellRoute(core::ShellRoute{
         [](QWidget* child, QWidget* parent) { return new skeleton::SkeletonPage(child, parent); },

@@ -8,6 +8,7 @@
 #include "core/services/network/network_status_listener.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/toast.h"
+#include "features/authentication/presentation/bloc/authentication_bloc.h"
 #include "features/home/presentation/bloc/project_bloc.h"
 #include "features/skeleton/presentation/bloc/project_detail_bloc.h"
 #include "features/skeleton/presentation/bloc/skeleton_bloc.h"
@@ -31,6 +32,7 @@ void provideFromRegistry(ProviderScope& scope)
 Kavisto::Kavisto(QWidget* parent) : QWidget(parent), m_providers(new ProviderScope(this)), m_toasts(nullptr)
 {
     ProviderScope::setRoot(m_providers);
+    provideFromRegistry<auth::AuthenticationBloc>(*m_providers);
     provideFromRegistry<skeleton::SkeletonBloc>(*m_providers);
     provideFromRegistry<home::ProjectBloc>(*m_providers);
     provideFromRegistry<skeleton::ProjectDetailBloc>(*m_providers);
