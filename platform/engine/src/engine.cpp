@@ -259,11 +259,12 @@ void apiRespond(void* engine, KvResponder* responder, const uint8_t* data, size_
         reply(bytes);
 }
 
-// Interfaces handed to a loaded library stay valid to the end of the process.
+// Interfaces handed to a loaded library stay valid to the end of the process, including the
+// library's own static destructors, so the list is never destroyed.
 std::vector<std::shared_ptr<detail::EngineShared>>& keptInterfaces()
 {
-    static std::vector<std::shared_ptr<detail::EngineShared>> shared;
-    return shared;
+    static auto* shared = new std::vector<std::shared_ptr<detail::EngineShared>>;
+    return *shared;
 }
 
 QString libraryFileName()
