@@ -134,3 +134,25 @@ TEST_F(ProjectBlocTest, RenameWithAnIndexPastTheListFailsAtOnce)
 
 } // namespace
 } // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+TEST(ProjectUnions, TextForms)
+{
+    using namespace kv::home;
+    const auto at = core::DateTime::fromMillisecondsSinceEpoch(0);
+    const ProjectEntity project(QStringLiteral("1"), QStringLiteral("Ana"), QString(), at, at);
+    const QString projectText = project.toString();
+    EXPECT_TRUE(projectText.startsWith(QStringLiteral("ProjectModel(id: 1, name: Ana")));
+    EXPECT_EQ(core::toText(ProjectState{ProjectValidationError{QStringLiteral("name"), QStringLiteral("m"), {project}}}),
+              QStringLiteral("ProjectState.validationError(field: name, message: m, projects: [") + projectText
+                  + QStringLiteral("])"));
+    EXPECT_EQ(core::toText(ProjectEvent{UpdateProject{{}, project, 3}}),
+              QStringLiteral("ProjectEvent.updateProject(context: ViewContext(unmounted), project: ") + projectText
+                  + QStringLiteral(", index: 3)"));
+    EXPECT_EQ(core::toText(ProjectState{ProjectInitial{}}), QStringLiteral("ProjectState.initial()"));
+}
+
+} // namespace
+} // namespace kv::test
