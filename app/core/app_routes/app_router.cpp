@@ -5,6 +5,7 @@
 #include "features/authentication/presentation/pages/signup_page.h"
 #include "features/authentication/presentation/pages/splash_page.h"
 #include "features/home/presentation/pages/home_page.h"
+#include "features/settings/presentation/pages/performance_settings_page.h"
 #include "features/skeleton/presentation/pages/project_detail_skeleton_page.h"
 #include "features/skeleton/presentation/pages/skeleton_page.h"
 
@@ -40,6 +41,9 @@ void configureRoutes(core::Router& router)
                                                                      c.parent);
                   },
                   PageTransition::FadeThrough},
+            Route{QStringLiteral("/performance-settings"),
+                  [](const RouteContext& c) { return new settings::PerformanceSettingsPage(c.parent); },
+                  PageTransition::SharedAxisX},
         }});
 }
 
