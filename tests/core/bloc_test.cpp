@@ -106,6 +106,17 @@ TEST(Bloc, EqualStatesArePublishedOnceUnlessDeduplicationIsOff)
     }
 }
 
+TEST(Bloc, AFirstStateEqualToTheInitialOneIsStillPublished)
+{
+    TestBloc bloc;
+    std::vector<TestState> seen;
+    bloc.listen([&](const TestState& s) { seen.push_back(s); });
+    bloc.emitState(Idle{});
+    bloc.emitState(Idle{});
+    QTest::qWait(20);
+    EXPECT_EQ(seen, std::vector<TestState>{Idle{}});
+}
+
 TEST(Bloc, ASecondEventRunsWhileTheFirstWaits)
 {
     TestBloc bloc;

@@ -12,8 +12,8 @@
 // - add() queues the event; its handler starts on the next turn of the event loop, in order.
 //   Handlers run concurrently: a second event starts while the first one waits.
 // - emit() changes state() at once; listeners receive the state later, on the UI thread, in
-//   the order of the emits. A state equal to the current one is dropped unless
-//   setDeduplicateStates(false).
+//   the order of the emits. A state equal to the last published one is dropped unless
+//   setDeduplicateStates(false); the initial state counts as unpublished.
 // - After close() nothing more is published; emits of running handlers are ignored.
 // - A handler coroutine is member code of a container that may be gone after a co_await:
 //   check emit.isDone() after every co_await before touching members.
@@ -151,8 +151,10 @@ protected:
     {
         if (isClosed())
             return;
-        if (m_deduplicate && state == m_state)
+        // The initial state was never published, so a first emit equal to it still goes out.
+        if (m_deduplicate && m_emitted && state == m_state)
             return;
+        m_emitted = true;
         m_state = state;
         m_pending.push_back(std::move(state));
         scheduleDelivery();
@@ -235,6 +237,7 @@ private:
     std::unordered_map<std::type_index, Handler> m_handlers;
     ListenerId m_nextListenerId = 0;
     bool m_deduplicate = true;
+    bool m_emitted = false;
 };
 
 } // namespace kv::core
