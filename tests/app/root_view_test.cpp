@@ -1,0 +1,96 @@
+#include "container/injection_container.h"
+#include "core/app_routes/kavisto.h"
+#include "core/bloc/bloc_provider.h"
+#include "core/cloud/cloud_app.h"
+#include "core/di/service_locator.h"
+#include "core/router/router.h"
+#include "core/utils/app_functions.h"
+#include "core/services/network/network_connectivity_service.h"
+#include "core/widgets/toast.h"
+#include "features/authentication/data/datasources/authentication_remote_datasource.h"
+#include "features/home/data/datasources/home_remote_datasource.h"
+#include "features/authentication/presentation/bloc/authentication_bloc.h"
+#include "features/home/presentation/bloc/project_bloc.h"
+#include "features/skeleton/presentation/bloc/project_detail_bloc.h"
+#include "features/skeleton/presentation/bloc/skeleton_bloc.h"
+#include "features/skeleton/presentation/pages/skeleton_page.h"
+
+#include "test_await.h"
+#include "test_engine.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <typeindex>
+
+using namespace kv::core;
+
+namespace {
+
+class RootViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kv::test::TestEngine::shared();
+        kv::test::await(kv::cloud::CloudApp::initializeApp(kv::cloud::CloudOptions::fromDeploymentSettings()));
+        sl.reset();
+        kv::container::init();
+        AppRouter::resetForTests();
+    }
+    void TearDown() override
+    {
+        sl.setCreationObserver({});
+        AppRouter::resetForTests();
+        sl.reset();
+    }
+};
+
+} // namespace
+
+TEST_F(RootViewTest, InitRegistersWithoutBuildingAndAChainBuildsInnermostFirst)
+{
+    std::vector<std::type_index> built;
+    sl.setCreationObserver([&](std::type_index type) { built.push_back(type); });
+    EXPECT_TRUE(built.empty());
+    EXPECT_EQ(sl.registrationOrder().back(), std::type_index(typeid(NetworkConnectivityService)));
+
+    sl.get<kv::skeleton::ProjectDetailBloc>();
+    const std::vector<std::type_index> expected{
+        typeid(kv::home::HomeRemoteDatasource),  typeid(kv::home::HomeRepository),
+        typeid(kv::home::GetProjectsUseCase),    typeid(kv::auth::AuthenticationRemoteDatasource),
+        typeid(kv::auth::AuthenticationRepo),    typeid(kv::auth::LoginUsecase),
+        typeid(kv::auth::SignupUsecase),         typeid(kv::auth::ForgotPasswordUsecase),
+        typeid(kv::auth::GetUserUsercase),       typeid(kv::auth::AuthenticationBloc),
+        typeid(kv::skeleton::ProjectDetailBloc),
+    };
+    EXPECT_EQ(built, expected);
+
+    // Both containers share the registry's one use case.
+    built.clear();
+    sl.get<kv::home::ProjectBloc>();
+    EXPECT_EQ(std::count(built.begin(), built.end(), std::type_index(typeid(kv::home::GetProjectsUseCase))), 0);
+}
+
+TEST_F(RootViewTest, StartsAtTheSplashWithoutMenuBarAndReadsContainersLazily)
+{
+    {
+        Kavisto root;
+        root.resize(1000, 700);
+        EXPECT_EQ(AppRouter::location(), "/");
+        EXPECT_EQ(AppRouter::router().currentShell(), nullptr);
+        EXPECT_EQ(ToastOverlay::current(), root.toastOverlay());
+        EXPECT_TRUE(root.isAncestorOf(AppRouter::router().view()));
+        EXPECT_EQ(root.palette().color(QPalette::Window), QColor(0x1E, 0x1E, 0x1E));
+        EXPECT_FALSE(sl.isCreated<kv::skeleton::SkeletonBloc>()) << "no screen reads the shell container";
+
+        auto& auth = BlocProvider::of<kv::auth::AuthenticationBloc>(AppRouter::router().currentPage());
+        EXPECT_EQ(&auth, &sl.get<kv::auth::AuthenticationBloc>());
+
+        // A toast raised anywhere shows in the root's overlay.
+        AppFunctions::showToast("Saved");
+        EXPECT_EQ(root.toastOverlay()->messages(), QStringList{"Saved"});
+    }
+    // The root view's providers close what they handed out.
+    EXPECT_TRUE(sl.get<kv::auth::AuthenticationBloc>().isClosed());
+}
