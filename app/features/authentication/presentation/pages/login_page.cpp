@@ -44,11 +44,11 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("loginPage"));
     m_bloc = &core::BlocProvider::of<AuthenticationBloc>(this);
     QWidget* panel = buildProductPanel(QStringLiteral("Professional Photo Management"), QStringLiteral("Made Simple"),
-                                       {{QStringLiteral("☁"), QStringLiteral("Seamless Upload"),
+                                       {{QStringLiteral("document-send-symbolic"), QStringLiteral("Seamless Upload"),
                                          QStringLiteral("Upload and organize your photos effortlessly")},
-                                        {QStringLiteral("⇪"), QStringLiteral("Easy Sharing"),
+                                        {QStringLiteral("emblem-shared-symbolic"), QStringLiteral("Easy Sharing"),
                                          QStringLiteral("Share galleries with clients in seconds")},
-                                        {QStringLiteral("🛡"), QStringLiteral("Secure & Private"),
+                                        {QStringLiteral("security-high-symbolic"), QStringLiteral("Secure & Private"),
                                          QStringLiteral("Your photos are protected with enterprise security")}},
                                        this);
     buildAuthPageBody(panel, buildCard(), this);
@@ -81,12 +81,12 @@ QWidget* LoginPage::buildCard()
     column->addWidget(line);
     column->addSpacing(8);
 
-    m_email = new LabeledField(QStringLiteral("Email Address"), QStringLiteral("Enter your email"), QStringLiteral("✉"),
+    m_email = new LabeledField(QStringLiteral("Email Address"), QStringLiteral("Enter your email"), QStringLiteral("mail-unread-symbolic"),
                                LabeledField::Kind::Email, card);
     m_email->setObjectName(QStringLiteral("emailField"));
     column->addWidget(m_email);
     m_password = new LabeledField(QStringLiteral("Password"), QStringLiteral("Enter your password"),
-                                  QStringLiteral("🔒"), LabeledField::Kind::Password, card);
+                                  QStringLiteral("system-lock-screen-symbolic"), LabeledField::Kind::Password, card);
     m_password->setObjectName(QStringLiteral("passwordField"));
     column->addWidget(m_password);
     connect(m_password->edit(), &QLineEdit::returnPressed, this, &LoginPage::signIn);

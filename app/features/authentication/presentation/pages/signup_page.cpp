@@ -18,9 +18,9 @@ SignupPage::SignupPage(QWidget* parent) : QWidget(parent)
     auto& bloc = core::BlocProvider::of<AuthenticationBloc>(this);
     QWidget* panel = buildProductPanel(QStringLiteral("Join thousands of photographers"),
                                        QStringLiteral("who trust Kavisto"),
-                                       {{QStringLiteral("🚀"), QStringLiteral("Get Started Fast"),
+                                       {{QStringLiteral("starred-symbolic"), QStringLiteral("Get Started Fast"),
                                          QStringLiteral("Set up your account in just 2 simple steps")},
-                                        {QStringLiteral("👥"), QStringLiteral("Join the Community"),
+                                        {QStringLiteral("system-users-symbolic"), QStringLiteral("Join the Community"),
                                          QStringLiteral("Connect with photographers worldwide")}},
                                        this);
 

@@ -89,22 +89,23 @@ private:
 
 } // namespace
 
-QIcon glyphIcon(const QString& glyph, const QColor& color, int size)
+QIcon themedIcon(const QString& name, const QColor& color, int size)
 {
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
+    // Adwaita ships its symbolic icons as "<name>.symbolic.png" besides SVGs that need a plug-in.
+    QIcon icon = QIcon::fromTheme(name + QStringLiteral(".symbolic"));
+    if (icon.isNull())
+        icon = QIcon::fromTheme(name);
+    QPixmap pixmap = icon.pixmap(size, size);
+    if (pixmap.isNull())
+        return {};
     QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = painter.font();
-    font.setPixelSize(int(size * 0.8));
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    painter.end();
     return QIcon(pixmap);
 }
 
-LabeledField::LabeledField(const QString& label, const QString& hint, const QString& glyph, Kind kind, QWidget* parent)
+LabeledField::LabeledField(const QString& label, const QString& hint, const QString& icon, Kind kind, QWidget* parent)
     : QWidget(parent), m_edit(new QLineEdit(this)), m_error(errorLabel(this))
 {
     auto* column = new QVBoxLayout(this);
@@ -113,7 +114,7 @@ LabeledField::LabeledField(const QString& label, const QString& hint, const QStr
     column->addWidget(fieldLabel(label, this));
     m_edit->setPlaceholderText(hint);
     m_edit->setMinimumHeight(44);
-    m_edit->addAction(glyphIcon(glyph, mutedText), QLineEdit::LeadingPosition);
+    m_edit->addAction(themedIcon(icon, mutedText), QLineEdit::LeadingPosition);
     switch (kind) {
     case Kind::Email:
         m_edit->setInputMethodHints(Qt::ImhEmailCharactersOnly);
@@ -126,7 +127,7 @@ LabeledField::LabeledField(const QString& label, const QString& hint, const QStr
         break;
     case Kind::Password:
         m_edit->setEchoMode(QLineEdit::Password);
-        m_eye = m_edit->addAction(glyphIcon(QStringLiteral("👁"), mutedText), QLineEdit::TrailingPosition);
+        m_eye = m_edit->addAction(themedIcon(QStringLiteral("view-reveal-symbolic"), mutedText), QLineEdit::TrailingPosition);
         m_eye->setObjectName(QStringLiteral("passwordEye"));
         connect(m_eye, &QAction::triggered, this, &LabeledField::toggleHidden);
         break;
@@ -153,10 +154,10 @@ void LabeledField::toggleHidden()
     m_edit->setEchoMode(hide ? QLineEdit::Password : QLineEdit::Normal);
     // An open eye while hidden, a struck-out one while shown.
     if (m_eye)
-        m_eye->setIcon(glyphIcon(hide ? QStringLiteral("👁") : QStringLiteral("⊘"), mutedText));
+        m_eye->setIcon(themedIcon(hide ? QStringLiteral("view-reveal-symbolic") : QStringLiteral("view-conceal-symbolic"), mutedText));
 }
 
-LabeledChoice::LabeledChoice(const QString& label, const QString& hint, const QString& glyph,
+LabeledChoice::LabeledChoice(const QString& label, const QString& hint, const QString& icon,
                              const QStringList& choices, QWidget* parent)
     : QWidget(parent), m_combo(new QComboBox(this)), m_error(errorLabel(this))
 {
@@ -167,7 +168,7 @@ LabeledChoice::LabeledChoice(const QString& label, const QString& hint, const QS
     m_combo->setMinimumHeight(44);
     m_combo->setPlaceholderText(hint);
     for (const QString& c : choices)
-        m_combo->addItem(glyphIcon(glyph, mutedText), c);
+        m_combo->addItem(themedIcon(icon, mutedText), c);
     m_combo->setCurrentIndex(-1);
     column->addWidget(m_combo);
     column->addWidget(m_error);
@@ -250,7 +251,7 @@ QWidget* buildProductPanel(const QString& taglineFirst, const QString& taglineSe
     auto* tile = new QLabel(panelWidget);
     tile->setFixedSize(80, 80);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(glyphIcon(QStringLiteral("📷"), Qt::white, 40).pixmap(40, 40));
+    tile->setPixmap(themedIcon(QStringLiteral("camera-photo-symbolic"), Qt::white, 40).pixmap(40, 40));
     tile->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 #16A085);"
                                        " border-radius: 20px;")
                             .arg(accent.name()));
@@ -269,7 +270,7 @@ QWidget* buildProductPanel(const QString& taglineFirst, const QString& taglineSe
         auto* icon = new QLabel(panelWidget);
         icon->setFixedSize(48, 48);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(glyphIcon(feature.glyph, accent, 24).pixmap(24, 24));
+        icon->setPixmap(themedIcon(feature.icon, accent, 24).pixmap(24, 24));
         icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(panel.name()));
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;

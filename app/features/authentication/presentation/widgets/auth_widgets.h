@@ -14,8 +14,8 @@ class QLabel;
 
 namespace kv::auth {
 
-// A small round icon drawn from a symbol character.
-QIcon glyphIcon(const QString& glyph, const QColor& color, int size = 18);
+// An icon of the icon theme, recoloured for the dark screens.
+QIcon themedIcon(const QString& name, const QColor& color, int size = 18);
 
 // Label above, the input with a hint and a leading icon, and the field test's message below.
 class LabeledField : public QWidget {
@@ -23,7 +23,7 @@ class LabeledField : public QWidget {
 public:
     enum class Kind { Text, Email, Phone, Url, Password };
 
-    LabeledField(const QString& label, const QString& hint, const QString& glyph, Kind kind,
+    LabeledField(const QString& label, const QString& hint, const QString& icon, Kind kind,
                  QWidget* parent = nullptr);
 
     QString text() const { return m_edit->text(); }
@@ -46,7 +46,7 @@ private:
 class LabeledChoice : public QWidget {
     Q_OBJECT
 public:
-    LabeledChoice(const QString& label, const QString& hint, const QString& glyph, const QStringList& choices,
+    LabeledChoice(const QString& label, const QString& hint, const QString& icon, const QStringList& choices,
                   QWidget* parent = nullptr);
 
     // Empty while nothing is chosen.
@@ -81,7 +81,7 @@ private:
 };
 
 struct FeatureRow {
-    QString glyph;
+    QString icon;
     QString title;
     QString line;
 };

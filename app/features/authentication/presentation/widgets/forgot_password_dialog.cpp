@@ -17,7 +17,7 @@ ForgotPasswordDialog::ForgotPasswordDialog(AuthenticationBloc& bloc, QWidget* pa
     , m_bloc(&bloc)
     , m_page(page)
     , m_email(new LabeledField(QStringLiteral("Email Address"), QStringLiteral("Enter your email address"),
-                               QStringLiteral("✉"), LabeledField::Kind::Email, this))
+                               QStringLiteral("mail-unread-symbolic"), LabeledField::Kind::Email, this))
     , m_send(new BusyButton(QStringLiteral("Send Reset Email"), this))
 {
     setObjectName(QStringLiteral("forgotPasswordDialog"));
@@ -31,7 +31,7 @@ ForgotPasswordDialog::ForgotPasswordDialog(AuthenticationBloc& bloc, QWidget* pa
     column->setSpacing(16);
     auto* icon = new QLabel(this);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(glyphIcon(QStringLiteral("🔐"), core::AppColors::accent, 40).pixmap(40, 40));
+    icon->setPixmap(themedIcon(QStringLiteral("dialog-password-symbolic"), core::AppColors::accent, 40).pixmap(40, 40));
     column->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("Reset Password"), this);
     title->setAlignment(Qt::AlignCenter);

@@ -122,13 +122,13 @@ QWidget* MultiStepSignupForm::buildStepOne()
     column->setContentsMargins(0, 8, 8, 8);
     column->setSpacing(16);
     m_displayName = new LabeledField(QStringLiteral("Display Name"), QStringLiteral("Enter your display name"),
-                                     QStringLiteral("👤"), LabeledField::Kind::Text, page);
+                                     QStringLiteral("avatar-default-symbolic"), LabeledField::Kind::Text, page);
     m_email = new LabeledField(QStringLiteral("Email Address"), QStringLiteral("Enter your email address"),
-                               QStringLiteral("✉"), LabeledField::Kind::Email, page);
+                               QStringLiteral("mail-unread-symbolic"), LabeledField::Kind::Email, page);
     m_mobile = new LabeledField(QStringLiteral("Mobile Number"), QStringLiteral("Enter your mobile number"),
-                                QStringLiteral("📱"), LabeledField::Kind::Phone, page);
+                                QStringLiteral("phone-symbolic"), LabeledField::Kind::Phone, page);
     m_password = new LabeledField(QStringLiteral("Password"), QStringLiteral("Create a strong password"),
-                                  QStringLiteral("🔒"), LabeledField::Kind::Password, page);
+                                  QStringLiteral("system-lock-screen-symbolic"), LabeledField::Kind::Password, page);
     m_displayName->setObjectName(QStringLiteral("displayNameField"));
     m_email->setObjectName(QStringLiteral("emailField"));
     m_mobile->setObjectName(QStringLiteral("mobileField"));
@@ -146,14 +146,14 @@ QWidget* MultiStepSignupForm::buildStepTwo()
     column->setContentsMargins(0, 8, 8, 8);
     column->setSpacing(16);
     m_userType = new LabeledChoice(QStringLiteral("Who are you?"), QStringLiteral("Select your role"),
-                                   QStringLiteral("💼"), kUserTypes, page);
+                                   QStringLiteral("user-info-symbolic"), kUserTypes, page);
     m_studioName = new LabeledField(QStringLiteral("Studio/Organization Name"),
-                                    QStringLiteral("Enter your studio or organization name"), QStringLiteral("🏢"),
+                                    QStringLiteral("Enter your studio or organization name"), QStringLiteral("user-home-symbolic"),
                                     LabeledField::Kind::Text, page);
     m_website = new LabeledField(QStringLiteral("Website URL (Optional)"), QStringLiteral("Enter your website URL"),
-                                 QStringLiteral("🌐"), LabeledField::Kind::Url, page);
+                                 QStringLiteral("web-browser-symbolic"), LabeledField::Kind::Url, page);
     m_referral = new LabeledChoice(QStringLiteral("How did you hear about Kavisto?"),
-                                   QStringLiteral("Select how you found us"), QStringLiteral("📣"), kReferralSources,
+                                   QStringLiteral("Select how you found us"), QStringLiteral("emblem-favorite-symbolic"), kReferralSources,
                                    page);
     m_userType->setObjectName(QStringLiteral("userTypeField"));
     m_studioName->setObjectName(QStringLiteral("studioNameField"));
