@@ -67,7 +67,8 @@ void ProjectGridView::resizeEvent(QResizeEvent* event)
 void ProjectGridView::updateGrid()
 {
     // Each cell keeps the gap on its right, so `columns` cells fill the width exactly.
-    const int cellWidth = std::max(ProjectCardDelegate::kGap + 1, viewport()->width() / std::max(1, m_columns));
+    // QListView wraps an item that would touch the right edge, so leave it a pixel.
+    const int cellWidth = std::max(ProjectCardDelegate::kGap + 1, (viewport()->width() - 1) / std::max(1, m_columns));
     const int cardWidth = cellWidth - ProjectCardDelegate::kGap;
     const QSize grid(cellWidth, cardWidth / 3 + ProjectCardDelegate::kGap);
     if (grid != gridSize())
@@ -82,9 +83,9 @@ void ProjectGridView::showMenu(const QModelIndex& index, const QPoint& globalPos
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("projectCardMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), QStringLiteral("Open")),
+    connect(menu->addAction(QStringLiteral("Open")),
             &QAction::triggered, this, [this, project] { Q_EMIT openRequested(project); });
-    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("edit-rename")), QStringLiteral("Rename")),
+    connect(menu->addAction(QStringLiteral("Rename")),
             &QAction::triggered, this, [this, project] { Q_EMIT renameRequested(project); });
     menu->popup(globalPosition);
 }

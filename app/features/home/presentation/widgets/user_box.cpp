@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "features/home/presentation/widgets/painted_icons.h"
 #include "kavisto/deployment_settings.h"
 
 namespace kv::home {
@@ -63,7 +64,7 @@ UserBox::UserBox(QWidget* parent)
     m_name->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(core::AppColors::primaryText.name()));
     m_email->setFont(core::getNormalTextStyle(12).font);
     m_email->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(core::AppColors::mutedText.name()));
-    auto* logout = new QPushButton(QIcon::fromTheme(QStringLiteral("system-log-out")), QStringLiteral("Logout"), box);
+    auto* logout = new QPushButton(paintedIcon(Glyph::Logout, QColor(Qt::white)), QStringLiteral("Logout"), box);
     logout->setObjectName(QStringLiteral("logoutButton"));
     logout->setCursor(Qt::PointingHandCursor);
 
@@ -78,7 +79,7 @@ UserBox::UserBox(QWidget* parent)
     row->addLayout(texts, 1);
     row->addWidget(logout);
 
-    auto* portfolios = new QPushButton(QIcon::fromTheme(QStringLiteral("folder")), QStringLiteral("My Portfolios"), this);
+    auto* portfolios = new QPushButton(paintedIcon(Glyph::Work, core::AppColors::accent), QStringLiteral("My Portfolios"), this);
     portfolios->setObjectName(QStringLiteral("myPortfoliosButton"));
     portfolios->setFlat(true);
     portfolios->setCursor(Qt::PointingHandCursor);

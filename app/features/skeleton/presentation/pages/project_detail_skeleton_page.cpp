@@ -3,6 +3,7 @@
 #include "core/bloc/bloc_provider.h"
 #include "core/router/router.h"
 #include "core/theme/app_theme.h"
+#include "features/home/presentation/widgets/painted_icons.h"
 #include "features/skeleton/presentation/bloc/project_detail_bloc.h"
 #include "features/skeleton/presentation/widgets/project_feature_views.h"
 
@@ -28,15 +29,15 @@ QLabel* text(const QString& value, double size, QFont::Weight weight, const QCol
     return label;
 }
 
-QIcon featureIcon(ProjectFeature feature)
+QIcon featureIcon(ProjectFeature feature, const QColor& color)
 {
     switch (feature) {
     case ProjectFeature::photoSelection:
-        return QIcon::fromTheme(QStringLiteral("folder-pictures"));
+        return home::paintedIcon(home::Glyph::Photos, color);
     case ProjectFeature::digitalAlbum:
-        return QIcon::fromTheme(QStringLiteral("accessories-dictionary"));
+        return home::paintedIcon(home::Glyph::Book, color);
     case ProjectFeature::distribution:
-        return QIcon::fromTheme(QStringLiteral("emblem-shared"));
+        return home::paintedIcon(home::Glyph::Share, color);
     }
     return {};
 }
@@ -100,11 +101,11 @@ QWidget* ProjectDetailSkeletonPage::buildHeader()
     header->setObjectName(QStringLiteral("projectDetailHeader"));
     header->setStyleSheet(QStringLiteral("QFrame#projectDetailHeader { background: %1; border-bottom: 1px solid %2; }")
                               .arg(core::AppColors::panel.name(), core::AppColors::border.name()));
-    auto* back = new QPushButton(QIcon::fromTheme(QStringLiteral("go-previous")), QString(), header);
+    auto* back = new QPushButton(home::paintedIcon(home::Glyph::ArrowBack, core::AppColors::primaryText, 20), QString(), header);
     back->setObjectName(QStringLiteral("backButton"));
     back->setToolTip(QStringLiteral("Back"));
     back->setFlat(true);
-    auto* refresh = new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh")), QString(), header);
+    auto* refresh = new QPushButton(home::paintedIcon(home::Glyph::Refresh, core::AppColors::primaryText, 20), QString(), header);
     refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     refresh->setFlat(true);
@@ -140,7 +141,7 @@ QWidget* ProjectDetailSkeletonPage::buildErrorCard()
     m_errorMessage->setObjectName(QStringLiteral("projectDetailError"));
     m_errorMessage->setAlignment(Qt::AlignCenter);
     m_errorMessage->setWordWrap(true);
-    auto* retry = new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh")), QStringLiteral("Retry"), card);
+    auto* retry = new QPushButton(home::paintedIcon(home::Glyph::Refresh, QColor(Qt::white)), QStringLiteral("Retry"), card);
     retry->setObjectName(QStringLiteral("retryButton"));
     connect(retry, &QPushButton::clicked, this,
             [this] { core::BlocProvider::of<ProjectDetailBloc>(this).add(RefreshProjectDetail{}); });
@@ -167,7 +168,7 @@ QWidget* ProjectDetailSkeletonPage::buildToggleBar()
     row->setContentsMargins(12, 12, 12, 0);
     row->setSpacing(8);
     for (ProjectFeature feature : kFeatures) {
-        auto* button = new QPushButton(featureIcon(feature), ProjectFeatureViews::label(feature), m_toggleBar);
+        auto* button = new QPushButton(featureIcon(feature, core::AppColors::mutedText), ProjectFeatureViews::label(feature), m_toggleBar);
         button->setIconSize(QSize(16, 16));
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(40);
@@ -193,6 +194,7 @@ void ProjectDetailSkeletonPage::styleToggle(ProjectFeature active)
         const bool on = feature == active;
         QFont font = core::getNormalTextStyle(12, on ? QFont::DemiBold : QFont::Medium).font;
         button->setFont(font);
+        button->setIcon(featureIcon(feature, on ? core::AppColors::accent : core::AppColors::mutedText));
         button->setStyleSheet(
             on ? QStringLiteral("QPushButton { background: rgba(26, 188, 156, 30); border: 2px solid %1; color: %1; border-radius: 8px; }")
                      .arg(accent)

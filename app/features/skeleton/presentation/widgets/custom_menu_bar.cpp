@@ -9,6 +9,7 @@
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
 #include "features/home/presentation/bloc/project_bloc.h"
 #include "features/home/presentation/widgets/new_project_dialog.h"
+#include "features/home/presentation/widgets/painted_icons.h"
 #include "features/skeleton/presentation/widgets/menu_bar_item.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -17,9 +18,9 @@
 namespace kv::skeleton {
 namespace {
 
-QIcon themed(const char* name)
+QIcon glyph(home::Glyph glyph)
 {
-    return QIcon::fromTheme(QString::fromLatin1(name));
+    return home::paintedIcon(glyph, core::AppColors::secondaryText, 10);
 }
 
 } // namespace
@@ -43,21 +44,21 @@ CustomMenuBar::CustomMenuBar(QWidget* parent)
 
     m_menus = {
         new MenuBarItem(QStringLiteral("File"),
-                        {menuSubItem(QStringLiteral("New project"), [this] { newProject(); }, themed("list-add"), this),
+                        {menuSubItem(QStringLiteral("New project"), [this] { newProject(); }, glyph(home::Glyph::Add), this),
                          menuSubItem(QStringLiteral("Refresh projects"), [this] { refreshProjects(); },
-                                     themed("view-refresh"), this),
-                         menuSubItem(QStringLiteral("Close"), [this] { goHome(); }, themed("window-close"), this)},
+                                     glyph(home::Glyph::Refresh), this),
+                         menuSubItem(QStringLiteral("Close"), [this] { goHome(); }, glyph(home::Glyph::Close), this)},
                         this),
         new MenuBarItem(QStringLiteral("Account"),
                         {menuSubItem(QStringLiteral("My Portfolios"),
                                      [] { core::AppRouter::go(QStringLiteral("/portfolio/dashboard")); },
-                                     themed("folder"), this),
-                         menuSubItem(QStringLiteral("Sign out"), [this] { signOut(); }, themed("system-log-out"), this)},
+                                     glyph(home::Glyph::Work), this),
+                         menuSubItem(QStringLiteral("Sign out"), [this] { signOut(); }, glyph(home::Glyph::Logout), this)},
                         this),
         new MenuBarItem(QStringLiteral("Settings"),
                         {menuSubItem(QStringLiteral("Performance Settings"),
                                      [] { core::AppRouter::go(QStringLiteral("/performance-settings")); },
-                                     themed("preferences-system"), this)},
+                                     glyph(home::Glyph::Speed), this)},
                         this),
     };
 

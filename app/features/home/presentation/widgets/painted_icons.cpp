@@ -1,0 +1,96 @@
+#include "features/home/presentation/widgets/painted_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace kv::home {
+namespace {
+
+// Draws on a 24 x 24 grid.
+void draw(QPainter& p, Glyph glyph)
+{
+    switch (glyph) {
+    case Glyph::Add:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    case Glyph::ArrowUp:
+        p.drawLine(QPointF(12, 19), QPointF(12, 5));
+        p.drawPolyline(QPolygonF({QPointF(6, 11), QPointF(12, 5), QPointF(18, 11)}));
+        break;
+    case Glyph::ArrowDown:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawPolyline(QPolygonF({QPointF(6, 13), QPointF(12, 19), QPointF(18, 13)}));
+        break;
+    case Glyph::ArrowBack:
+        p.drawLine(QPointF(19, 12), QPointF(5, 12));
+        p.drawPolyline(QPolygonF({QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)}));
+        break;
+    case Glyph::Refresh: {
+        p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 280 * 16);
+        p.drawPolyline(QPolygonF({QPointF(13, 3.5), QPointF(16.5, 6), QPointF(13.5, 9)}));
+        break;
+    }
+    case Glyph::Search:
+        p.drawEllipse(QRectF(4.5, 4.5, 11, 11));
+        p.drawLine(QPointF(14, 14), QPointF(19.5, 19.5));
+        break;
+    case Glyph::Close:
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        break;
+    case Glyph::Work:
+        p.drawRoundedRect(QRectF(4, 8, 16, 11), 2, 2);
+        p.drawRect(QRectF(9, 5, 6, 3));
+        break;
+    case Glyph::Logout:
+        p.drawPolyline(QPolygonF({QPointF(11, 5), QPointF(5, 5), QPointF(5, 19), QPointF(11, 19)}));
+        p.drawLine(QPointF(10, 12), QPointF(20, 12));
+        p.drawPolyline(QPolygonF({QPointF(16, 8), QPointF(20, 12), QPointF(16, 16)}));
+        break;
+    case Glyph::Speed:
+        p.drawArc(QRectF(4, 6, 16, 16), 0, 180 * 16);
+        p.drawLine(QPointF(12, 14), QPointF(16, 9));
+        break;
+    case Glyph::Photos:
+        p.drawRoundedRect(QRectF(7, 4, 13, 13), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(4, 8), QPointF(4, 20), QPointF(16, 20)}));
+        p.drawPolyline(QPolygonF({QPointF(8.5, 15), QPointF(12, 11), QPointF(14, 13), QPointF(16, 11), QPointF(19, 15)}));
+        break;
+    case Glyph::Book:
+        p.drawRoundedRect(QRectF(6, 4, 12, 16), 1.5, 1.5);
+        p.drawLine(QPointF(9, 4), QPointF(9, 20));
+        break;
+    case Glyph::Share:
+        p.drawEllipse(QPointF(17, 6), 2.5, 2.5);
+        p.drawEllipse(QPointF(7, 12), 2.5, 2.5);
+        p.drawEllipse(QPointF(17, 18), 2.5, 2.5);
+        p.drawLine(QPointF(9.2, 10.8), QPointF(14.8, 7.2));
+        p.drawLine(QPointF(9.2, 13.2), QPointF(14.8, 16.8));
+        break;
+    }
+}
+
+} // namespace
+
+QIcon paintedIcon(Glyph glyph, const QColor& color, int size)
+{
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(size, size) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 24.0, size / 24.0);
+        painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        draw(painter, glyph);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace kv::home

@@ -1,0 +1,14 @@
+// Line icons drawn in code, so controls show the same glyphs on every desktop whatever icon
+// theme it has (or none).
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+
+namespace kv::home {
+
+enum class Glyph { Add, ArrowUp, ArrowDown, ArrowBack, Refresh, Search, Close, Work, Logout, Speed, Photos, Book, Share };
+
+QIcon paintedIcon(Glyph glyph, const QColor& color, int size = 16);
+
+} // namespace kv::home
