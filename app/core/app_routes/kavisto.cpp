@@ -14,6 +14,7 @@
 #include "features/skeleton/presentation/bloc/skeleton_bloc.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QVBoxLayout>
 
 namespace kv::core {
@@ -37,6 +38,8 @@ Kavisto::Kavisto(QWidget* parent) : QWidget(parent), m_providers(new ProviderSco
     provideFromRegistry<home::ProjectBloc>(*m_providers);
     provideFromRegistry<skeleton::ProjectDetailBloc>(*m_providers);
 
+    // One locale only: English (United States), whatever the machine's settings.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         AppTheme::applyDarkTheme(*app);
     setAutoFillBackground(true);
