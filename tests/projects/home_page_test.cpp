@@ -54,6 +54,28 @@ TEST(ProjectGridRules, SearchAndSortLowerCaseByUnicodeRules)
         EXPECT_EQ(namesOf(visibleProjects(all, c.search, c.order)), c.expected) << c.search.toStdString();
 }
 
+TEST(ProjectGridView, LaysOutTheColumnsWithCardsThreeTimesAsWideAsHigh)
+{
+    ProjectGridView grid;
+    QList<ProjectEntity> eight;
+    for (int i = 0; i < 8; ++i)
+        eight << named(QStringLiteral("P%1").arg(i));
+    grid.projectModel()->setProjects(eight);
+    grid.resize(1200, 700);
+    grid.show();
+    for (const int columns : {4, 2, 1}) {
+        grid.setColumnCount(columns);
+        QCoreApplication::processEvents();
+        const auto rect = [&](int row) { return grid.visualRect(grid.projectModel()->index(row)); };
+        EXPECT_EQ(rect(columns - 1).top(), rect(0).top()) << columns;
+        EXPECT_GT(rect(columns).top(), rect(0).top()) << columns;
+        const QSize card = grid.cardSize();
+        EXPECT_NEAR(card.width(), 3 * card.height(), 3) << columns;
+        if (columns > 1)
+            EXPECT_EQ(rect(1).left() - rect(0).left() - card.width(), 12) << columns;
+    }
+}
+
 class HomePageTest : public ProjectsTest {};
 
 TEST_F(HomePageTest, ShowsTheUsersProjectsSearchesSortsAndRenamesTheChosenCard)
