@@ -16,6 +16,7 @@ function(kv_add_plugin name)
   add_library(kv_plugin_${name} SHARED ${sources})
   target_include_directories(kv_plugin_${name} PUBLIC include)
   target_link_libraries(kv_plugin_${name} PUBLIC kv_engine PRIVATE ${ARG_LIBS})
+  target_precompile_headers(kv_plugin_${name} REUSE_FROM kv_engine)
   install(TARGETS kv_plugin_${name} LIBRARY DESTINATION ${KV_INSTALL_LIBDIR})
 endfunction()
 
@@ -26,6 +27,7 @@ function(kv_add_feature name)
   add_library(kv_feature_${name} STATIC ${sources})
   target_include_directories(kv_feature_${name} PUBLIC ${PROJECT_SOURCE_DIR}/app)
   target_link_libraries(kv_feature_${name} PUBLIC kv_app_core ${ARG_DEPENDS})
+  target_precompile_headers(kv_feature_${name} REUSE_FROM kv_app_core)
   set_property(GLOBAL APPEND PROPERTY KV_APP_FEATURES kv_feature_${name})
 endfunction()
 
@@ -35,6 +37,7 @@ function(kv_add_test_dir name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp *.h)
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} kv_test_support GTest::gtest Qt6::Test)
+  target_precompile_headers(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled_ui.h <gtest/gtest.h> <QTest>)
   include(GoogleTest)
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST

@@ -7,7 +7,7 @@ PACKAGES=(
   qcoro-qt6-dev
   libvips-dev libsodium-dev libsqlite3-dev sqlite3 nlohmann-json3-dev
   libgtest-dev googletest
-  fonts-roboto-unhinted
+  fonts-roboto-unhinted adwaita-icon-theme
   xvfb xauth
 )
 missing=()

@@ -144,6 +144,11 @@ void AppTheme::applyDarkTheme(QApplication& app)
     font.setPixelSize(14);
     app.setFont(font);
     // Named icons resolve on every desktop, not only where a matching icon theme is active.
+    const QString systemIcons = QStringLiteral("/usr/share/icons");
+    if (!QIcon::themeSearchPaths().contains(systemIcons))
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << systemIcons);
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     // The palette is ours, so the desktop's light or dark mode never reaches the widgets.
 }
