@@ -16,7 +16,6 @@ function(kv_add_plugin name)
   add_library(kv_plugin_${name} SHARED ${sources})
   target_include_directories(kv_plugin_${name} PUBLIC include)
   target_link_libraries(kv_plugin_${name} PUBLIC kv_engine PRIVATE ${ARG_LIBS})
-  target_precompile_headers(kv_plugin_${name} REUSE_FROM kv_engine)
   install(TARGETS kv_plugin_${name} LIBRARY DESTINATION ${KV_INSTALL_LIBDIR})
 endfunction()
 
