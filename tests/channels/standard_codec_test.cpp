@@ -178,6 +178,66 @@ TEST(StandardCodec, HandlesLargeValues)
     EXPECT_EQ(decoded.toList()[3].toMap()[69999].first, Value("69999"));
 }
 
+// Text goes out as QString::toUtf8 writes it, lone surrogates included, with the size form its
+// UTF-8 length needs.
+TEST(StandardCodec, WritesTextAsItsUtf8)
+{
+    const QChar high(0xd83d);
+    const QChar low(0xdcf7);
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("abc"),
+        QStringLiteral("abcd"),
+        QStringLiteral("abcdefghi"),
+        QStringLiteral("abcdé fgh"),
+        QStringLiteral("写真 📷 x"),
+        QString(high) + QStringLiteral("abcdef"),
+        QStringLiteral("abcdef") + high,
+        QStringLiteral("ab") + low + QStringLiteral("cdef"),
+        QString(high) + high + low,
+        QString(84, QChar(0x5199)), // 252 bytes: still the one-byte size
+        QString(85, QChar(0x5199)), // 255 bytes
+        QString(21845, QChar(0x5199)), // 65535 bytes
+        QString(21846, QChar(0x5199)), // 65538 bytes
+        QString(300, QLatin1Char('x')) + QChar(0xe9),
+    };
+    for (const QString& text : cases) {
+        const QByteArray utf8 = text.toUtf8();
+        QByteArray expected(1, char(7));
+        if (utf8.size() < 254) {
+            expected.append(char(utf8.size()));
+        } else if (utf8.size() <= 0xffff) {
+            expected.append(char(254)).append(char(utf8.size() & 0xff)).append(char(utf8.size() >> 8));
+        } else {
+            expected.append(char(255));
+            for (int shift = 0; shift < 32; shift += 8)
+                expected.append(char((utf8.size() >> shift) & 0xff));
+        }
+        expected.append(utf8);
+        const QByteArray encoded = StandardCodec::instance().encode(Value(text));
+        EXPECT_EQ(encoded.toHex().toStdString(), expected.toHex().toStdString()) << text.size();
+        EXPECT_EQ(StandardCodec::instance().decode(encoded), Value(QString::fromUtf8(utf8)));
+    }
+}
+
+TEST(StandardCodec, KeepsRepeatedKeysApart)
+{
+    ValueList maps;
+    for (int i = 0; i < 3; ++i) {
+        maps.emplace_back(ValueMap{{Value("a"), Value(i)},
+                                   {Value("ab"), Value(i + 10)},
+                                   {Value(QStringLiteral("é")), Value("x")},
+                                   {Value(QString(100, QLatin1Char('k'))), Value(i)},
+                                   {Value(QByteArray("ab")), Value(true)}});
+        maps.emplace_back(ValueMap{{Value("ab"), Value(i)}, {Value("b"), Value()}, {Value("a"), Value(1.5)}});
+    }
+    const Value value{maps};
+    const Value decoded = roundTrip(value);
+    EXPECT_EQ(decoded, value);
+    EXPECT_TRUE(decoded.toList()[4].toMap()[4].first.isBytes());
+    EXPECT_EQ(decoded.toList()[5]["a"], Value(1.5));
+}
+
 class RejectingCodec : public StandardCodec {
 protected:
     bool isKnownExtension(uint8_t type) const override { return type == 150; }
@@ -213,6 +273,8 @@ TEST(StandardCodec, RejectsMalformedInput)
         {"truncated string", bytes({7, 5, 'a'})},
         {"truncated size", bytes({7, 254, 1})},
         {"invalid utf8", bytes({7, 2, 0xc3, 0x28})},
+        {"invalid utf8 map key", bytes({13, 1, 7, 2, 0xc3, 0x28, 0})},
+        {"truncated map key", bytes({13, 1, 7, 5, 'a'})},
         {"huge list size", bytes({12, 255, 0xff, 0xff, 0xff, 0x7f})},
         {"huge map size", bytes({13, 255, 0xff, 0xff, 0xff, 0xff, 0})},
         {"huge typed list", bytes({10, 255, 0xff, 0xff, 0xff, 0xff, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8})},

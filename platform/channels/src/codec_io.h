@@ -4,6 +4,10 @@
 #include "kavisto/channels/standard_codec.h"
 
 #include <QByteArray>
+#include <QString>
+
+#include <string_view>
+#include <unordered_map>
 
 namespace kv {
 
@@ -12,11 +16,21 @@ public:
     explicit CodecWriter(const StandardCodec& codec) : m_codec(codec) {}
 
     void writeValue(const Value& value);
-    void writeByte(uint8_t byte) { m_buffer.append(char(byte)); }
+    void writeByte(uint8_t byte) { *grow(1) = char(byte); }
     void writeSize(size_t size);
-    QByteArray take() { return std::move(m_buffer); }
+    QByteArray take();
 
 private:
+    // Room for `count` more bytes, which the caller fills; returns where they start.
+    char* grow(qsizetype count)
+    {
+        if (m_buffer.size() - m_size < count)
+            reserveMore(count);
+        char* at = m_data + m_size;
+        m_size += count;
+        return at;
+    }
+    void reserveMore(qsizetype count);
     template <class T>
     void writeRaw(const T& value);
     template <class T>
@@ -25,7 +39,10 @@ private:
     void writeUtf8(const QString& text);
 
     const StandardCodec& m_codec;
+    // Filled up to m_size; the rest is spare room.
     QByteArray m_buffer;
+    char* m_data = nullptr;
+    qsizetype m_size = 0;
 };
 
 class CodecReader {
@@ -41,6 +58,8 @@ public:
 private:
     Value readValue(int depth);
     Value readValueOfType(uint8_t type, int depth);
+    Value readMapKey(int depth);
+    QString readString();
     size_t readSize();
     template <class T>
     T readRaw();
@@ -53,6 +72,9 @@ private:
     const StandardCodec& m_codec;
     const QByteArray& m_bytes;
     size_t m_position = 0;
+    // Map keys repeat across the maps of one message; each distinct key text is decoded once
+    // and shared. The views point into m_bytes.
+    std::unordered_map<std::string_view, QString> m_keys;
 };
 
 } // namespace kv

@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -36,17 +37,96 @@ constexpr int kMaxDepth = 256;
 
 // --- writing ---
 
+namespace {
+
+constexpr qsizetype kFirstBufferSize = 256;
+
+// UTF-16 to UTF-8 straight into the buffer; a lone surrogate becomes '?', as QString::toUtf8 does.
+// `out` has room for 3 bytes per unit.
+char* appendUtf8(char* out, const char16_t* p, const char16_t* end)
+{
+    while (p != end) {
+        // Four ASCII units at a time while they last.
+        if (end - p >= 4) {
+            uint64_t four;
+            std::memcpy(&four, p, sizeof four);
+            if ((four & 0xff80ff80ff80ff80ULL) == 0) {
+                out[0] = char(p[0]);
+                out[1] = char(p[1]);
+                out[2] = char(p[2]);
+                out[3] = char(p[3]);
+                out += 4;
+                p += 4;
+                continue;
+            }
+        }
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xc0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3f));
+        } else if (!QChar::isSurrogate(c)) {
+            *out++ = char(0xe0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3f));
+            *out++ = char(0x80 | (c & 0x3f));
+        } else if (QChar::isHighSurrogate(c) && p != end && QChar::isLowSurrogate(*p)) {
+            const char32_t u = QChar::surrogateToUcs4(c, *p++);
+            *out++ = char(0xf0 | (u >> 18));
+            *out++ = char(0x80 | ((u >> 12) & 0x3f));
+            *out++ = char(0x80 | ((u >> 6) & 0x3f));
+            *out++ = char(0x80 | (u & 0x3f));
+        } else {
+            *out++ = '?';
+        }
+    }
+    return out;
+}
+
+bool isAscii(const char* p, size_t length)
+{
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, p + i, sizeof eight);
+        if (eight & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < length; ++i) {
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CodecWriter::reserveMore(qsizetype count)
+{
+    const qsizetype capacity = std::max({m_buffer.size() * 2, m_size + count, kFirstBufferSize});
+    m_buffer.resize(capacity);
+    m_data = m_buffer.data();
+}
+
+QByteArray CodecWriter::take()
+{
+    m_buffer.truncate(m_size);
+    m_data = nullptr;
+    m_size = 0;
+    return std::move(m_buffer);
+}
+
 template <class T>
 void CodecWriter::writeRaw(const T& value)
 {
-    m_buffer.append(reinterpret_cast<const char*>(&value), sizeof(T));
+    std::memcpy(grow(sizeof(T)), &value, sizeof(T));
 }
 
 void CodecWriter::writeAlignment(size_t alignment)
 {
-    const size_t mod = size_t(m_buffer.size()) % alignment;
+    const size_t mod = size_t(m_size) % alignment;
     if (mod != 0)
-        m_buffer.append(qsizetype(alignment - mod), '\0');
+        std::memset(grow(qsizetype(alignment - mod)), 0, alignment - mod);
 }
 
 void CodecWriter::writeSize(size_t size)
@@ -66,9 +146,22 @@ void CodecWriter::writeSize(size_t size)
 
 void CodecWriter::writeUtf8(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    writeSize(size_t(utf8.size()));
-    m_buffer.append(utf8);
+    // The text goes in right after a one-byte size and moves up when its length needs more.
+    const qsizetype room = 5 + 3 * text.size();
+    if (m_buffer.size() - m_size < room)
+        reserveMore(room);
+    char* const start = m_data + m_size;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const size_t length = size_t(appendUtf8(start + 1, units, units + text.size()) - (start + 1));
+    if (length < 254) {
+        start[0] = char(length);
+        m_size += qsizetype(1 + length);
+        return;
+    }
+    const qsizetype sizeBytes = length <= 0xffff ? 3 : 5;
+    std::memmove(start + sizeBytes, start + 1, length);
+    writeSize(length); // writes at `start`; the room is already there
+    m_size += qsizetype(length);
 }
 
 template <class T>
@@ -78,7 +171,7 @@ void CodecWriter::writeTypedList(uint8_t type, const std::vector<T>& items)
     writeSize(items.size());
     writeAlignment(sizeof(T));
     if (!items.empty())
-        m_buffer.append(reinterpret_cast<const char*>(items.data()), qsizetype(items.size() * sizeof(T)));
+        std::memcpy(grow(qsizetype(items.size() * sizeof(T))), items.data(), items.size() * sizeof(T));
 }
 
 void CodecWriter::writeValue(const Value& value)
@@ -108,7 +201,8 @@ void CodecWriter::writeValue(const Value& value)
             } else if constexpr (std::is_same_v<T, QByteArray>) {
                 writeByte(wire::Uint8List);
                 writeSize(size_t(v.size()));
-                m_buffer.append(v);
+                if (!v.isEmpty())
+                    std::memcpy(grow(v.size()), v.constData(), size_t(v.size()));
             } else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
                 writeTypedList(wire::Uint8List, v);
             } else if constexpr (std::is_same_v<T, std::vector<int32_t>>) {
@@ -155,7 +249,7 @@ void CodecReader::require(size_t count) const
 uint8_t CodecReader::readByte()
 {
     require(1);
-    return uint8_t(m_bytes.at(qsizetype(m_position++)));
+    return uint8_t(m_bytes.constData()[m_position++]);
 }
 
 template <class T>
@@ -219,6 +313,47 @@ Value CodecReader::readValue(int depth)
     return readValueOfType(readByte(), depth);
 }
 
+QString CodecReader::readString()
+{
+    const size_t length = readSize();
+    require(length);
+    const char* text = m_bytes.constData() + m_position;
+    m_position += length;
+    if (isAscii(text, length))
+        return QString::fromLatin1(text, qsizetype(length));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder(QByteArrayView(text, qsizetype(length)));
+    if (decoder.hasError())
+        throw CodecError("string is not valid UTF-8");
+    return decoded;
+}
+
+Value CodecReader::readMapKey(int depth)
+{
+    constexpr size_t kMaxSharedKeyLength = 64;
+    constexpr size_t kMaxSharedKeys = 1024;
+    if (depth > kMaxDepth || remaining() == 0 || uint8_t(m_bytes.constData()[m_position]) != wire::String)
+        return readValue(depth);
+    const size_t start = m_position;
+    ++m_position;
+    const size_t length = readSize();
+    require(length);
+    if (length > kMaxSharedKeyLength) {
+        m_position = start + 1;
+        return Value(readString());
+    }
+    const std::string_view bytes(m_bytes.constData() + m_position, length);
+    if (const auto known = m_keys.find(bytes); known != m_keys.end()) {
+        m_position += length;
+        return Value(known->second);
+    }
+    m_position = start + 1;
+    QString key = readString();
+    if (m_keys.size() < kMaxSharedKeys)
+        m_keys.emplace(bytes, key);
+    return Value(std::move(key));
+}
+
 Value CodecReader::readValueOfType(uint8_t type, int depth)
 {
     switch (type) {
@@ -235,16 +370,8 @@ Value CodecReader::readValueOfType(uint8_t type, int depth)
     case wire::Float64:
         readAlignment(8);
         return Value(readRaw<double>());
-    case wire::String: {
-        const size_t length = readSize();
-        require(length);
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decoder(QByteArrayView(m_bytes.constData() + m_position, qsizetype(length)));
-        if (decoder.hasError())
-            throw CodecError("string is not valid UTF-8");
-        m_position += length;
-        return Value(std::move(text));
-    }
+    case wire::String:
+        return Value(readString());
     case wire::Uint8List: {
         const size_t length = readSize();
         require(length);
@@ -276,7 +403,7 @@ Value CodecReader::readValueOfType(uint8_t type, int depth)
         ValueMap entries;
         entries.reserve(count);
         for (size_t i = 0; i < count; ++i) {
-            Value key = readValue(depth + 1);
+            Value key = readMapKey(depth + 1);
             Value item = readValue(depth + 1);
             entries.emplace_back(std::move(key), std::move(item));
         }
