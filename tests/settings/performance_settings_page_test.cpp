@@ -10,6 +10,9 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <QApplication>
+#include <QImage>
 
 #include <memory>
 
@@ -180,6 +183,38 @@ TEST_F(PageTest, SwitchChangeIsKeptAndResetKeepsUnsavedFlag)
     ASSERT_TRUE(waitUntil([&] { return page->editedSettings()->enableThrottling; }));
     EXPECT_TRUE(button(*page, "saveChangesButton")->isEnabled());
     EXPECT_EQ(page->currentMode(), PerformanceMode::Auto);
+}
+
+TEST_F(PageTest, WheelOverASliderScrollsInsteadOfChangingTheValue)
+{
+    const auto page = openPage();
+    SettingSliderRow* row = slider(*page, "maxImageWidth");
+    const double before = row->shownValue();
+    QSlider* handle = row->slider();
+    const QPointF centre = QRectF(handle->rect()).center();
+    QWheelEvent wheel(centre, handle->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(handle, &wheel);
+    EXPECT_DOUBLE_EQ(row->shownValue(), before);
+    EXPECT_FALSE(page->hasChanges());
+}
+
+TEST(SettingSwitch, TheKnobShowsOnWhichSideTheSwitchIs)
+{
+    SettingSwitchRow row(QStringLiteral("Memory Optimization"), QStringLiteral("Enable advanced memory management"));
+    row.show();
+    QCheckBox* toggle = row.toggle();
+    const auto sides = [toggle] {
+        const QImage image = toggle->grab().toImage();
+        const int y = image.height() / 2;
+        return std::pair{qGray(image.pixel(image.width() / 5, y)), qGray(image.pixel(image.width() * 4 / 5, y))};
+    };
+    toggle->setChecked(true);
+    const auto [onLeft, onRight] = sides();
+    EXPECT_GT(onRight, onLeft + 40);
+    toggle->setChecked(false);
+    const auto [offLeft, offRight] = sides();
+    EXPECT_GT(offLeft, offRight + 40);
 }
 
 TEST_F(PageTest, TestSettingsIsSeenWhenThePageIsOpenedAgain)

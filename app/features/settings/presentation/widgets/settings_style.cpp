@@ -26,14 +26,6 @@ QString badgeSheet()
         .arg(tinted(accent, 0.15), accent.name());
 }
 
-QString switchSheet()
-{
-    return QStringLiteral("QCheckBox::indicator { width: 40px; height: 22px; border-radius: 11px;"
-                          " background: %1; }"
-                          " QCheckBox::indicator:checked { background: %2; }")
-        .arg(border.name(), accent.name());
-}
-
 QString sliderSheet()
 {
     return QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"

@@ -14,7 +14,6 @@ namespace kv::settings {
 
 namespace style {
 QString badgeSheet();
-QString switchSheet();
 QString sliderSheet();
 QString sectionFrameSheet();
 QString modeCardSheet(bool selected);
