@@ -11,8 +11,11 @@
 #include "features/authentication/presentation/widgets/forgot_password_dialog.h"
 #include "features/authentication/presentation/widgets/multi_step_signup_form.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QTest>
+
+#include <algorithm>
 
 namespace kv::test {
 namespace {
@@ -168,7 +171,12 @@ TEST_F(AccountPagesTest, SignInTestsFieldsAndResetDialogReportsItsOutcome)
     QTest::qWait(50);
     EXPECT_TRUE(seen.empty());
 
-    // The eye flips only the hiding.
+    // The eye is there to press, and flips only the hiding.
+    const QList<QAction*> passwordActions = password->edit()->actions();
+    const auto eye = std::find_if(passwordActions.begin(), passwordActions.end(),
+                                  [](QAction* a) { return a->objectName() == QStringLiteral("passwordEye"); });
+    ASSERT_NE(eye, passwordActions.end());
+    EXPECT_FALSE((*eye)->icon().isNull());
     password->setText(QStringLiteral("abc"));
     password->toggleHidden();
     EXPECT_FALSE(password->isTextHidden());
@@ -188,6 +196,16 @@ TEST_F(AccountPagesTest, SignInTestsFieldsAndResetDialogReportsItsOutcome)
     EXPECT_TRUE(dialog->isVisible());
     child<QPushButton>(dialog, "cancelButton")->click();
     ASSERT_TRUE(waitFor([&] { return guard.isNull() || !guard->isVisible(); }));
+}
+
+TEST(ThemedIcon, EveryPictureOfTheSignInPagesIsFound)
+{
+    for (const char* name : {"camera-photo-symbolic", "mail-unread-symbolic", "system-lock-screen-symbolic",
+                             "view-reveal-symbolic", "view-conceal-symbolic", "dialog-password-symbolic"}) {
+        SCOPED_TRACE(name);
+        const QIcon icon = themedIcon(QString::fromLatin1(name), Qt::white, 24);
+        EXPECT_FALSE(icon.isNull());
+    }
 }
 
 TEST(WebsiteRule, OptionalAndAssumesHttps)

@@ -8,11 +8,14 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QDir>
+#include <QDirIterator>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -89,13 +92,50 @@ private:
 
 } // namespace
 
+namespace {
+
+// The icon loader of Qt skips the theme's "<name>.symbolic.png" files and falls back to the
+// full-colour legacy picture, which recolours into a blob; the symbolic files are read directly.
+QPixmap symbolicPixmap(const QString& name, int size)
+{
+    QStringList themes{QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("Adwaita")};
+    themes.removeAll(QString());
+    themes.removeDuplicates();
+    const QString fileName = name + QStringLiteral(".symbolic.png");
+    QString best;
+    int bestSize = 0;
+    QStringList bases = QIcon::themeSearchPaths();
+    bases += QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                       QStandardPaths::LocateDirectory);
+    bases.removeDuplicates();
+    for (const QString& base : bases) {
+        for (const QString& theme : themes) {
+            const QDir themeDir(base + QLatin1Char('/') + theme);
+            for (const QString& sizeDir : themeDir.entryList({QStringLiteral("*x*")}, QDir::Dirs)) {
+                const int dirSize = sizeDir.section(QLatin1Char('x'), 0, 0).toInt();
+                // The smallest picture at least as large as asked for, else the largest one.
+                const bool better = bestSize == 0 || (bestSize < size ? dirSize > bestSize : dirSize >= size && dirSize < bestSize);
+                if (!better)
+                    continue;
+                QDirIterator files(themeDir.filePath(sizeDir), {fileName}, QDir::Files, QDirIterator::Subdirectories);
+                if (files.hasNext()) {
+                    best = files.next();
+                    bestSize = dirSize;
+                }
+            }
+        }
+    }
+    QPixmap pixmap(best);
+    if (pixmap.isNull() || pixmap.width() == size)
+        return pixmap;
+    return pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
 QIcon themedIcon(const QString& name, const QColor& color, int size)
 {
-    // Adwaita ships its symbolic icons as "<name>.symbolic.png" besides SVGs that need a plug-in.
-    QIcon icon = QIcon::fromTheme(name + QStringLiteral(".symbolic"));
-    if (icon.isNull())
-        icon = QIcon::fromTheme(name);
-    QPixmap pixmap = icon.pixmap(size, size);
+    QPixmap pixmap = symbolicPixmap(name, size);
     if (pixmap.isNull())
         return {};
     QPainter painter(&pixmap);
