@@ -8,6 +8,11 @@
 #include <QLineEdit>
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QWidgetAction>
+
+#include <memory>
 
 namespace kv::test {
 namespace {
@@ -109,6 +114,24 @@ TEST_F(MenuBarTest, SignOutGoesToLogin)
     ASSERT_TRUE(waitFor([] { return core::AppRouter::location() == QStringLiteral("/login"); }));
     EXPECT_FALSE(auth::signedInUser(authentication->state()).has_value());
     EXPECT_EQ(menuBar(), nullptr);
+}
+
+TEST(MenuSubItem, ALongLabelIsShownWholeOnTwoLines)
+{
+    QObject owner;
+    const QString text = QStringLiteral("Performance Settings");
+    QWidgetAction* entry = skeleton::menuSubItem(text, [] {}, QIcon(), &owner);
+    std::unique_ptr<QWidget> row(entry->requestWidget(nullptr));
+    ASSERT_NE(row, nullptr);
+    row->show();
+    auto* label = row->findChild<QLabel*>(QStringLiteral("menuEntryLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(row->width(), 150);
+    ASSERT_GT(QFontMetrics(label->font()).horizontalAdvance(text), label->width());
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_EQ(label->text(), text);
+    entry->releaseWidget(row.release());
 }
 
 } // namespace

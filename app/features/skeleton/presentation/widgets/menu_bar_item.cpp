@@ -27,10 +27,14 @@ public:
         text->setFont(core::getNormalTextStyle(12, QFont::Medium).font);
         auto* picture = new QLabel(this);
         picture->setPixmap(icon.pixmap(10, 10));
+        // A label longer than the entry goes on to a second line instead of being cut.
+        text->setObjectName(QStringLiteral("menuEntryLabel"));
+        text->setWordWrap(true);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(20, 8, 10, 8);
         row->addWidget(text, 1);
         row->addWidget(picture);
+        setFixedHeight(row->totalHeightForWidth(kEntryWidth));
         setHighlighted(false);
     }
 
