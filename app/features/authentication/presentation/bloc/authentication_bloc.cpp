@@ -158,6 +158,33 @@ QCoro::Task<void> AuthenticationBloc::onStarted(StartedEvent, Emitter& emit)
     goTo(QStringLiteral("/login"));
 }
 
+template <typename Failed>
+QCoro::Task<void> AuthenticationBloc::signInWith(UserStep step, SignInTexts texts, uint64_t session,
+                                                 Emitter& emit)
+{
+    std::exception_ptr error;
+    try {
+        auto running = core::executeWithTimeoutAndRetry<Result<UserModel>>(std::move(step), texts.operationName,
+                                                                           m_retryPolicy);
+        const Result<UserModel> result = co_await running;
+        if (emit.isDone() || !isCurrentSession(session))
+            co_return;
+        if (result.isFailure()) {
+            handleError(result.failure(), texts.operationName);
+            emit(Failed{result.failure()->message()});
+            co_return;
+        }
+        auto completing = completeSignIn(result.value(), session, emit);
+        co_await completing;
+        co_return;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    qWarning().noquote() << texts.errorLog + errorText(error);
+    if (!emit.isDone() && isCurrentSession(session))
+        emit(Failed{texts.errorMessage});
+}
+
 QCoro::Task<void> AuthenticationBloc::onLogin(LoginEvent event, Emitter& emit)
 {
     if (auto refusal = firstRefusal({{"email", rules::validateEmail(event.emailAddress)},
@@ -167,27 +194,12 @@ QCoro::Task<void> AuthenticationBloc::onLogin(LoginEvent event, Emitter& emit)
     }
     const uint64_t session = m_session;
     emit(LoggingIn{});
-    std::exception_ptr error;
-    try {
-        auto loggingIn = core::executeWithTimeoutAndRetry<Result<UserModel>>(
-            loginStep(m_login, event.emailAddress, event.password), QStringLiteral("Login"), m_retryPolicy);
-        const Result<UserModel> result = co_await loggingIn;
-        if (emit.isDone() || !isCurrentSession(session))
-            co_return;
-        if (result.isFailure()) {
-            handleError(result.failure(), QStringLiteral("Login"));
-            emit(LoginFailed{result.failure()->message()});
-            co_return;
-        }
-        auto completing = completeSignIn(result.value(), session, emit);
-        co_await completing;
-        co_return;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    qWarning().noquote() << QStringLiteral("Login operation failed: ") + errorText(error);
-    if (!emit.isDone() && isCurrentSession(session))
-        emit(LoginFailed{QStringLiteral("Login failed. Please try again.")});
+    auto signingIn = signInWith<LoginFailed>(loginStep(m_login, event.emailAddress, event.password),
+                                             {.operationName = QStringLiteral("Login"),
+                                              .errorLog = QStringLiteral("Login operation failed: "),
+                                              .errorMessage = QStringLiteral("Login failed. Please try again.")},
+                                             session, emit);
+    co_await signingIn;
 }
 
 QCoro::Task<void> AuthenticationBloc::onSignUpExtended(SignUpExtendedEvent event, Emitter& emit)
@@ -216,27 +228,12 @@ QCoro::Task<void> AuthenticationBloc::onSignUpExtended(SignUpExtendedEvent event
         .websiteUrl = event.websiteUrl,
         .referralSource = event.referralSource,
     };
-    std::exception_ptr error;
-    try {
-        auto signingUp = core::executeWithTimeoutAndRetry<Result<UserModel>>(
-            signupStep(m_signup, details), QStringLiteral("Extended Signup"), m_retryPolicy);
-        const Result<UserModel> result = co_await signingUp;
-        if (emit.isDone() || !isCurrentSession(session))
-            co_return;
-        if (result.isFailure()) {
-            handleError(result.failure(), QStringLiteral("Extended Signup"));
-            emit(SignupFailed{result.failure()->message()});
-            co_return;
-        }
-        auto completing = completeSignIn(result.value(), session, emit);
-        co_await completing;
-        co_return;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    qWarning().noquote() << QStringLiteral("Extended signup operation failed: ") + errorText(error);
-    if (!emit.isDone() && isCurrentSession(session))
-        emit(SignupFailed{QStringLiteral("Signup failed. Please try again.")});
+    auto signingUp = signInWith<SignupFailed>(signupStep(m_signup, details),
+                                              {.operationName = QStringLiteral("Extended Signup"),
+                                               .errorLog = QStringLiteral("Extended signup operation failed: "),
+                                               .errorMessage = QStringLiteral("Signup failed. Please try again.")},
+                                              session, emit);
+    co_await signingUp;
 }
 
 QCoro::Task<void> AuthenticationBloc::completeSignIn(UserModel user, uint64_t session, Emitter& emit)

@@ -13,6 +13,7 @@
 #include "features/authentication/presentation/bloc/authentication_state.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,16 @@ private:
     QCoro::Task<void> onForgotPassword(ForgotPasswordEvent event, Emitter& emit);
     QCoro::Task<void> onSignOut(SignOutEvent event, Emitter& emit);
 
+    using UserStep = std::function<QCoro::Task<core::Result<UserModel>>()>;
+    struct SignInTexts {
+        QString operationName;
+        QString errorLog;
+        QString errorMessage;
+    };
+    // Sign-in and sign-up alike: run the account step with retries, then complete the sign-in.
+    // A failure value or an error ends in the Failed state.
+    template <typename Failed>
+    QCoro::Task<void> signInWith(UserStep step, SignInTexts texts, uint64_t session, Emitter& emit);
     // After a sign-in or sign-up: store the user and go home, unless a sign-out came first.
     QCoro::Task<void> completeSignIn(UserModel user, uint64_t session, Emitter& emit);
     bool isCurrentSession(uint64_t session) const { return session == m_session; }
