@@ -20,6 +20,16 @@ constexpr int kReverseMs = 300; // both transitions leave in 300 ms
 constexpr double kSharedAxisOffset = 0.08;
 constexpr double kFadeThroughStartScale = 0.985;
 
+// Where a page stands before its entrance and after its exit: pushed aside, or shrunk in place.
+QRect offstageGeometry(const QRect& place, PageTransition transition)
+{
+    if (transition == PageTransition::SharedAxisX)
+        return place.translated(int(place.width() * kSharedAxisOffset), 0);
+    const int dx = int(place.width() * (1.0 - kFadeThroughStartScale) / 2.0);
+    const int dy = int(place.height() * (1.0 - kFadeThroughStartScale) / 2.0);
+    return place.adjusted(dx, dy, -dx, -dy);
+}
+
 // Keeps the current top widget filling the view; no layout, so a transition may move it.
 class RouterView : public QWidget {
 public:
@@ -181,13 +191,7 @@ void Router::animateOut(QWidget* page, PageTransition transition)
     const QRect from = page->geometry();
     auto* move = new QPropertyAnimation(page, "geometry", group);
     move->setStartValue(from);
-    if (transition == PageTransition::SharedAxisX) {
-        move->setEndValue(from.translated(int(from.width() * kSharedAxisOffset), 0));
-    } else {
-        const int dx = int(from.width() * (1.0 - kFadeThroughStartScale) / 2.0);
-        const int dy = int(from.height() * (1.0 - kFadeThroughStartScale) / 2.0);
-        move->setEndValue(from.adjusted(dx, dy, -dx, -dy));
-    }
+    move->setEndValue(offstageGeometry(from, transition));
     for (auto* animation : {fade, move}) {
         animation->setDuration(kReverseMs);
         // Ease-out cubic run backwards is ease-in cubic.
@@ -213,17 +217,10 @@ void Router::animateIn(QWidget* page, PageTransition transition)
     // The page's place once it has landed; a transition moves or grows it into that place.
     const QRect target = page->geometry();
     auto* move = new QPropertyAnimation(page, "geometry", group);
-    if (transition == PageTransition::SharedAxisX) {
-        fade->setDuration(kSharedAxisForwardMs);
-        move->setDuration(kSharedAxisForwardMs);
-        move->setStartValue(target.translated(int(target.width() * kSharedAxisOffset), 0));
-    } else {
-        fade->setDuration(kFadeThroughForwardMs);
-        move->setDuration(kFadeThroughForwardMs);
-        const int dx = int(target.width() * (1.0 - kFadeThroughStartScale) / 2.0);
-        const int dy = int(target.height() * (1.0 - kFadeThroughStartScale) / 2.0);
-        move->setStartValue(target.adjusted(dx, dy, -dx, -dy));
-    }
+    const int duration = transition == PageTransition::SharedAxisX ? kSharedAxisForwardMs : kFadeThroughForwardMs;
+    fade->setDuration(duration);
+    move->setDuration(duration);
+    move->setStartValue(offstageGeometry(target, transition));
     move->setEndValue(target);
     fade->setEasingCurve(QEasingCurve::OutCubic);
     move->setEasingCurve(QEasingCurve::OutCubic);
