@@ -93,4 +93,20 @@ std::optional<MethodError> readExtensions(const Value& arguments, QStringList& e
     return std::nullopt;
 }
 
+QString textArgument(const Value& arguments, const char* name)
+{
+    const Value* value = arguments.find(QString::fromLatin1(name));
+    return value && value->isString() ? value->toString() : QString();
+}
+
+Value pathListOrNull(const std::optional<QStringList>& chosen)
+{
+    if (!chosen)
+        return {};
+    ValueList paths;
+    for (const QString& path : *chosen)
+        paths.emplace_back(path);
+    return Value(std::move(paths));
+}
+
 } // namespace kv::plugins

@@ -7,26 +7,6 @@
 
 namespace kv::plugins {
 
-namespace {
-
-QString textArgument(const Value& arguments, const char* name)
-{
-    const Value* value = arguments.find(QString::fromLatin1(name));
-    return value && value->isString() ? value->toString() : QString();
-}
-
-Value pathsOrNull(const std::optional<QStringList>& chosen)
-{
-    if (!chosen)
-        return {};
-    ValueList paths;
-    for (const QString& path : *chosen)
-        paths.emplace_back(path);
-    return Value(std::move(paths));
-}
-
-} // namespace
-
 void registerFilePickerPlugin(PluginRegistrar& registrar)
 {
     QPointer<QWidget> view = registrar.view();
@@ -43,7 +23,7 @@ void registerFilePickerPlugin(PluginRegistrar& registrar)
                 const bool many = !multiple || !multiple->isBool() || multiple->toBool();
                 request.mode = many ? FileDialogRequest::Mode::openFiles : FileDialogRequest::Mode::openFile;
                 showFileDialog(view, request, [result](std::optional<QStringList> chosen) {
-                    result(MethodResult::success(pathsOrNull(chosen)));
+                    result(MethodResult::success(pathListOrNull(chosen)));
                 });
             } else if (call.method == QLatin1String("pickDirectory")) {
                 request.mode = FileDialogRequest::Mode::directory;

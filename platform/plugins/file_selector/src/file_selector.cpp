@@ -11,22 +11,11 @@ namespace kv::plugins {
 
 namespace {
 
-QString textArgument(const Value& arguments, const char* name)
-{
-    const Value* value = arguments.find(QString::fromLatin1(name));
-    return value && value->isString() ? value->toString() : QString();
-}
-
 Value answerFor(FileDialogRequest::Mode mode, const std::optional<QStringList>& chosen)
 {
-    if (!chosen)
-        return {};
-    if (mode != FileDialogRequest::Mode::openFiles)
+    if (chosen && mode != FileDialogRequest::Mode::openFiles)
         return chosen->first();
-    ValueList paths;
-    for (const QString& path : *chosen)
-        paths.emplace_back(path);
-    return Value(std::move(paths));
+    return pathListOrNull(chosen);
 }
 
 } // namespace

@@ -29,4 +29,10 @@ void showFileDialog(QWidget* parent, const FileDialogRequest& request, FileDialo
 // Reads "extensions" of a call: texts of letters and digits, a leading dot allowed.
 std::optional<MethodError> readExtensions(const Value& arguments, QStringList& extensions);
 
+// A text argument of a call; "" when it is missing or not text.
+QString textArgument(const Value& arguments, const char* name);
+
+// The chosen paths as a list, or null when nothing was chosen.
+Value pathListOrNull(const std::optional<QStringList>& chosen);
+
 } // namespace kv::plugins
