@@ -10,6 +10,7 @@
 #include "features/authentication/presentation/widgets/auth_widgets.h"
 #include "features/authentication/presentation/widgets/forgot_password_dialog.h"
 #include "features/authentication/presentation/widgets/multi_step_signup_form.h"
+#include "test_routes.h"
 
 #include <QAction>
 #include <QLabel>
@@ -27,12 +28,7 @@ protected:
     void SetUp() override
     {
         core::AppRouter::resetForTests();
-        core::AppRouter::setRouteTable([](core::Router& router) {
-            router.setAnimationsEnabled(false);
-            for (const char* path : {"/login", "/home"})
-                router.addRoute({QString::fromLatin1(path), [](const core::RouteContext& c) { return new QWidget(c.parent); },
-                                 core::PageTransition::None});
-        });
+        core::AppRouter::setRouteTable([](core::Router& router) { addBlankRoutes(router, {"/login", "/home"}); });
         auto repo = std::make_shared<AuthenticationRepoImpl>(source);
         bloc = std::make_shared<AuthenticationBloc>(std::make_shared<LoginUsecase>(repo), std::make_shared<SignupUsecase>(repo),
                                                     std::make_shared<ForgotPasswordUsecase>(repo),

@@ -1,12 +1,11 @@
 // Accounts tests run against the real embedded store of this test program's private folder.
 #pragma once
 
-#include "core/cloud/cloud_app.h"
 #include "core/cloud/firestore.h"
 #include "features/authentication/data/datasources/authentication_remote_datasource.h"
 #include "features/authentication/data/repositories/authentication_repo_impl.h"
 #include "test_await.h"
-#include "test_engine.h"
+#include "test_cloud.h"
 
 #include <QAtomicInt>
 
@@ -18,9 +17,7 @@ class AccountsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        TestEngine::shared();
-        if (!cloud::CloudApp::isInitialized())
-            await(cloud::CloudApp::initializeApp(cloud::CloudOptions::fromDeploymentSettings()));
+        startSharedCloud();
     }
 
     // Addresses differ per test: the store lives as long as the test program.

@@ -3,33 +3,15 @@
 #include "core/router/router.h"
 #include "core/utils/app_functions.h"
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
+#include "test_gate.h"
+#include "test_routes.h"
 
-#include <QCoroSignal>
 #include <QTest>
 
 namespace kv::test {
 namespace {
 
 using namespace kv::auth;
-
-// Holds chosen answers back until opened, so a test can act while a request is under way.
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    bool isOpen = false;
-    void open()
-    {
-        isOpen = true;
-        Q_EMIT opened();
-    }
-    QCoro::Task<void> wait()
-    {
-        if (!isOpen)
-            co_await qCoro(this, &Gate::opened);
-    }
-Q_SIGNALS:
-    void opened();
-};
 
 // The real repository; sign-in answers, and the first sign-up answer, wait for the gate.
 class GatedRepo : public AuthenticationRepo {
@@ -71,12 +53,8 @@ protected:
     void SetUp() override
     {
         core::AppRouter::resetForTests();
-        core::AppRouter::setRouteTable([](core::Router& router) {
-            router.setAnimationsEnabled(false);
-            for (const char* path : {"/", "/login", "/signup", "/home"})
-                router.addRoute({QString::fromLatin1(path), [](const core::RouteContext& c) { return new QWidget(c.parent); },
-                                 core::PageTransition::None});
-        });
+        core::AppRouter::setRouteTable(
+            [](core::Router& router) { addBlankRoutes(router, {"/", "/login", "/signup", "/home"}); });
         core::AppRouter::go(QStringLiteral("/"));
         await(core::AppFunctions::clearStoredUser());
 
@@ -286,5 +264,3 @@ TEST(AuthenticationTextForms, PasswordsAndHashesAreMasked)
 
 } // namespace
 } // namespace kv::test
-
-#include "authentication_bloc_test.moc"

@@ -4,6 +4,7 @@
 #include "features/skeleton/presentation/pages/skeleton_page.h"
 #include "features/skeleton/presentation/widgets/custom_menu_bar.h"
 #include "features/skeleton/presentation/widgets/menu_bar_item.h"
+#include "test_routes.h"
 
 #include <QLineEdit>
 
@@ -25,18 +26,13 @@ protected:
         ProjectsTest::SetUp();
         core::AppRouter::resetForTests();
         core::AppRouter::setRouteTable([](core::Router& router) {
-            router.setAnimationsEnabled(false);
-            for (const char* path : {"/", "/login"})
-                router.addRoute({QString::fromLatin1(path), [](const core::RouteContext& c) { return new QWidget(c.parent); },
-                                 core::PageTransition::None});
+            addBlankRoutes(router, {"/", "/login"});
             router.addShellRoute(core::ShellRoute{
                 [](QWidget* child, QWidget* parent) { return new skeleton::SkeletonPage(child, parent); },
                 {core::Route{QStringLiteral("/home"),
                              [](const core::RouteContext& c) { return new home::HomePage(c.parent); },
                              core::PageTransition::None},
-                 core::Route{QStringLiteral("/project-detail"),
-                             [](const core::RouteContext& c) { return new QWidget(c.parent); },
-                             core::PageTransition::None}}});
+                 blankRoute(QStringLiteral("/project-detail"))}});
         });
         window.resize(1000, 700);
         auto* view = core::AppRouter::router().view();

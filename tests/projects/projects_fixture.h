@@ -3,7 +3,6 @@
 #pragma once
 
 #include "core/bloc/bloc_provider.h"
-#include "core/cloud/cloud_app.h"
 #include "core/cloud/firestore.h"
 #include "core/cloud/value_fields.h"
 #include "core/router/router.h"
@@ -14,10 +13,10 @@
 #include "features/home/data/repositories/home_repository_impl.h"
 #include "features/home/presentation/bloc/project_bloc.h"
 #include "test_await.h"
-#include "test_engine.h"
+#include "test_cloud.h"
+#include "test_gate.h"
 
 #include <QAtomicInt>
-#include <QCoroSignal>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -28,25 +27,6 @@
 #include <vector>
 
 namespace kv::test {
-
-// Holds an answer back until opened, so a test can act while a request is under way.
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    bool isOpen = false;
-    void open()
-    {
-        isOpen = true;
-        Q_EMIT opened();
-    }
-    QCoro::Task<void> wait()
-    {
-        if (!isOpen)
-            co_await qCoro(this, &Gate::opened);
-    }
-Q_SIGNALS:
-    void opened();
-};
 
 // The real projects repository; chosen answers wait for a gate.
 class GatedHomeRepository : public home::HomeRepository {
@@ -90,9 +70,7 @@ class ProjectsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        TestEngine::shared();
-        if (!cloud::CloudApp::isInitialized())
-            await(cloud::CloudApp::initializeApp(cloud::CloudOptions::fromDeploymentSettings()));
+        startSharedCloud();
     }
 
     void SetUp() override
