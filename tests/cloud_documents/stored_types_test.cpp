@@ -91,6 +91,36 @@ TEST_F(StoredTypes, ValuesTheStoreCannotKeepAreRefused)
     EXPECT_FALSE(await(ref.get()).exists());
 }
 
+// Many maps with the same field names, nested at several depths, next to lists of lists: every
+// level must read back its own entries in order.
+TEST_F(StoredTypes, NestedMapsAndListsReadBackUnchanged)
+{
+    auto leaf = [](int i) {
+        return Value(makeFields({{"id", i}, {"name", QStringLiteral("n%1").arg(i)}, {"a\"b", i % 2 == 0}}));
+    };
+    ValueList folders;
+    for (int f = 0; f < 3; ++f) {
+        ValueList files;
+        for (int i = 0; i < 20; ++i)
+            files.push_back(leaf(f * 100 + i));
+        folders.push_back(Value(makeFields({{"id", f},
+                                            {"children", Value(std::move(files))},
+                                            {"grid", Value(ValueList{Value(ValueList{1, 2}), Value(ValueList{}),
+                                                                     Value(ValueList{Value(ValueList{3})})})},
+                                            {"name", QStringLiteral("folder %1").arg(f)}})));
+    }
+    const Fields first = makeFields({{"children", Value(folders)}, {"id", "root"}});
+    const Fields second = makeFields({{"id", "other"}, {"children", Value(ValueList{leaf(7)})}});
+
+    // Both in one commit: each row gets its own text.
+    WriteBatch batch = Firestore::instance().batch();
+    batch.set(collection().doc(QStringLiteral("first")), first);
+    batch.set(collection().doc(QStringLiteral("second")), second);
+    await(batch.commit());
+    EXPECT_EQ(await(collection().doc(QStringLiteral("first")).get()).data(), first);
+    EXPECT_EQ(await(collection().doc(QStringLiteral("second")).get()).data(), second);
+}
+
 // Writes a row as another tool would, bypassing the store.
 void writeRawRow(const QString& collection, const QString& id, const char* data)
 {
@@ -121,13 +151,18 @@ TEST_F(StoredTypes, RowsWrittenByOtherToolsAreRead)
     writeRawRow(collectionName(), QStringLiteral("tool"),
                 R"( { "name" : { "stringValue" : "caf\u00e9 \ud83d\udcf7\n" } ,
                     "n": {"integerValue": 7}, "r": {"doubleValue": 2},
-                    "m": {"mapValue": {}}, "l": {"arrayValue": {}} } )");
+                    "m": {"mapValue": {}}, "l": {"arrayValue": {}},
+                    "k": {"mapValue": {"fields": {"caf\u00e9": {"integerValue": "1"}, "cafe": {"integerValue": "2"},
+                                                   "caf\u00e8": {"integerValue": "3"}}}},
+                    "cafe": {"mapValue": {"fields": {"caf\u00e8": {"nullValue": null}}}} } )");
     EXPECT_EQ(await(collection().doc(QStringLiteral("tool")).get()).data(),
               makeFields({{"name", QStringLiteral("café 📷\n")},
                           {"n", 7},
                           {"r", 2.0},
                           {"m", Value(ValueMap{})},
-                          {"l", Value(ValueList{})}}));
+                          {"l", Value(ValueList{})},
+                          {"k", Value(makeFields({{QStringLiteral("café"), 1}, {"cafe", 2}, {QStringLiteral("cafè"), 3}}))},
+                          {"cafe", Value(makeFields({{QStringLiteral("cafè"), nullptr}}))}}));
 }
 
 TEST_F(StoredTypes, DamagedRowsGiveDataLossInsteadOfGarbage)

@@ -11,9 +11,14 @@
 
 namespace kv {
 
+struct CodecScratch;
+
 class CodecWriter {
 public:
-    explicit CodecWriter(const StandardCodec& codec) : m_codec(codec) {}
+    explicit CodecWriter(const StandardCodec& codec);
+    ~CodecWriter();
+    CodecWriter(const CodecWriter&) = delete;
+    CodecWriter& operator=(const CodecWriter&) = delete;
 
     void writeValue(const Value& value);
     void writeByte(uint8_t byte) { *grow(1) = char(byte); }
@@ -39,7 +44,9 @@ private:
     void writeUtf8(const QString& text);
 
     const StandardCodec& m_codec;
-    // Filled up to m_size; the rest is spare room.
+    // Filled up to m_size; the rest is spare room. Borrowed from the thread's scratch buffer
+    // when that is free.
+    CodecScratch* m_scratch = nullptr;
     QByteArray m_buffer;
     char* m_data = nullptr;
     qsizetype m_size = 0;

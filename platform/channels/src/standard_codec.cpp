@@ -101,6 +101,47 @@ bool isAscii(const char* p, size_t length)
 
 } // namespace
 
+// Each thread writes its messages in one kept buffer, so a large message grows into memory
+// that is already there instead of fresh pages at every doubling.
+struct CodecScratch {
+    QByteArray bytes;
+    bool inUse = false;
+};
+
+namespace {
+
+CodecScratch& scratchBuffer()
+{
+    thread_local CodecScratch scratch;
+    return scratch;
+}
+
+// A buffer kept beyond this size is given back after its message.
+constexpr qsizetype kMaxKeptScratch = qsizetype(64) << 20;
+
+} // namespace
+
+CodecWriter::CodecWriter(const StandardCodec& codec)
+    : m_codec(codec)
+{
+    CodecScratch& scratch = scratchBuffer();
+    if (!scratch.inUse) {
+        scratch.inUse = true;
+        m_scratch = &scratch;
+        m_buffer.swap(scratch.bytes);
+        m_data = m_buffer.isEmpty() ? nullptr : m_buffer.data();
+    }
+}
+
+CodecWriter::~CodecWriter()
+{
+    if (!m_scratch)
+        return;
+    if (m_buffer.size() <= kMaxKeptScratch)
+        m_scratch->bytes.swap(m_buffer);
+    m_scratch->inUse = false;
+}
+
 void CodecWriter::reserveMore(qsizetype count)
 {
     const qsizetype capacity = std::max({m_buffer.size() * 2, m_size + count, kFirstBufferSize});
@@ -110,10 +151,17 @@ void CodecWriter::reserveMore(qsizetype count)
 
 QByteArray CodecWriter::take()
 {
-    m_buffer.truncate(m_size);
-    m_data = nullptr;
+    QByteArray message;
+    if (m_scratch) {
+        message = QByteArray(m_data, m_size);
+    } else {
+        m_buffer.truncate(m_size);
+        message = std::move(m_buffer);
+        m_buffer = QByteArray();
+        m_data = nullptr;
+    }
     m_size = 0;
-    return std::move(m_buffer);
+    return message;
 }
 
 template <class T>

@@ -15,6 +15,8 @@ namespace kv::document_store {
 namespace {
 
 constexpr int kMaxMembershipIds = 10;
+// The typed-JSON buffer is kept between commits up to this size.
+constexpr size_t kMaxKeptText = size_t(64) << 20;
 
 const Value& argument(const Value& args, const char* key)
 {
@@ -284,7 +286,8 @@ Value DocumentDatabase::commit(const Value& args)
             if (doc.exists) {
                 upsert.reset();
                 upsert.bind(1, doc.path.path).bind(2, doc.path.collection).bind(3, doc.path.id);
-                upsert.bind(4, encodeFieldsText(doc.fields(m_db.handle()), now)).bind(5, version);
+                encodeFieldsText(m_text, doc.fields(m_db.handle()), now);
+                upsert.bindUntilReset(4, m_text).bind(5, version);
                 upsert.bind(6, doc.createTime).bind(7, nowText);
                 upsert.run();
             } else {
@@ -294,6 +297,8 @@ Value DocumentDatabase::commit(const Value& args)
             }
         }
     }
+    if (m_text.capacity() > kMaxKeptText)
+        std::string().swap(m_text);
     transaction.commit();
     return Value();
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace kv::document_store {
 
 class DocumentDatabase {
@@ -30,6 +32,8 @@ private:
 
     SqliteDb m_db;
     QString m_root;
+    // The typed JSON of the document being written; kept, so large documents reuse its memory.
+    std::string m_text;
 };
 
 } // namespace kv::document_store

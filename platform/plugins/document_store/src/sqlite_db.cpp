@@ -36,6 +36,13 @@ SqliteStatement& SqliteStatement::bind(int index, std::string_view text)
     return *this;
 }
 
+SqliteStatement& SqliteStatement::bindUntilReset(int index, std::string_view text)
+{
+    if (sqlite3_bind_text(m_stmt, index, text.data(), int(text.size()), SQLITE_STATIC) != SQLITE_OK)
+        fail(m_db, "bind");
+    return *this;
+}
+
 SqliteStatement& SqliteStatement::bind(int index, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();

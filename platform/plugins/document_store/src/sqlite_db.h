@@ -21,6 +21,8 @@ public:
 
     // Parameters are numbered from 1.
     SqliteStatement& bind(int index, std::string_view text);
+    // Without a copy: the text must stay unchanged until the statement is reset or destroyed.
+    SqliteStatement& bindUntilReset(int index, std::string_view text);
     SqliteStatement& bind(int index, const QString& text);
     SqliteStatement& bind(int index, int64_t number);
     SqliteStatement& bind(int index, double number);

@@ -8,6 +8,11 @@
 #include <cmath>
 #include <QSet>
 
+#include <deque>
+#include <iterator>
+#include <unordered_map>
+#include <vector>
+
 namespace kv::document_store {
 
 namespace {
@@ -44,19 +49,43 @@ void writeString(std::string& out, std::string_view s)
     out.push_back('"');
 }
 
-// UTF-16 straight to escaped UTF-8; a lone surrogate becomes U+FFFD.
+// UTF-16 straight to escaped UTF-8; a lone surrogate becomes U+FFFD. Characters gather in a
+// small local buffer, so the text grows by runs rather than by single characters.
 void writeQString(std::string& out, const QString& s)
 {
+    static constexpr char kHex[] = "0123456789abcdef";
+    constexpr size_t kChunk = 256;
+    constexpr size_t kMaxPerUnit = 6; // "\u001f"
+    char chunk[kChunk];
+    size_t used = 0;
     const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
     const qsizetype n = s.size();
     out.push_back('"');
     for (qsizetype i = 0; i < n; ++i) {
+        if (used > kChunk - kMaxPerUnit) {
+            out.append(chunk, used);
+            used = 0;
+        }
         uint32_t c = p[i];
         if (c < 0x80) {
-            if (c == '"' || c == '\\' || c < 0x20)
-                writeEscaped(out, char(c));
-            else
-                out.push_back(char(c));
+            if (c >= 0x20 && c != '"' && c != '\\') {
+                chunk[used++] = char(c);
+                continue;
+            }
+            chunk[used++] = '\\';
+            switch (c) {
+            case '"': chunk[used++] = '"'; break;
+            case '\\': chunk[used++] = '\\'; break;
+            case '\n': chunk[used++] = 'n'; break;
+            case '\r': chunk[used++] = 'r'; break;
+            case '\t': chunk[used++] = 't'; break;
+            default:
+                chunk[used++] = 'u';
+                chunk[used++] = '0';
+                chunk[used++] = '0';
+                chunk[used++] = kHex[(c >> 4) & 15];
+                chunk[used++] = kHex[c & 15];
+            }
             continue;
         }
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
@@ -66,19 +95,20 @@ void writeQString(std::string& out, const QString& s)
             c = 0xFFFD;
         }
         if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            chunk[used++] = char(0xC0 | (c >> 6));
+            chunk[used++] = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            chunk[used++] = char(0xE0 | (c >> 12));
+            chunk[used++] = char(0x80 | ((c >> 6) & 0x3F));
+            chunk[used++] = char(0x80 | (c & 0x3F));
         } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            chunk[used++] = char(0xF0 | (c >> 18));
+            chunk[used++] = char(0x80 | ((c >> 12) & 0x3F));
+            chunk[used++] = char(0x80 | ((c >> 6) & 0x3F));
+            chunk[used++] = char(0x80 | (c & 0x3F));
         }
     }
+    out.append(chunk, used);
     out.push_back('"');
 }
 
@@ -338,6 +368,40 @@ private:
 
     static QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
+    // Field names repeat across the maps of a document; each distinct name is decoded once and
+    // shared. Only names without escapes are kept: their views point into the input.
+    Value readKey()
+    {
+        constexpr size_t kMaxSharedKeys = 1024;
+        skipSpace();
+        const char* start = m_p;
+        const std::string_view text = readString();
+        const bool inInput = text.data() == start + 1;
+        if (inInput) {
+            if (const auto known = m_keys.find(text); known != m_keys.end())
+                return Value(known->second);
+        }
+        QString key = toQString(text);
+        if (inInput && m_keys.size() < kMaxSharedKeys)
+            m_keys.emplace(text, key);
+        return Value(std::move(key));
+    }
+
+    // Lists reused by every map and array at one depth while they are read; a deque, so growing
+    // deeper keeps the lists of the outer levels in place.
+    ValueMap& scratchMap(int depth)
+    {
+        if (m_scratchMaps.size() <= size_t(depth))
+            m_scratchMaps.resize(size_t(depth) + 1);
+        return m_scratchMaps[size_t(depth)];
+    }
+    ValueList& scratchList(int depth)
+    {
+        if (m_scratchLists.size() <= size_t(depth))
+            m_scratchLists.resize(size_t(depth) + 1);
+        return m_scratchLists[size_t(depth)];
+    }
+
     double readNumber()
     {
         skipSpace();
@@ -359,12 +423,18 @@ private:
         expect('{');
         if (consume('}'))
             return map;
+        // Entries gather in this depth's scratch list, then move into a map of the exact size.
+        ValueMap& entries = scratchMap(depth);
+        const size_t first = entries.size();
         do {
-            QString key = toQString(readString());
+            Value key = readKey();
             expect(':');
-            map.emplace_back(Value(std::move(key)), readTyped(depth + 1));
+            entries.emplace_back(std::move(key), readTyped(depth + 1));
         } while (consume(','));
         expect('}');
+        map.reserve(entries.size() - first);
+        std::move(entries.begin() + qsizetype(first), entries.end(), std::back_inserter(map));
+        entries.resize(first);
         return map;
     }
 
@@ -446,10 +516,15 @@ private:
                 expect(':');
                 expect('[');
                 if (!consume(']')) {
+                    ValueList& items = scratchList(depth);
+                    const size_t first = items.size();
                     do {
-                        values.push_back(readTyped(depth + 1));
+                        items.push_back(readTyped(depth + 1));
                     } while (consume(','));
                     expect(']');
+                    values.reserve(items.size() - first);
+                    std::move(items.begin() + qsizetype(first), items.end(), std::back_inserter(values));
+                    items.resize(first);
                 }
                 expect('}');
             }
@@ -471,16 +546,17 @@ private:
     const char* m_p;
     const char* m_end;
     std::string m_scratch;
+    std::unordered_map<std::string_view, QString> m_keys;
+    std::deque<ValueMap> m_scratchMaps;
+    std::deque<ValueList> m_scratchLists;
 };
 
 } // namespace
 
-std::string encodeFieldsText(const ValueMap& fields, const StoreTimestamp& serverTime)
+void encodeFieldsText(std::string& out, const ValueMap& fields, const StoreTimestamp& serverTime)
 {
-    std::string out;
-    out.reserve(256);
+    out.clear();
     writeFields(out, fields, serverTime, 0);
-    return out;
 }
 
 std::string encodeValueText(const Value& value, const StoreTimestamp& serverTime)

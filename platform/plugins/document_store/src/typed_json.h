@@ -15,8 +15,9 @@ namespace kv::document_store {
 
 // Server-timestamp sentinels become serverTime. Throws StoreError("invalid-argument") for a
 // value the store cannot keep (non-text or empty keys, repeated keys, typed number lists,
-// a field-delete sentinel left over).
-std::string encodeFieldsText(const ValueMap& fields, const StoreTimestamp& serverTime);
+// a field-delete sentinel left over). Replaces what `out` holds, keeping its capacity, so one
+// buffer serves many documents.
+void encodeFieldsText(std::string& out, const ValueMap& fields, const StoreTimestamp& serverTime);
 // One typed value, e.g. {"integerValue":"5"}.
 std::string encodeValueText(const Value& value, const StoreTimestamp& serverTime);
 
