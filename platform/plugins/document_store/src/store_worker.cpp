@@ -31,16 +31,19 @@ void StoreWorker::submit(QByteArray message, QString dataRoot, std::function<voi
         m_threadContext,
         [this, message = std::move(message), dataRoot = std::move(dataRoot), done = std::move(done)]() mutable {
             // `this` outlives every job: the destructor waits for the thread to finish.
-            QByteArray reply = run(message, dataRoot);
+            // The decoded call and its result are freed after the reply is on its way: a large
+            // document takes a while to free.
+            Values values;
+            QByteArray reply = run(message, dataRoot, values);
             QMetaObject::invokeMethod(
                 this, [reply = std::move(reply), done = std::move(done)]() { done(reply); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
 
-QByteArray StoreWorker::run(const QByteArray& message, const QString& dataRoot)
+QByteArray StoreWorker::run(const QByteArray& message, const QString& dataRoot, Values& values)
 {
-    MethodCall call;
+    MethodCall& call = values.call;
     try {
         call = MethodCodec::decodeMethodCall(message);
     } catch (const std::exception& e) {
@@ -49,7 +52,8 @@ QByteArray StoreWorker::run(const QByteArray& message, const QString& dataRoot)
     try {
         if (m_database.root() != dataRoot)
             m_database.open(dataRoot);
-        return MethodCodec::encodeSuccessEnvelope(m_database.handle(call));
+        values.result = m_database.handle(call);
+        return MethodCodec::encodeSuccessEnvelope(values.result);
     } catch (const StoreError& e) {
         return MethodCodec::encodeErrorEnvelope(e.code(), e.message());
     } catch (const std::exception& e) {

@@ -22,7 +22,12 @@ public:
     void submit(QByteArray message, QString dataRoot, std::function<void(QByteArray)> done);
 
 private:
-    QByteArray run(const QByteArray& message, const QString& dataRoot);
+    // What one job decoded and produced.
+    struct Values {
+        MethodCall call;
+        Value result;
+    };
+    QByteArray run(const QByteArray& message, const QString& dataRoot, Values& values);
 
     QThread m_thread;
     QObject* m_threadContext; // lives on m_thread
