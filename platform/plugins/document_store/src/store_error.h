@@ -1,26 +1,16 @@
 // An error of the store with its code ("not-found", "aborted", ...) and message.
 #pragma once
 
-#include <QString>
-
-#include <stdexcept>
+#include "kavisto/channels/plugin_error.h"
 
 namespace kv::document_store {
 
-class StoreError : public std::runtime_error {
+class StoreError : public PluginError {
 public:
     StoreError(QString code, QString message)
-        : std::runtime_error(QStringLiteral("[document_store/%1] %2").arg(code, message).toStdString())
-        , m_code(std::move(code))
-        , m_message(std::move(message))
+        : PluginError(QStringLiteral("document_store"), std::move(code), std::move(message))
     {
     }
-    const QString& code() const { return m_code; }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_code;
-    QString m_message;
 };
 
 [[noreturn]] inline void throwInvalid(const QString& message)
