@@ -108,12 +108,12 @@ TEST_F(MethodChannelTest, InvokeMethodWithoutEngineFails)
 
 class CountingStream : public StreamHandler {
 public:
-    std::optional<MethodError> onListen(const Value& arguments, std::shared_ptr<EventSink> sink) override
+    std::optional<MethodError> onListen(const Value& arguments, std::shared_ptr<EventSink> newSink) override
     {
         ++listens;
         if (arguments == Value("refuse"))
             return MethodError{"refused", "Not now", {}};
-        this->sink = sink;
+        sink = newSink;
         for (int i = 0; i < arguments.toInt(); ++i)
             sink->success(Value(i));
         return std::nullopt;

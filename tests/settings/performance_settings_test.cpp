@@ -118,9 +118,9 @@ TEST(PerformanceSettingsRecord, PresetRows)
         PerformanceSettings expected;
     };
     const Row rows[] = {
-        {PerformanceMode::Low, with({1, 1, 2, 1080, 50, 25, 1000, 1000, 3.0, 5})},
-        {PerformanceMode::Medium, with({1, 2, 4, 1080, 75, 50, 500, 500, 2.0, 15})},
-        {PerformanceMode::High, with({3, 6, 8, 1980, 85, 100, 100, 250, 1.0, 30})},
+        {PerformanceMode::Low, with({1, 1, 2, 1080, 50, 25, 1000, 1000, 3.0, 5, {}, {}, {}})},
+        {PerformanceMode::Medium, with({1, 2, 4, 1080, 75, 50, 500, 500, 2.0, 15, {}, {}, {}})},
+        {PerformanceMode::High, with({3, 6, 8, 1980, 85, 100, 100, 250, 1.0, 30, {}, {}, {}})},
     };
     ASSERT_EQ(modePresets().size(), 3u);
     for (const auto& row : rows) {

@@ -15,7 +15,7 @@ struct CodecScratch;
 
 class CodecWriter {
 public:
-    explicit CodecWriter(const StandardCodec& codec);
+    CodecWriter();
     ~CodecWriter();
     CodecWriter(const CodecWriter&) = delete;
     CodecWriter& operator=(const CodecWriter&) = delete;
@@ -43,7 +43,6 @@ private:
     void writeAlignment(size_t alignment);
     void writeUtf8(const QString& text);
 
-    const StandardCodec& m_codec;
     // Filled up to m_size; the rest is spare room. Borrowed from the thread's scratch buffer
     // when that is free.
     CodecScratch* m_scratch = nullptr;

@@ -13,7 +13,7 @@ constexpr uint8_t kError = 1;
 
 QByteArray MethodCodec::encodeMethodCall(const MethodCall& call)
 {
-    CodecWriter writer(StandardCodec::instance());
+    CodecWriter writer;
     writer.writeValue(Value(call.method));
     writer.writeValue(call.arguments);
     return writer.take();
@@ -32,7 +32,7 @@ MethodCall MethodCodec::decodeMethodCall(const QByteArray& bytes)
 
 QByteArray MethodCodec::encodeSuccessEnvelope(const Value& result)
 {
-    CodecWriter writer(StandardCodec::instance());
+    CodecWriter writer;
     writer.writeByte(kSuccess);
     writer.writeValue(result);
     return writer.take();
@@ -40,7 +40,7 @@ QByteArray MethodCodec::encodeSuccessEnvelope(const Value& result)
 
 QByteArray MethodCodec::encodeErrorEnvelope(const QString& code, const QString& message, const Value& details)
 {
-    CodecWriter writer(StandardCodec::instance());
+    CodecWriter writer;
     writer.writeByte(kError);
     writer.writeValue(Value(code));
     writer.writeValue(Value(message));

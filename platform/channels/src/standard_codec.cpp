@@ -121,8 +121,7 @@ constexpr qsizetype kMaxKeptScratch = qsizetype(64) << 20;
 
 } // namespace
 
-CodecWriter::CodecWriter(const StandardCodec& codec)
-    : m_codec(codec)
+CodecWriter::CodecWriter()
 {
     CodecScratch& scratch = scratchBuffer();
     if (!scratch.inUse) {
@@ -476,7 +475,7 @@ Value CodecReader::readValueOfType(uint8_t type, int depth)
 
 QByteArray StandardCodec::encode(const Value& value) const
 {
-    CodecWriter writer(*this);
+    CodecWriter writer;
     writer.writeValue(value);
     return writer.take();
 }

@@ -210,12 +210,12 @@ void HomePage::render(const ProjectState& state)
 
 void HomePage::react(const ProjectState& state)
 {
-    if (const auto* failed = std::get_if<LoadProjectsFailed>(&state))
-        core::showFailureSnackBar(this, failed->message);
-    else if (const auto* failed = std::get_if<CreateProjectFailed>(&state))
-        core::showFailureSnackBar(this, failed->message);
-    else if (const auto* failed = std::get_if<UpdateProjectFailed>(&state))
-        core::showFailureSnackBar(this, failed->message);
+    if (const auto* loadFailed = std::get_if<LoadProjectsFailed>(&state))
+        core::showFailureSnackBar(this, loadFailed->message);
+    else if (const auto* createFailed = std::get_if<CreateProjectFailed>(&state))
+        core::showFailureSnackBar(this, createFailed->message);
+    else if (const auto* updateFailed = std::get_if<UpdateProjectFailed>(&state))
+        core::showFailureSnackBar(this, updateFailed->message);
     else if (const auto* refused = std::get_if<ProjectValidationError>(&state))
         core::showValidationSnackBar(this, refused->field + QStringLiteral(": ") + refused->message);
 }
