@@ -73,13 +73,13 @@ TEST_F(AccountPagesTest, SignupStepsShowFieldErrorsAndCreateTheAccount)
     page->resize(window.size());
     page->show();
     MultiStepSignupForm* form = page->form();
-    auto* main = child<BusyButton>(form, "mainButton");
+    auto* main = child<core::BusyButton>(form, "mainButton");
     auto* previous = child<QPushButton>(form, "previousButton");
     auto* stepLabel = child<QLabel>(form, "stepLabel");
-    auto* displayName = child<LabeledField>(form, "displayNameField");
-    auto* email = child<LabeledField>(form, "emailField");
-    auto* mobile = child<LabeledField>(form, "mobileField");
-    auto* password = child<LabeledField>(form, "passwordField");
+    auto* displayName = child<core::LabeledField>(form, "displayNameField");
+    auto* email = child<core::LabeledField>(form, "emailField");
+    auto* mobile = child<core::LabeledField>(form, "mobileField");
+    auto* password = child<core::LabeledField>(form, "passwordField");
     EXPECT_EQ(stepLabel->text(), QStringLiteral("Step 1 of 2"));
     EXPECT_FALSE(previous->isVisible());
     EXPECT_TRUE(password->isTextHidden());
@@ -113,10 +113,10 @@ TEST_F(AccountPagesTest, SignupStepsShowFieldErrorsAndCreateTheAccount)
     EXPECT_EQ(main->text(), QStringLiteral("Create Account"));
     EXPECT_TRUE(previous->isVisible());
 
-    auto* userType = child<LabeledChoice>(form, "userTypeField");
-    auto* studio = child<LabeledField>(form, "studioNameField");
-    auto* website = child<LabeledField>(form, "websiteField");
-    auto* referral = child<LabeledChoice>(form, "referralField");
+    auto* userType = child<core::LabeledChoice>(form, "userTypeField");
+    auto* studio = child<core::LabeledField>(form, "studioNameField");
+    auto* website = child<core::LabeledField>(form, "websiteField");
+    auto* referral = child<core::LabeledChoice>(form, "referralField");
     website->setText(QStringLiteral("http://exa mple.com"));
     main->click();
     EXPECT_EQ(userType->errorText(), QStringLiteral("Please select your user type"));
@@ -156,8 +156,8 @@ TEST_F(AccountPagesTest, SignInTestsFieldsAndResetDialogReportsItsOutcome)
     auto* page = new LoginPage(&window);
     page->resize(window.size());
     page->show();
-    auto* email = child<LabeledField>(page, "emailField");
-    auto* password = child<LabeledField>(page, "passwordField");
+    auto* email = child<core::LabeledField>(page, "emailField");
+    auto* password = child<core::LabeledField>(page, "passwordField");
     child<QPushButton>(page, "signInButton")->click();
     EXPECT_EQ(email->errorText(), QStringLiteral("Email is required"));
     EXPECT_EQ(password->errorText(), QStringLiteral("Password is required"));
@@ -186,7 +186,7 @@ TEST_F(AccountPagesTest, SignInTestsFieldsAndResetDialogReportsItsOutcome)
     ASSERT_TRUE(waitFor([&] { return snackBar() == QStringLiteral("email: Email is required"); }));
     EXPECT_TRUE(dialog->isVisible());
 
-    child<LabeledField>(dialog, "resetEmailField")->setText(QStringLiteral("someone@studio.com "));
+    child<core::LabeledField>(dialog, "resetEmailField")->setText(QStringLiteral("someone@studio.com "));
     child<QPushButton>(dialog, "sendResetButton")->click();
     ASSERT_TRUE(waitFor([&] { return snackBar() == QStringLiteral("Failed to send password reset email"); }));
     EXPECT_TRUE(dialog->isVisible());
@@ -199,7 +199,7 @@ TEST(ThemedIcon, EveryPictureOfTheSignInPagesIsFound)
     for (const char* name : {"camera-photo-symbolic", "mail-unread-symbolic", "system-lock-screen-symbolic",
                              "view-reveal-symbolic", "view-conceal-symbolic", "dialog-password-symbolic"}) {
         SCOPED_TRACE(name);
-        const QIcon icon = themedIcon(QString::fromLatin1(name), Qt::white, 24);
+        const QIcon icon = core::themedIcon(QString::fromLatin1(name), Qt::white, 24);
         EXPECT_FALSE(icon.isNull());
     }
 }

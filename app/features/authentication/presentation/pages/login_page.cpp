@@ -81,12 +81,12 @@ QWidget* LoginPage::buildCard()
     column->addWidget(line);
     column->addSpacing(8);
 
-    m_email = new LabeledField(QStringLiteral("Email Address"), QStringLiteral("Enter your email"), QStringLiteral("mail-unread-symbolic"),
-                               LabeledField::Kind::Email, card);
+    m_email = new core::LabeledField(QStringLiteral("Email Address"), QStringLiteral("Enter your email"), QStringLiteral("mail-unread-symbolic"),
+                               core::LabeledField::Kind::Email, card);
     m_email->setObjectName(QStringLiteral("emailField"));
     column->addWidget(m_email);
-    m_password = new LabeledField(QStringLiteral("Password"), QStringLiteral("Enter your password"),
-                                  QStringLiteral("system-lock-screen-symbolic"), LabeledField::Kind::Password, card);
+    m_password = new core::LabeledField(QStringLiteral("Password"), QStringLiteral("Enter your password"),
+                                  QStringLiteral("system-lock-screen-symbolic"), core::LabeledField::Kind::Password, card);
     m_password->setObjectName(QStringLiteral("passwordField"));
     column->addWidget(m_password);
     connect(m_password->edit(), &QLineEdit::returnPressed, this, &LoginPage::signIn);
@@ -103,7 +103,7 @@ QWidget* LoginPage::buildCard()
     forgotRow->addWidget(forgot);
     column->addLayout(forgotRow);
 
-    m_signIn = new BusyButton(QStringLiteral("Sign In"), card);
+    m_signIn = new core::BusyButton(QStringLiteral("Sign In"), card);
     m_signIn->setObjectName(QStringLiteral("signInButton"));
     m_signIn->setDefault(true);
     connect(m_signIn, &QPushButton::clicked, this, &LoginPage::signIn);

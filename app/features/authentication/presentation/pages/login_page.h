@@ -4,11 +4,14 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace kv::core {
+class BusyButton;
+class LabeledField;
+}
+
 namespace kv::auth {
 
 class AuthenticationBloc;
-class BusyButton;
-class LabeledField;
 
 class LoginPage : public QWidget {
     Q_OBJECT
@@ -23,9 +26,9 @@ private:
     QWidget* buildCard();
 
     QPointer<AuthenticationBloc> m_bloc;
-    LabeledField* m_email = nullptr;
-    LabeledField* m_password = nullptr;
-    BusyButton* m_signIn = nullptr;
+    core::LabeledField* m_email = nullptr;
+    core::LabeledField* m_password = nullptr;
+    core::BusyButton* m_signIn = nullptr;
 };
 
 } // namespace kv::auth

@@ -16,9 +16,9 @@ ForgotPasswordDialog::ForgotPasswordDialog(AuthenticationBloc& bloc, QWidget* pa
     : QDialog(page->window())
     , m_bloc(&bloc)
     , m_page(page)
-    , m_email(new LabeledField(QStringLiteral("Email Address"), QStringLiteral("Enter your email address"),
-                               QStringLiteral("mail-unread-symbolic"), LabeledField::Kind::Email, this))
-    , m_send(new BusyButton(QStringLiteral("Send Reset Email"), this))
+    , m_email(new core::LabeledField(QStringLiteral("Email Address"), QStringLiteral("Enter your email address"),
+                               QStringLiteral("mail-unread-symbolic"), core::LabeledField::Kind::Email, this))
+    , m_send(new core::BusyButton(QStringLiteral("Send Reset Email"), this))
 {
     setObjectName(QStringLiteral("forgotPasswordDialog"));
     setModal(true);
@@ -31,7 +31,7 @@ ForgotPasswordDialog::ForgotPasswordDialog(AuthenticationBloc& bloc, QWidget* pa
     column->setSpacing(16);
     auto* icon = new QLabel(this);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(themedIcon(QStringLiteral("dialog-password-symbolic"), core::AppColors::accent, 40).pixmap(40, 40));
+    icon->setPixmap(core::themedIcon(QStringLiteral("dialog-password-symbolic"), core::AppColors::accent, 40).pixmap(40, 40));
     column->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("Reset Password"), this);
     title->setAlignment(Qt::AlignCenter);

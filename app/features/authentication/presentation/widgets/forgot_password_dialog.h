@@ -4,11 +4,14 @@
 #include <QDialog>
 #include <QPointer>
 
+namespace kv::core {
+class BusyButton;
+class LabeledField;
+}
+
 namespace kv::auth {
 
 class AuthenticationBloc;
-class BusyButton;
-class LabeledField;
 
 class ForgotPasswordDialog : public QDialog {
     Q_OBJECT
@@ -21,8 +24,8 @@ public:
 private:
     QPointer<AuthenticationBloc> m_bloc;
     QPointer<QWidget> m_page;
-    LabeledField* m_email;
-    BusyButton* m_send;
+    core::LabeledField* m_email;
+    core::BusyButton* m_send;
 };
 
 } // namespace kv::auth

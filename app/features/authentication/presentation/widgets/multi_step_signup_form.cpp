@@ -95,7 +95,7 @@ MultiStepSignupForm::MultiStepSignupForm(AuthenticationBloc& bloc, QWidget* pare
     m_previous->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; }")
                                   .arg(core::AppColors::accent.name()));
     connect(m_previous, &QPushButton::clicked, this, &MultiStepSignupForm::previousStep);
-    m_main = new BusyButton(QStringLiteral("Continue"), this);
+    m_main = new core::BusyButton(QStringLiteral("Continue"), this);
     m_main->setObjectName(QStringLiteral("mainButton"));
     connect(m_main, &QPushButton::clicked, this, [this] { m_step == 0 ? nextStep() : submitSignup(); });
     buttons->addWidget(m_previous, 1);
@@ -124,14 +124,14 @@ QWidget* MultiStepSignupForm::buildStepOne()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 8, 8, 8);
     column->setSpacing(16);
-    m_displayName = new LabeledField(QStringLiteral("Display Name"), QStringLiteral("Enter your display name"),
-                                     QStringLiteral("avatar-default-symbolic"), LabeledField::Kind::Text, page);
-    m_email = new LabeledField(QStringLiteral("Email Address"), QStringLiteral("Enter your email address"),
-                               QStringLiteral("mail-unread-symbolic"), LabeledField::Kind::Email, page);
-    m_mobile = new LabeledField(QStringLiteral("Mobile Number"), QStringLiteral("Enter your mobile number"),
-                                QStringLiteral("phone-symbolic"), LabeledField::Kind::Phone, page);
-    m_password = new LabeledField(QStringLiteral("Password"), QStringLiteral("Create a strong password"),
-                                  QStringLiteral("system-lock-screen-symbolic"), LabeledField::Kind::Password, page);
+    m_displayName = new core::LabeledField(QStringLiteral("Display Name"), QStringLiteral("Enter your display name"),
+                                     QStringLiteral("avatar-default-symbolic"), core::LabeledField::Kind::Text, page);
+    m_email = new core::LabeledField(QStringLiteral("Email Address"), QStringLiteral("Enter your email address"),
+                               QStringLiteral("mail-unread-symbolic"), core::LabeledField::Kind::Email, page);
+    m_mobile = new core::LabeledField(QStringLiteral("Mobile Number"), QStringLiteral("Enter your mobile number"),
+                                QStringLiteral("phone-symbolic"), core::LabeledField::Kind::Phone, page);
+    m_password = new core::LabeledField(QStringLiteral("Password"), QStringLiteral("Create a strong password"),
+                                  QStringLiteral("system-lock-screen-symbolic"), core::LabeledField::Kind::Password, page);
     m_displayName->setObjectName(QStringLiteral("displayNameField"));
     m_email->setObjectName(QStringLiteral("emailField"));
     m_mobile->setObjectName(QStringLiteral("mobileField"));
@@ -148,14 +148,14 @@ QWidget* MultiStepSignupForm::buildStepTwo()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 8, 8, 8);
     column->setSpacing(16);
-    m_userType = new LabeledChoice(QStringLiteral("Who are you?"), QStringLiteral("Select your role"),
+    m_userType = new core::LabeledChoice(QStringLiteral("Who are you?"), QStringLiteral("Select your role"),
                                    QStringLiteral("user-info-symbolic"), kUserTypes, page);
-    m_studioName = new LabeledField(QStringLiteral("Studio/Organization Name"),
+    m_studioName = new core::LabeledField(QStringLiteral("Studio/Organization Name"),
                                     QStringLiteral("Enter your studio or organization name"), QStringLiteral("user-home-symbolic"),
-                                    LabeledField::Kind::Text, page);
-    m_website = new LabeledField(QStringLiteral("Website URL (Optional)"), QStringLiteral("Enter your website URL"),
-                                 QStringLiteral("web-browser-symbolic"), LabeledField::Kind::Url, page);
-    m_referral = new LabeledChoice(QStringLiteral("How did you hear about Kavisto?"),
+                                    core::LabeledField::Kind::Text, page);
+    m_website = new core::LabeledField(QStringLiteral("Website URL (Optional)"), QStringLiteral("Enter your website URL"),
+                                 QStringLiteral("web-browser-symbolic"), core::LabeledField::Kind::Url, page);
+    m_referral = new core::LabeledChoice(QStringLiteral("How did you hear about Kavisto?"),
                                    QStringLiteral("Select how you found us"), QStringLiteral("emblem-favorite-symbolic"), kReferralSources,
                                    page);
     m_userType->setObjectName(QStringLiteral("userTypeField"));

@@ -8,12 +8,15 @@ class QLabel;
 class QPropertyAnimation;
 class QPushButton;
 
-namespace kv::auth {
-
-class AuthenticationBloc;
+namespace kv::core {
 class BusyButton;
 class LabeledChoice;
 class LabeledField;
+}
+
+namespace kv::auth {
+
+class AuthenticationBloc;
 
 class MultiStepSignupForm : public QWidget {
     Q_OBJECT
@@ -54,16 +57,16 @@ private:
     QWidget* m_pages[2];
     QPropertyAnimation* m_slide;
     QPushButton* m_previous;
-    BusyButton* m_main;
+    core::BusyButton* m_main;
 
-    LabeledField* m_displayName;
-    LabeledField* m_email;
-    LabeledField* m_mobile;
-    LabeledField* m_password;
-    LabeledChoice* m_userType;
-    LabeledField* m_studioName;
-    LabeledField* m_website;
-    LabeledChoice* m_referral;
+    core::LabeledField* m_displayName;
+    core::LabeledField* m_email;
+    core::LabeledField* m_mobile;
+    core::LabeledField* m_password;
+    core::LabeledChoice* m_userType;
+    core::LabeledField* m_studioName;
+    core::LabeledField* m_website;
+    core::LabeledChoice* m_referral;
 };
 
 } // namespace kv::auth

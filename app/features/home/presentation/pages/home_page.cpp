@@ -6,9 +6,9 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/snack_bar.h"
 #include "features/home/presentation/bloc/project_bloc.h"
-#include "features/home/presentation/widgets/network_image_cache.h"
+#include "core/widgets/network_image_cache.h"
 #include "features/home/presentation/widgets/new_project_dialog.h"
-#include "features/home/presentation/widgets/painted_icons.h"
+#include "core/widgets/painted_icons.h"
 #include "features/home/presentation/widgets/project_grid_view.h"
 #include "features/home/presentation/widgets/rename_project_dialog.h"
 #include "features/home/presentation/widgets/user_box.h"
@@ -88,11 +88,11 @@ QWidget* HomePage::buildListView()
     m_search->setPlaceholderText(QStringLiteral("Search projects"));
     m_search->setMaximumWidth(420);
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(paintedIcon(Glyph::Search, core::AppColors::mutedText), QLineEdit::LeadingPosition);
+    m_search->addAction(core::paintedIcon(core::Glyph::Search, core::AppColors::mutedText), QLineEdit::LeadingPosition);
     m_sort = new QPushButton(QStringLiteral("Sort"), view);
     m_sort->setObjectName(QStringLiteral("sortButton"));
     m_sort->setCursor(Qt::PointingHandCursor);
-    auto* newProject = new QPushButton(paintedIcon(Glyph::Add, QColor(Qt::white)), QStringLiteral("New Project"), view);
+    auto* newProject = new QPushButton(core::paintedIcon(core::Glyph::Add, QColor(Qt::white)), QStringLiteral("New Project"), view);
     newProject->setObjectName(QStringLiteral("newProjectButton"));
     newProject->setCursor(Qt::PointingHandCursor);
     controls->addWidget(m_search, 1);
@@ -134,8 +134,8 @@ QWidget* HomePage::buildEmptyPanel()
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("emptyProjectsPanel"));
     auto* picture = new QLabel(panel);
-    picture->setPixmap(QPixmap::fromImage(NetworkImageCache::studioPicture(QSize(120, 120))));
-    auto* create = new QPushButton(paintedIcon(Glyph::Add, QColor(Qt::white)), QStringLiteral("Create New Project"), panel);
+    picture->setPixmap(QPixmap::fromImage(core::NetworkImageCache::studioPicture(QSize(120, 120))));
+    auto* create = new QPushButton(core::paintedIcon(core::Glyph::Add, QColor(Qt::white)), QStringLiteral("Create New Project"), panel);
     create->setCursor(Qt::PointingHandCursor);
     connect(create, &QPushButton::clicked, this, [this] { NewProjectDialog::showOver(this); });
     auto* layout = new QVBoxLayout(panel);
@@ -162,7 +162,7 @@ QWidget* HomePage::buildErrorView()
     m_errorMessage->setObjectName(QStringLiteral("projectsErrorMessage"));
     m_errorMessage->setWordWrap(true);
     m_errorMessage->setAlignment(Qt::AlignCenter);
-    auto* retry = new QPushButton(paintedIcon(Glyph::Refresh, QColor(Qt::white)), QStringLiteral("Retry"), view);
+    auto* retry = new QPushButton(core::paintedIcon(core::Glyph::Refresh, QColor(Qt::white)), QStringLiteral("Retry"), view);
     retry->setObjectName(QStringLiteral("retryButton"));
     connect(retry, &QPushButton::clicked, this, [this] {
         core::BlocProvider::of<ProjectBloc>(this).add(RefreshProjects{core::ViewContext{this}});
@@ -230,7 +230,7 @@ void HomePage::refreshVisible()
 void HomePage::updateSortButton()
 {
     const bool ascending = m_order == SortOrder::AToZ;
-    m_sort->setIcon(paintedIcon(ascending ? Glyph::ArrowUp : Glyph::ArrowDown, QColor(Qt::white)));
+    m_sort->setIcon(core::paintedIcon(ascending ? core::Glyph::ArrowUp : core::Glyph::ArrowDown, QColor(Qt::white)));
     m_sort->setToolTip(ascending ? QStringLiteral("Sort A–Z") : QStringLiteral("Sort Z–A"));
 }
 

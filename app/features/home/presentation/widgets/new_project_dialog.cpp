@@ -5,7 +5,7 @@
 #include "core/utils/date_time.h"
 #include "core/widgets/snack_bar.h"
 #include "features/home/presentation/bloc/project_bloc.h"
-#include "features/home/presentation/widgets/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 #include <QLabel>
 
@@ -31,19 +31,19 @@ QString freshProjectId()
 } // namespace
 
 NewProjectDialog::NewProjectDialog(QWidget* anchor)
-    : DialogOverlay(anchor, false)
+    : core::DialogOverlay(anchor, false)
     , m_nameField(new QLineEdit(panel()))
 {
     setObjectName(QStringLiteral("newProjectDialog"));
-    panelLayout()->addWidget(dialog_parts::title(QStringLiteral("New project"), panel()));
-    panelLayout()->addWidget(dialog_parts::line(QStringLiteral("Enter a name for the new project"), panel()));
+    panelLayout()->addWidget(core::dialog_parts::title(QStringLiteral("New project"), panel()));
+    panelLayout()->addWidget(core::dialog_parts::line(QStringLiteral("Enter a name for the new project"), panel()));
     m_nameField->setPlaceholderText(QStringLiteral("Eg. Zevivarad photography - wedding work"));
     panelLayout()->addWidget(m_nameField);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    QPushButton* cancel = dialog_parts::textButton(QStringLiteral("Cancel"), panel());
-    QPushButton* proceed = dialog_parts::mainButton(QStringLiteral("Continue"), panel());
+    QPushButton* cancel = core::dialog_parts::textButton(QStringLiteral("Cancel"), panel());
+    QPushButton* proceed = core::dialog_parts::mainButton(QStringLiteral("Continue"), panel());
     buttons->addWidget(cancel);
     buttons->addWidget(proceed);
     panelLayout()->addLayout(buttons);

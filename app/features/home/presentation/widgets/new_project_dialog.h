@@ -2,13 +2,13 @@
 // project is created or the user cancels.
 #pragma once
 
-#include "features/home/presentation/widgets/dialog_overlay.h"
+#include "core/widgets/dialog_overlay.h"
 
 class QLineEdit;
 
 namespace kv::home {
 
-class NewProjectDialog : public DialogOverlay {
+class NewProjectDialog : public core::DialogOverlay {
     Q_OBJECT
 public:
     explicit NewProjectDialog(QWidget* anchor);

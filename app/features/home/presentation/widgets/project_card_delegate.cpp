@@ -1,7 +1,7 @@
 #include "features/home/presentation/widgets/project_card_delegate.h"
 
 #include "core/theme/app_theme.h"
-#include "features/home/presentation/widgets/network_image_cache.h"
+#include "core/widgets/network_image_cache.h"
 #include "features/home/presentation/widgets/project_list_model.h"
 
 #include <QAbstractItemView>
@@ -20,17 +20,17 @@ QImage pictureFor(const QModelIndex& index, QSize pixelSize)
 {
     const QString url = index.data(ProjectListModel::ImageUrlRole).toString();
     if (url.isEmpty())
-        return NetworkImageCache::studioPicture(pixelSize);
+        return core::NetworkImageCache::studioPicture(pixelSize);
     QImage image;
-    switch (NetworkImageCache::instance().image(url, pixelSize, &image)) {
-    case NetworkImageCache::Status::Ready:
+    switch (core::NetworkImageCache::instance().image(url, pixelSize, &image)) {
+    case core::NetworkImageCache::Status::Ready:
         return image;
-    case NetworkImageCache::Status::Loading:
+    case core::NetworkImageCache::Status::Loading:
         return {};
-    case NetworkImageCache::Status::Failed:
+    case core::NetworkImageCache::Status::Failed:
         break;
     }
-    return NetworkImageCache::studioPicture(pixelSize);
+    return core::NetworkImageCache::studioPicture(pixelSize);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "features/home/presentation/widgets/project_grid_view.h"
 
-#include "features/home/presentation/widgets/network_image_cache.h"
+#include "core/widgets/network_image_cache.h"
 #include "features/home/presentation/widgets/project_card_delegate.h"
 
 #include <QMenu>
@@ -40,7 +40,7 @@ ProjectGridView::ProjectGridView(QWidget* parent)
             Q_EMIT openRequested(m_model->projectAt(index.row()));
     });
     connect(m_delegate, &ProjectCardDelegate::menuRequested, this, &ProjectGridView::showMenu);
-    connect(&NetworkImageCache::instance(), &NetworkImageCache::imageReady, viewport(),
+    connect(&core::NetworkImageCache::instance(), &core::NetworkImageCache::imageReady, viewport(),
             qOverload<>(&QWidget::update));
 }
 

@@ -6,7 +6,7 @@
 #include "core/utils/date_time.h"
 #include "features/home/domain/project_name_rule.h"
 #include "features/home/presentation/bloc/project_bloc.h"
-#include "features/home/presentation/widgets/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,15 +17,15 @@
 namespace kv::home {
 
 RenameProjectDialog::RenameProjectDialog(QWidget* anchor, ProjectEntity project, int index)
-    : DialogOverlay(anchor, true)
+    : core::DialogOverlay(anchor, true)
     , m_project(std::move(project))
     , m_index(index)
     , m_nameField(new QLineEdit(panel()))
     , m_error(new QLabel(panel()))
 {
     setObjectName(QStringLiteral("renameProjectDialog"));
-    panelLayout()->addWidget(dialog_parts::title(QStringLiteral("Rename Project"), panel()));
-    panelLayout()->addWidget(dialog_parts::line(QStringLiteral("Enter a new name for your project"), panel()));
+    panelLayout()->addWidget(core::dialog_parts::title(QStringLiteral("Rename Project"), panel()));
+    panelLayout()->addWidget(core::dialog_parts::line(QStringLiteral("Enter a new name for your project"), panel()));
     m_nameField->setText(m_project.name());
     m_nameField->setPlaceholderText(QStringLiteral("Project name"));
     panelLayout()->addWidget(m_nameField);
@@ -37,8 +37,8 @@ RenameProjectDialog::RenameProjectDialog(QWidget* anchor, ProjectEntity project,
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    QPushButton* cancel = dialog_parts::textButton(QStringLiteral("Cancel"), panel());
-    QPushButton* rename = dialog_parts::mainButton(QStringLiteral("Rename"), panel());
+    QPushButton* cancel = core::dialog_parts::textButton(QStringLiteral("Cancel"), panel());
+    QPushButton* rename = core::dialog_parts::mainButton(QStringLiteral("Rename"), panel());
     buttons->addWidget(cancel);
     buttons->addWidget(rename);
     panelLayout()->addLayout(buttons);

@@ -2,14 +2,14 @@
 #pragma once
 
 #include "features/home/domain/entities/project_entity.h"
-#include "features/home/presentation/widgets/dialog_overlay.h"
+#include "core/widgets/dialog_overlay.h"
 
 class QLabel;
 class QLineEdit;
 
 namespace kv::home {
 
-class RenameProjectDialog : public DialogOverlay {
+class RenameProjectDialog : public core::DialogOverlay {
     Q_OBJECT
 public:
     // `index`: the project's position in the container's list.

@@ -5,7 +5,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_theme.h"
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
-#include "features/home/presentation/widgets/network_image_cache.h"
+#include "core/widgets/network_image_cache.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "features/home/presentation/widgets/painted_icons.h"
+#include "core/widgets/painted_icons.h"
 #include "kavisto/deployment_settings.h"
 
 namespace kv::home {
@@ -23,7 +23,7 @@ AvatarView::AvatarView(QWidget* parent)
     : QWidget(parent)
 {
     setFixedSize(44, 44);
-    connect(&NetworkImageCache::instance(), &NetworkImageCache::imageReady, this, [this](const QString& url) {
+    connect(&core::NetworkImageCache::instance(), &core::NetworkImageCache::imageReady, this, [this](const QString& url) {
         if (url == m_url)
             update();
     });
@@ -44,8 +44,8 @@ void AvatarView::paintEvent(QPaintEvent*)
     painter.setClipPath(circle);
     painter.fillRect(rect(), core::AppColors::border);
     QImage image;
-    if (NetworkImageCache::instance().image(m_url, size() * devicePixelRatioF(), &image)
-        == NetworkImageCache::Status::Ready)
+    if (core::NetworkImageCache::instance().image(m_url, size() * devicePixelRatioF(), &image)
+        == core::NetworkImageCache::Status::Ready)
         painter.drawImage(rect(), image);
 }
 
@@ -64,7 +64,7 @@ UserBox::UserBox(QWidget* parent)
     m_name->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(core::AppColors::primaryText.name()));
     m_email->setFont(core::getNormalTextStyle(12).font);
     m_email->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(core::AppColors::mutedText.name()));
-    auto* logout = new QPushButton(paintedIcon(Glyph::Logout, QColor(Qt::white)), QStringLiteral("Logout"), box);
+    auto* logout = new QPushButton(core::paintedIcon(core::Glyph::Logout, QColor(Qt::white)), QStringLiteral("Logout"), box);
     logout->setObjectName(QStringLiteral("logoutButton"));
     logout->setCursor(Qt::PointingHandCursor);
 
@@ -79,7 +79,7 @@ UserBox::UserBox(QWidget* parent)
     row->addLayout(texts, 1);
     row->addWidget(logout);
 
-    auto* portfolios = new QPushButton(paintedIcon(Glyph::Work, core::AppColors::accent), QStringLiteral("My Portfolios"), this);
+    auto* portfolios = new QPushButton(core::paintedIcon(core::Glyph::Work, core::AppColors::accent), QStringLiteral("My Portfolios"), this);
     portfolios->setObjectName(QStringLiteral("myPortfoliosButton"));
     portfolios->setFlat(true);
     portfolios->setCursor(Qt::PointingHandCursor);

@@ -3,7 +3,7 @@
 #include "core/bloc/bloc_provider.h"
 #include "core/router/router.h"
 #include "core/theme/app_theme.h"
-#include "features/home/presentation/widgets/painted_icons.h"
+#include "core/widgets/painted_icons.h"
 #include "features/skeleton/presentation/bloc/project_detail_bloc.h"
 #include "features/skeleton/presentation/widgets/project_feature_views.h"
 
@@ -33,11 +33,11 @@ QIcon featureIcon(ProjectFeature feature, const QColor& color)
 {
     switch (feature) {
     case ProjectFeature::photoSelection:
-        return home::paintedIcon(home::Glyph::Photos, color);
+        return core::paintedIcon(core::Glyph::Photos, color);
     case ProjectFeature::digitalAlbum:
-        return home::paintedIcon(home::Glyph::Book, color);
+        return core::paintedIcon(core::Glyph::Book, color);
     case ProjectFeature::distribution:
-        return home::paintedIcon(home::Glyph::Share, color);
+        return core::paintedIcon(core::Glyph::Share, color);
     }
     return {};
 }
@@ -101,11 +101,11 @@ QWidget* ProjectDetailSkeletonPage::buildHeader()
     header->setObjectName(QStringLiteral("projectDetailHeader"));
     header->setStyleSheet(QStringLiteral("QFrame#projectDetailHeader { background: %1; border-bottom: 1px solid %2; }")
                               .arg(core::AppColors::panel.name(), core::AppColors::border.name()));
-    auto* back = new QPushButton(home::paintedIcon(home::Glyph::ArrowBack, core::AppColors::primaryText, 20), QString(), header);
+    auto* back = new QPushButton(core::paintedIcon(core::Glyph::ArrowBack, core::AppColors::primaryText, 20), QString(), header);
     back->setObjectName(QStringLiteral("backButton"));
     back->setToolTip(QStringLiteral("Back"));
     back->setFlat(true);
-    auto* refresh = new QPushButton(home::paintedIcon(home::Glyph::Refresh, core::AppColors::primaryText, 20), QString(), header);
+    auto* refresh = new QPushButton(core::paintedIcon(core::Glyph::Refresh, core::AppColors::primaryText, 20), QString(), header);
     refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     refresh->setFlat(true);
@@ -141,7 +141,7 @@ QWidget* ProjectDetailSkeletonPage::buildErrorCard()
     m_errorMessage->setObjectName(QStringLiteral("projectDetailError"));
     m_errorMessage->setAlignment(Qt::AlignCenter);
     m_errorMessage->setWordWrap(true);
-    auto* retry = new QPushButton(home::paintedIcon(home::Glyph::Refresh, QColor(Qt::white)), QStringLiteral("Retry"), card);
+    auto* retry = new QPushButton(core::paintedIcon(core::Glyph::Refresh, QColor(Qt::white)), QStringLiteral("Retry"), card);
     retry->setObjectName(QStringLiteral("retryButton"));
     connect(retry, &QPushButton::clicked, this,
             [this] { core::BlocProvider::of<ProjectDetailBloc>(this).add(RefreshProjectDetail{}); });

@@ -9,7 +9,7 @@
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
 #include "features/home/presentation/bloc/project_bloc.h"
 #include "features/home/presentation/widgets/new_project_dialog.h"
-#include "features/home/presentation/widgets/painted_icons.h"
+#include "core/widgets/painted_icons.h"
 #include "features/skeleton/presentation/widgets/menu_bar_item.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -18,9 +18,9 @@
 namespace kv::skeleton {
 namespace {
 
-QIcon glyph(home::Glyph glyph)
+QIcon glyph(core::Glyph glyph)
 {
-    return home::paintedIcon(glyph, core::AppColors::secondaryText, 10);
+    return core::paintedIcon(glyph, core::AppColors::secondaryText, 10);
 }
 
 } // namespace
@@ -44,21 +44,21 @@ CustomMenuBar::CustomMenuBar(QWidget* parent)
 
     m_menus = {
         new MenuBarItem(QStringLiteral("File"),
-                        {menuSubItem(QStringLiteral("New project"), [this] { newProject(); }, glyph(home::Glyph::Add), this),
+                        {menuSubItem(QStringLiteral("New project"), [this] { newProject(); }, glyph(core::Glyph::Add), this),
                          menuSubItem(QStringLiteral("Refresh projects"), [this] { refreshProjects(); },
-                                     glyph(home::Glyph::Refresh), this),
-                         menuSubItem(QStringLiteral("Close"), [this] { goHome(); }, glyph(home::Glyph::Close), this)},
+                                     glyph(core::Glyph::Refresh), this),
+                         menuSubItem(QStringLiteral("Close"), [this] { goHome(); }, glyph(core::Glyph::Close), this)},
                         this),
         new MenuBarItem(QStringLiteral("Account"),
                         {menuSubItem(QStringLiteral("My Portfolios"),
                                      [] { core::AppRouter::go(QStringLiteral("/portfolio/dashboard")); },
-                                     glyph(home::Glyph::Work), this),
-                         menuSubItem(QStringLiteral("Sign out"), [this] { signOut(); }, glyph(home::Glyph::Logout), this)},
+                                     glyph(core::Glyph::Work), this),
+                         menuSubItem(QStringLiteral("Sign out"), [this] { signOut(); }, glyph(core::Glyph::Logout), this)},
                         this),
         new MenuBarItem(QStringLiteral("Settings"),
                         {menuSubItem(QStringLiteral("Performance Settings"),
                                      [] { core::AppRouter::go(QStringLiteral("/performance-settings")); },
-                                     glyph(home::Glyph::Speed), this)},
+                                     glyph(core::Glyph::Speed), this)},
                         this),
     };
 

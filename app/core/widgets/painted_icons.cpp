@@ -1,10 +1,10 @@
-#include "features/home/presentation/widgets/painted_icons.h"
+#include "core/widgets/painted_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace kv::home {
+namespace kv::core {
 namespace {
 
 // Draws on a 24 x 24 grid.
@@ -93,4 +93,4 @@ QIcon paintedIcon(Glyph glyph, const QColor& color, int size)
     return icon;
 }
 
-} // namespace kv::home
+} // namespace kv::core

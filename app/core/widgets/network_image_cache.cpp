@@ -1,4 +1,4 @@
-#include "features/home/presentation/widgets/network_image_cache.h"
+#include "core/widgets/network_image_cache.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
-namespace kv::home {
+namespace kv::core {
 namespace {
 
 constexpr int kEncodedCacheBytes = 32 * 1024 * 1024;
@@ -150,4 +150,4 @@ void NetworkImageCache::decode(const QString& url, const QByteArray& bytes, QSiz
     watcher->setFuture(QtConcurrent::run(decodeCovering, bytes, pixelSize));
 }
 
-} // namespace kv::home
+} // namespace kv::core

@@ -11,7 +11,7 @@
 #include <QSize>
 #include <QString>
 
-namespace kv::home {
+namespace kv::core {
 
 class NetworkImageCache : public QObject {
     Q_OBJECT
@@ -46,4 +46,4 @@ private:
     QSet<QString> m_failed;
 };
 
-} // namespace kv::home
+} // namespace kv::core

@@ -1,4 +1,4 @@
-#include "features/home/presentation/widgets/dialog_overlay.h"
+#include "core/widgets/dialog_overlay.h"
 
 #include "core/theme/app_theme.h"
 
@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace kv::home {
+namespace kv::core {
 
 DialogOverlay::DialogOverlay(QWidget* anchor, bool dismissible)
     : QWidget(anchor ? anchor->window() : nullptr)
@@ -85,4 +85,4 @@ void DialogOverlay::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), QColor(0, 0, 0, 138));
 }
 
-} // namespace kv::home
+} // namespace kv::core

@@ -7,11 +7,11 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-namespace kv::home::dialog_parts {
+namespace kv::core::dialog_parts {
 
 QLabel* title(const QString& text, QWidget* parent);
 QLabel* line(const QString& text, QWidget* parent);
 QPushButton* textButton(const QString& text, QWidget* parent);
 QPushButton* mainButton(const QString& text, QWidget* parent);
 
-} // namespace kv::home::dialog_parts
+} // namespace kv::core::dialog_parts

@@ -1,11 +1,11 @@
-#include "features/home/presentation/widgets/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 #include "core/theme/app_theme.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-namespace kv::home::dialog_parts {
+namespace kv::core::dialog_parts {
 
 QLabel* title(const QString& text, QWidget* parent)
 {
@@ -42,4 +42,4 @@ QPushButton* mainButton(const QString& text, QWidget* parent)
     return button;
 }
 
-} // namespace kv::home::dialog_parts
+} // namespace kv::core::dialog_parts

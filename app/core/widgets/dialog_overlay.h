@@ -8,7 +8,7 @@
 
 class QVBoxLayout;
 
-namespace kv::home {
+namespace kv::core {
 
 class DialogOverlay : public QWidget {
     Q_OBJECT
@@ -41,4 +41,4 @@ private:
     bool m_dismissible;
 };
 
-} // namespace kv::home
+} // namespace kv::core

@@ -5,10 +5,10 @@
 #include <QColor>
 #include <QIcon>
 
-namespace kv::home {
+namespace kv::core {
 
 enum class Glyph { Add, ArrowUp, ArrowDown, ArrowBack, Refresh, Search, Close, Work, Logout, Speed, Photos, Book, Share };
 
 QIcon paintedIcon(Glyph glyph, const QColor& color, int size = 16);
 
-} // namespace kv::home
+} // namespace kv::core
