@@ -1,5 +1,6 @@
 #include "kavisto/engine/engine.h"
 
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/method_codec.h"
 #include "kavisto/channels/standard_codec.h"
 #include "kavisto/engine/lifecycle_bridge.h"
@@ -74,7 +75,7 @@ namespace {
 
 QByteArray noHandlerReply(const QString& channel)
 {
-    return MethodCodec::encodeErrorEnvelope(QStringLiteral("no-handler"),
+    return MethodCodec::encodeErrorEnvelope(error_code::noHandler,
                                             QStringLiteral("No handler is registered for channel \"%1\"").arg(channel));
 }
 
@@ -92,7 +93,7 @@ public:
     {
         if (!m_answered.load()) {
             deliver(MethodCodec::encodeErrorEnvelope(
-                QStringLiteral("no-reply"),
+                error_code::noReply,
                 QStringLiteral("The handler of channel \"%1\" finished without answering").arg(m_channel)));
         }
     }
