@@ -2,6 +2,7 @@
 
 #include "core/cloud/storage_channel.h"
 
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/storage_types.h"
 
 #include <kavisto/deployment_settings.h>
@@ -105,10 +106,10 @@ StorageReference Storage::refFromURL(const QString& url) const
 {
     const auto parsed = storage_wire::parseDownloadUrl(url);
     if (const auto* reason = std::get_if<QString>(&parsed))
-        throw StorageException(QStringLiteral("invalid-argument"), *reason);
+        throw StorageException(error_code::invalidArgument, *reason);
     const auto& parts = std::get<storage_wire::DownloadUrlParts>(parsed);
     if (parts.bucket != m_bucket)
-        throw StorageException(QStringLiteral("invalid-argument"),
+        throw StorageException(error_code::invalidArgument,
                                QStringLiteral("the URL names the bucket \"%1\", not \"%2\"").arg(parts.bucket, m_bucket));
     return StorageReference(m_bucket, parts.path, url);
 }

@@ -3,6 +3,7 @@
 
 #include "core/cloud/storage.h"
 
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/value.h"
 
 #include <QCoroTask>
@@ -21,9 +22,9 @@ auto decoded(F&& decode) -> decltype(decode())
     try {
         return decode();
     } catch (const std::invalid_argument& error) {
-        throw StorageException(QStringLiteral("unknown"), QStringLiteral("malformed storage reply: ") + QString::fromUtf8(error.what()));
+        throw StorageException(error_code::unknown, QStringLiteral("malformed storage reply: ") + QString::fromUtf8(error.what()));
     } catch (const std::bad_variant_access&) {
-        throw StorageException(QStringLiteral("unknown"), QStringLiteral("malformed storage reply"));
+        throw StorageException(error_code::unknown, QStringLiteral("malformed storage reply"));
     }
 }
 

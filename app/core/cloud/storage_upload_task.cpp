@@ -3,6 +3,7 @@
 #include "core/cloud/storage_channel.h"
 #include "core/platform/platform_channels.h"
 
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/event_channel.h"
 #include "kavisto/channels/method_channel.h"
 #include "kavisto/channels/storage_types.h"
@@ -43,7 +44,7 @@ public:
         const bool final = current.state == TaskState::success || current.state == TaskState::canceled
             || current.state == TaskState::error;
         if (final && current.state != TaskState::success)
-            error = StorageException(wire.errorCode.isEmpty() ? QStringLiteral("unknown") : wire.errorCode,
+            error = StorageException(wire.errorCode.isEmpty() ? QString(error_code::unknown) : wire.errorCode,
                                      wire.errorMessage);
         finished = final;
         Q_EMIT events.snapshotReceived(current);
@@ -95,7 +96,7 @@ void startUpload(const std::shared_ptr<UploadTaskCore>& core, const QString& met
             listener.onError = [core](const MethodError& error) { core->fail(error.code, error.message); };
             listener.onDone = [core]() {
                 if (!core->finished)
-                    core->fail(QStringLiteral("unknown"), QStringLiteral("the upload ended without a result"));
+                    core->fail(error_code::unknown, QStringLiteral("the upload ended without a result"));
             };
             EventChannel(app::appMessenger(), storage_wire::taskChannel(core->handle)).listen(Value(), std::move(listener));
         });

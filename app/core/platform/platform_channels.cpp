@@ -1,5 +1,6 @@
 #include "core/platform/platform_channels.h"
 
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/method_channel.h"
 
 #include <QDebug>
@@ -100,7 +101,7 @@ private:
         ~Answer()
         {
             if (!m_answered.load())
-                send(MethodCodec::encodeErrorEnvelope(QStringLiteral("no-reply"),
+                send(MethodCodec::encodeErrorEnvelope(error_code::noReply,
                                                       QStringLiteral("The handler finished without answering")));
         }
         void send(const QByteArray& bytes)
@@ -139,7 +140,7 @@ public:
     void await_suspend(std::coroutine_handle<> awaiting)
     {
         if (!engineInstalled()) {
-            m_result = MethodResult::failure(QStringLiteral("no-engine"), QStringLiteral("No engine is installed"));
+            m_result = MethodResult::failure(error_code::noEngine, QStringLiteral("No engine is installed"));
             // The engine never answers here, so resume through the event loop instead.
             QMetaObject::invokeMethod(
                 qApp, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);

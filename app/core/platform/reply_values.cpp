@@ -1,12 +1,14 @@
 #include "core/platform/reply_values.h"
 
+#include "kavisto/channels/error_codes.h"
+
 namespace kv::app {
 
 namespace {
 
 [[noreturn]] void invalid(const Value& reply, const QString& where, const char* expected)
 {
-    throw PlatformException(QStringLiteral("invalid-reply"),
+    throw PlatformException(error_code::invalidReply,
                             QStringLiteral("%1 answered %2 where %3 was expected")
                                 .arg(where, reply.debugString(), QString::fromLatin1(expected)));
 }

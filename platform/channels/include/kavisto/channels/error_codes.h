@@ -12,6 +12,8 @@ inline constexpr QLatin1StringView noReply{"no-reply"};
 inline constexpr QLatin1StringView noEngine{"no-engine"};
 inline constexpr QLatin1StringView decodeError{"decode-error"};
 inline constexpr QLatin1StringView internalError{"internal-error"};
+// A platform answer of the wrong shape, found by the app.
+inline constexpr QLatin1StringView invalidReply{"invalid-reply"};
 
 // The cloud plug-ins.
 inline constexpr QLatin1StringView notFound{"not-found"};
