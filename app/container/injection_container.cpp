@@ -1,6 +1,7 @@
 #include "container/injection_container.h"
 
 #include "core/services/network/network_connectivity_service.h"
+#include "core/services/signed_in_user_service.h"
 #include "features/authentication/data/datasources/authentication_remote_datasource.h"
 #include "features/authentication/data/repositories/authentication_repo_impl.h"
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
@@ -41,25 +42,29 @@ void init()
         [] { return std::make_shared<auth::ForgotPasswordUsecase>(sl.getShared<auth::AuthenticationRepo>()); });
     sl.registerLazySingleton<auth::GetUserUsercase>(
         [] { return std::make_shared<auth::GetUserUsercase>(sl.getShared<auth::AuthenticationRepo>()); });
+    sl.registerLazySingleton<core::SignedInUserService>([] { return std::make_shared<core::SignedInUserService>(); });
     sl.registerLazySingleton<skeleton::SkeletonBloc>([] { return std::make_shared<skeleton::SkeletonBloc>(); });
     sl.registerLazySingleton<home::ProjectBloc>([] {
         auto create = sl.getShared<home::CreateProjectUseCase>();
         auto get = sl.getShared<home::GetProjectsUseCase>();
         auto update = sl.getShared<home::UpdateProjectUseCase>();
-        return std::make_shared<home::ProjectBloc>(std::move(create), std::move(get), std::move(update));
+        auto signedInUser = sl.getShared<core::SignedInUserService>();
+        return std::make_shared<home::ProjectBloc>(std::move(create), std::move(get), std::move(update),
+                                                   std::move(signedInUser));
     });
     sl.registerLazySingleton<auth::AuthenticationBloc>([] {
         auto login = sl.getShared<auth::LoginUsecase>();
         auto signup = sl.getShared<auth::SignupUsecase>();
         auto forgotPassword = sl.getShared<auth::ForgotPasswordUsecase>();
         auto getUser = sl.getShared<auth::GetUserUsercase>();
-        return std::make_shared<auth::AuthenticationBloc>(std::move(login), std::move(signup),
-                                                          std::move(forgotPassword), std::move(getUser));
+        auto signedInUser = sl.getShared<core::SignedInUserService>();
+        return std::make_shared<auth::AuthenticationBloc>(std::move(login), std::move(signup), std::move(forgotPassword),
+                                                          std::move(getUser), std::move(signedInUser));
     });
     sl.registerLazySingleton<skeleton::ProjectDetailBloc>([] {
         auto getProjects = sl.getShared<home::GetProjectsUseCase>();
-        auto authentication = sl.getShared<auth::AuthenticationBloc>();
-        return std::make_shared<skeleton::ProjectDetailBloc>(std::move(authentication), std::move(getProjects));
+        auto signedInUser = sl.getShared<core::SignedInUserService>();
+        return std::make_shared<skeleton::ProjectDetailBloc>(std::move(signedInUser), std::move(getProjects));
     });
     sl.registerLazySingleton<core::NetworkConnectivityService>(
         [] { return std::make_shared<core::NetworkConnectivityService>(); });

@@ -2,12 +2,12 @@
 
 #include "core/cloud/value_fields.h"
 #include "core/security/password_hasher.h"
-#include "features/home/data/models/project_model.h"
+#include "core/models/project_model.h"
 
 namespace kv::test {
 namespace {
 
-using auth::UserModel;
+using core::UserModel;
 
 QString failureText(const core::Result<UserModel>& result)
 {
@@ -49,7 +49,7 @@ TEST_F(AccountDatasourceTest, SignupWritesUserDefaultProjectAccessRecordAndEmail
 
     const auto project = await(db.doc(QStringLiteral("projects/") + projectId).get());
     ASSERT_TRUE(project.exists());
-    const home::ProjectModel model = home::ProjectModel::fromMap(project.data());
+    const core::ProjectModel model = core::ProjectModel::fromMap(project.data());
     EXPECT_EQ(model.id(), projectId);
     EXPECT_EQ(model.name(), QStringLiteral("Default project"));
     EXPECT_TRUE(model.imageUrl().contains(QStringLiteral("/200/300?random=")));
@@ -127,7 +127,7 @@ TEST_F(AccountDatasourceTest, ClockIdThatIsTakenMovesToTheNextMillisecondWithout
 TEST_F(AccountDatasourceTest, LegacyClearTextPasswordSignsInOnceThenIsStoredHashed)
 {
     const QString email = uniqueEmail(QStringLiteral("legacy"));
-    auth::UserModel legacy(auth::UserFields{.id = QStringLiteral("42"), .displayName = QStringLiteral("Old Timer"),
+    core::UserModel legacy(core::UserFields{.id = QStringLiteral("42"), .displayName = QStringLiteral("Old Timer"),
                                             .emailAddress = email, .password = QStringLiteral("plain-old")});
     const auto ref = db.doc(QStringLiteral("users/42legacy") + QString::number(qHash(email)));
     await(ref.set(legacy.toMap()));

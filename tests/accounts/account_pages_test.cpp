@@ -22,6 +22,7 @@ namespace kv::test {
 namespace {
 
 using namespace kv::auth;
+using core::UserModel;
 
 class AccountPagesTest : public AccountsTest {
 protected:
@@ -32,7 +33,8 @@ protected:
         auto repo = std::make_shared<AuthenticationRepoImpl>(source);
         bloc = std::make_shared<AuthenticationBloc>(std::make_shared<LoginUsecase>(repo), std::make_shared<SignupUsecase>(repo),
                                                     std::make_shared<ForgotPasswordUsecase>(repo),
-                                                    std::make_shared<GetUserUsercase>(repo));
+                                                    std::make_shared<GetUserUsercase>(repo),
+                                                    std::make_shared<core::SignedInUserService>());
         bloc->listen([this](const AuthenticationState& s) { seen.push_back(s); });
         scope = new core::ProviderScope(&window);
         scope->provideValue<AuthenticationBloc>(bloc);

@@ -12,6 +12,8 @@ namespace kv::test {
 namespace {
 
 using namespace kv::auth;
+using core::UserFields;
+using core::UserModel;
 
 // The real repository; sign-in answers, and the first sign-up answer, wait for the gate.
 class GatedRepo : public AuthenticationRepo {
@@ -71,7 +73,7 @@ protected:
         bloc = std::make_unique<AuthenticationBloc>(std::make_shared<LoginUsecase>(gatedRepo),
                                                     std::make_shared<SignupUsecase>(gatedRepo),
                                                     std::make_shared<ForgotPasswordUsecase>(gatedRepo),
-                                                    std::make_shared<GetUserUsercase>(gatedRepo), policy);
+                                                    std::make_shared<GetUserUsercase>(gatedRepo), userService, policy);
         bloc->listen([this](const AuthenticationState& s) { seen.push_back(s); });
     }
     void TearDown() override
@@ -96,6 +98,7 @@ protected:
 
     std::shared_ptr<GatedRepo> gatedRepo = std::make_shared<GatedRepo>(std::make_shared<AuthenticationRepoImpl>(source));
     GatedRepo& gated = *gatedRepo;
+    std::shared_ptr<core::SignedInUserService> userService = std::make_shared<core::SignedInUserService>();
     std::unique_ptr<AuthenticationBloc> bloc;
     std::vector<AuthenticationState> seen;
 };
@@ -237,6 +240,23 @@ TEST_F(AuthenticationBlocTest, SignOutWhileSignInWaitsStaysSignedOut)
     EXPECT_FALSE(signedInUser(bloc->state()).has_value());
     EXPECT_FALSE(storedUser().has_value());
     EXPECT_EQ(core::AppRouter::location(), QStringLiteral("/login"));
+}
+
+TEST_F(AuthenticationBlocTest, TheSignedInUserServiceFollowsTheContainerAndCarriesSignOutRequests)
+{
+    const QString email = uniqueEmail(QStringLiteral("service"));
+    ASSERT_TRUE(await(datasource.signupExtended(details(email))).isValue());
+    EXPECT_FALSE(userService->user().has_value());
+
+    bloc->add(LoginEvent{{}, email, QStringLiteral("secret-pass")});
+    ASSERT_TRUE(waitFor([&] { return userService->user().has_value(); }));
+    EXPECT_EQ(userService->user(), signedInUser(bloc->state()));
+    EXPECT_EQ(userService->user()->emailAddress(), email);
+
+    userService->requestSignOut(core::ViewContext{});
+    ASSERT_TRUE(waitFor([&] { return !userService->user().has_value(); }));
+    EXPECT_EQ(bloc->state(), AuthenticationState(AuthInitial{}));
+    ASSERT_TRUE(waitFor([] { return core::AppRouter::location() == QStringLiteral("/login"); }));
 }
 
 TEST_F(AuthenticationBlocTest, WrongPasswordGivesTheDataSourceMessage)

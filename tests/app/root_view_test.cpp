@@ -56,20 +56,20 @@ TEST_F(RootViewTest, InitRegistersWithoutBuildingAndAChainBuildsInnermostFirst)
     EXPECT_EQ(sl.registrationOrder().back(), std::type_index(typeid(NetworkConnectivityService)));
 
     sl.get<kv::skeleton::ProjectDetailBloc>();
+    // The shell learns who is signed in from the signed-in-user service, not the accounts container.
     const std::vector<std::type_index> expected{
-        typeid(kv::home::HomeRemoteDatasource),  typeid(kv::home::HomeRepository),
-        typeid(kv::home::GetProjectsUseCase),    typeid(kv::auth::AuthenticationRemoteDatasource),
-        typeid(kv::auth::AuthenticationRepo),    typeid(kv::auth::LoginUsecase),
-        typeid(kv::auth::SignupUsecase),         typeid(kv::auth::ForgotPasswordUsecase),
-        typeid(kv::auth::GetUserUsercase),       typeid(kv::auth::AuthenticationBloc),
+        typeid(kv::home::HomeRemoteDatasource),   typeid(kv::home::HomeRepository),
+        typeid(kv::home::GetProjectsUseCase),     typeid(kv::core::SignedInUserService),
         typeid(kv::skeleton::ProjectDetailBloc),
     };
     EXPECT_EQ(built, expected);
 
-    // Both containers share the registry's one use case.
+    // The containers share the registry's one use case and one signed-in-user service.
     built.clear();
     sl.get<kv::home::ProjectBloc>();
+    sl.get<kv::auth::AuthenticationBloc>();
     EXPECT_EQ(std::count(built.begin(), built.end(), std::type_index(typeid(kv::home::GetProjectsUseCase))), 0);
+    EXPECT_EQ(std::count(built.begin(), built.end(), std::type_index(typeid(kv::core::SignedInUserService))), 0);
 }
 
 TEST_F(RootViewTest, StartsAtTheSplashWithoutMenuBarAndReadsContainersLazily)

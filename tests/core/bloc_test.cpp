@@ -1,4 +1,5 @@
 #include "core/bloc/bloc_provider.h"
+#include "test_gate.h"
 
 #include <QCoroTimer>
 #include <QTest>
@@ -51,8 +52,25 @@ struct Step {
 };
 using TestState = std::variant<Idle, Number, Step>;
 
+// What resumed handlers did, kept outside the container that may be gone by then.
+struct Resumes {
+    int started = 0;
+    int resumed = 0;
+    int touched = 0;
+};
+struct Load {
+    static constexpr const char* caseName = "load";
+    kv::test::Gate* gate = nullptr;
+    Resumes* resumes = nullptr;
+    int value = 0;
+    bool operator==(const Load&) const = default;
+};
+using LoadEvent = std::variant<Load>;
+
 } // namespace
 
+template <>
+inline constexpr const char* kv::core::unionName<LoadEvent> = "LoadEvent";
 template <>
 inline constexpr const char* kv::core::unionName<TestEvent> = "TestEvent";
 template <>
@@ -60,12 +78,35 @@ inline constexpr const char* kv::core::unionName<TestState> = "TestState";
 
 namespace {
 
+// Each load waits for its gate; only the latest load of a live, open container may touch it.
+class LoadingBloc : public Bloc<LoadEvent, TestState> {
+public:
+    LoadingBloc() : Bloc(TestState{Idle{}}) { on(&LoadingBloc::onLoad); }
+    int value = 0;
+
+private:
+    QCoro::Task<void> onLoad(Load e, Emitter& emit)
+    {
+        const AsyncGuard guard(this, m_loads.advanced());
+        ++e.resumes->started;
+        co_await e.gate->wait();
+        ++e.resumes->resumed;
+        if (!guard.stillCurrent())
+            co_return;
+        ++e.resumes->touched;
+        value = e.value;
+        emit(Number{e.value});
+    }
+
+    Generation m_loads;
+};
+
 class TestBloc : public Bloc<TestEvent, TestState> {
 public:
     TestBloc() : Bloc(TestState{Idle{}})
     {
         on(&TestBloc::onSlow);
-        on<Publish>([](const Publish& e, Emitter& emit) -> QCoro::Task<void> {
+        on<Publish>([](Publish e, Emitter& emit) -> QCoro::Task<void> {
             for (int v : e.values)
                 emit(Number{v});
             co_return;
@@ -75,7 +116,7 @@ public:
     std::vector<QString> started;
 
 private:
-    QCoro::Task<void> onSlow(const Slow& e, Emitter& emit)
+    QCoro::Task<void> onSlow(Slow e, Emitter& emit)
     {
         started.push_back(e.label);
         emit(Step{e.label + " started", std::nullopt, nullptr});
@@ -179,6 +220,54 @@ TEST(Bloc, BuilderSeesTheCurrentStateAndThenChanges)
     bloc.emitState(Number{3});
     (void)QTest::qWaitFor([&] { return built.size() == 2; }, 1000);
     EXPECT_EQ(built, (std::vector<TestState>{Idle{}, Number{3}}));
+}
+
+TEST(AsyncGuard, FollowsTheOwnersLifeAndTheGeneration)
+{
+    auto owner = std::make_unique<QObject>();
+    Generation loads;
+    const AsyncGuard alive(owner.get());
+    const AsyncGuard load(owner.get(), loads);
+    EXPECT_TRUE(alive.stillCurrent());
+    EXPECT_TRUE(load.stillCurrent());
+    loads.advance();
+    EXPECT_FALSE(load.stillCurrent());
+    EXPECT_TRUE(alive.stillCurrent());
+    owner.reset();
+    EXPECT_FALSE(alive.stillCurrent());
+}
+
+TEST(AsyncGuard, AResumedHandlerWhoseContainerIsGoneOrWhoseLoadIsStaleTouchesNothing)
+{
+    enum class Then { newerLoadFinishedFirst, containerClosed, containerDestroyed };
+    for (const Then then : {Then::newerLoadFinishedFirst, Then::containerClosed, Then::containerDestroyed}) {
+        SCOPED_TRACE(int(then));
+        const bool newer = then == Then::newerLoadFinishedFirst;
+        kv::test::Gate first;
+        kv::test::Gate second;
+        Resumes resumes;
+        auto bloc = std::make_unique<LoadingBloc>();
+        bloc->add(Load{&first, &resumes, 1});
+        if (newer)
+            bloc->add(Load{&second, &resumes, 2});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return resumes.started == (newer ? 2 : 1); }, 5000));
+        if (newer) {
+            second.open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return resumes.touched == 1; }, 5000));
+        } else if (then == Then::containerClosed) {
+            bloc->close();
+        } else {
+            bloc.reset();
+        }
+
+        first.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return resumes.resumed == (newer ? 2 : 1); }, 5000));
+        EXPECT_EQ(resumes.touched, newer ? 1 : 0);
+        if (bloc) {
+            EXPECT_EQ(bloc->value, newer ? 2 : 0);
+            EXPECT_EQ(bloc->state(), newer ? TestState{Number{2}} : TestState{Idle{}});
+        }
+    }
 }
 
 TEST(Union, TextFormsMaskSecrets)

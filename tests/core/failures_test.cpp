@@ -1,6 +1,10 @@
+#include "core/errors/error_text.h"
+#include "core/errors/failure_report.h"
 #include "core/errors/result.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace kv::core;
 
@@ -48,4 +52,27 @@ TEST(Result, HoldsEitherArmAndPassesTheSameFailureOn)
 
     const Result<Unit> nothing = unit;
     EXPECT_TRUE(nothing.isValue());
+}
+
+TEST(FailureReport, TheUserTextFollowsTheKind)
+{
+    const struct {
+        FailurePtr failure;
+        QString text;
+    } cases[] = {
+        {makeServerFailure("Failed to fetch projects: [document_store/unavailable] down"),
+         "Server error. Please try again later."},
+        {makeValidationFailure("Title is required", {}), "Title is required"},
+        {makeFailure("sync broke"), "An unexpected error occurred. Please try again."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureUserText(*c.failure), c.text) << c.failure->kind().toStdString();
+}
+
+TEST(ErrorText, StandardErrorsGiveTheirTextAndOthersAPlaceholder)
+{
+    EXPECT_EQ(errorText(std::make_exception_ptr(std::runtime_error("[document_store/not-found] gone"))),
+              "[document_store/not-found] gone");
+    EXPECT_EQ(errorText(std::make_exception_ptr(42)), "unknown error");
+    EXPECT_EQ(errorText(nullptr), QString());
 }

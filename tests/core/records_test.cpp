@@ -1,8 +1,8 @@
+#include "core/models/project_model.h"
+#include "core/models/user_access_model.h"
+#include "core/models/user_model.h"
 #include "core/security/password_hasher.h"
 #include "core/utils/date_time.h"
-#include "features/authentication/data/models/user_model.h"
-#include "features/home/data/models/user_access_model.h"
-#include "features/home/domain/entities/project_entity.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,8 +11,8 @@
 namespace kv {
 namespace {
 
-using auth::UserFields;
-using auth::UserModel;
+using core::UserFields;
+using core::UserModel;
 using core::DateTime;
 using core::PasswordHasher;
 
@@ -146,25 +146,25 @@ TEST(DateTimeTest, IsoTextKeepsMicrosecondsOnlyWhenPresentAndReadsZonesAsTheSame
     EXPECT_EQ(DateTime::fromTimestamp(1714572202, 123456789).microsecondsSinceEpoch(), 1714572202123456);
 }
 
-TEST(ProjectRecord, MapRoundTripEqualityAcrossEntityAndTextForm)
+TEST(ProjectRecord, MapRoundTripEqualityAndTextForm)
 {
     const DateTime created = DateTime::fromMicrosecondsSinceEpoch(1714572202123456);
-    const home::ProjectEntity entity(QStringLiteral("1714572202123"), QStringLiteral("Wedding"), QString(), created,
+    const core::ProjectModel project(QStringLiteral("1714572202123"), QStringLiteral("Wedding"), QString(), created,
                                      created);
-    const ValueMap map = entity.toMap();
+    const ValueMap map = project.toMap();
     EXPECT_EQ(keysOf(map), (QStringList{"id", "name", "imageUrl", "createdAt", "updatedAt"}));
     EXPECT_EQ(map[3].second.toString(), created.toIsoString());
 
-    const home::ProjectModel back = home::ProjectModel::fromMap(map);
-    EXPECT_EQ(back, entity);
-    EXPECT_EQ(qHash(back), qHash(static_cast<const home::ProjectModel&>(entity)));
-    EXPECT_TRUE(entity.toString().startsWith(QStringLiteral("ProjectModel(id: 1714572202123, name: Wedding, imageUrl: , createdAt: ")));
-    EXPECT_NE(back, home::ProjectModel(back.id(), QStringLiteral("Other"), back.imageUrl(), created, created));
+    const core::ProjectModel back = core::ProjectModel::fromMap(map);
+    EXPECT_EQ(back, project);
+    EXPECT_EQ(qHash(back), qHash(project));
+    EXPECT_TRUE(project.toString().startsWith(QStringLiteral("ProjectModel(id: 1714572202123, name: Wedding, imageUrl: , createdAt: ")));
+    EXPECT_NE(back, core::ProjectModel(back.id(), QStringLiteral("Other"), back.imageUrl(), created, created));
 }
 
 TEST(ProjectRecord, ReadingRefusesMissingOrWrongFields)
 {
-    const ValueMap good = home::ProjectModel(QStringLiteral("1"), QStringLiteral("n"), QString(), DateTime::now(),
+    const ValueMap good = core::ProjectModel(QStringLiteral("1"), QStringLiteral("n"), QString(), DateTime::now(),
                                              DateTime::now())
                               .toMap();
     struct Case {
@@ -181,16 +181,16 @@ TEST(ProjectRecord, ReadingRefusesMissingOrWrongFields)
             else if (!c.value.isNull())
                 changed.emplace_back(k, c.value);
         }
-        EXPECT_THROW(home::ProjectModel::fromMap(changed), std::invalid_argument);
+        EXPECT_THROW(core::ProjectModel::fromMap(changed), std::invalid_argument);
     }
     ValueMap zulu = good;
     zulu[3].second = Value("2024-05-01T12:03:22.123Z");
-    EXPECT_EQ(home::ProjectModel::fromMap(zulu).createdAt(), DateTime::fromMillisecondsSinceEpoch(1714565002123));
+    EXPECT_EQ(core::ProjectModel::fromMap(zulu).createdAt(), DateTime::fromMillisecondsSinceEpoch(1714565002123));
 }
 
 TEST(AccessRecord, MapHasIntegerMillisecondsRoundedDown)
 {
-    const home::UserAccessModel access(QStringLiteral("u1"), QStringLiteral("p1"), QStringLiteral("admin"),
+    const core::UserAccessModel access(QStringLiteral("u1"), QStringLiteral("p1"), QStringLiteral("admin"),
                                        DateTime::fromMicrosecondsSinceEpoch(1'999'999));
     const ValueMap map = access.toMap();
     EXPECT_EQ(keysOf(map), (QStringList{"userId", "projectId", "role", "createdAt"}));

@@ -7,7 +7,7 @@ namespace {
 
 using home::HomeRemoteDatasource;
 using home::ProjectEntity;
-using home::ProjectModel;
+using core::ProjectModel;
 
 // Records every membership query of a listing.
 class RecordingDatasource : public HomeRemoteDatasource {
@@ -160,6 +160,23 @@ TEST_F(HomeDatasourceTest, CreationNeverOverwritesAnotherProjectAndARepeatDoesNo
     const auto listed = await(recording.getProjects(user));
     ASSERT_TRUE(listed.isValue());
     EXPECT_EQ(idsOf(listed.value()), QStringList{first.value().id()});
+}
+
+TEST_F(HomeDatasourceTest, AnAccessRecordThatCannotBeWrittenLeavesNoProjectAndFails)
+{
+    const QString user = makeUser();
+    const auto now = core::DateTime::now();
+    const ProjectEntity project(uniqueName(QStringLiteral("21")), QStringLiteral("Orphan"), QString(), now, now);
+    // A grant already stored at the record's id: the create-only access write fails for real.
+    await(db.doc(QStringLiteral("user-access/") + user + QLatin1Char('_') + project.id())
+              .set(cloud::makeFields({{QStringLiteral("userId"), user}, {QStringLiteral("projectId"), project.id()}})));
+
+    const auto result = await(recording.createProject(user, project));
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_TRUE(failureOf(result).startsWith(QStringLiteral("Failed to create new project: ")))
+        << failureOf(result).toStdString();
+    EXPECT_TRUE(failureOf(result).contains(QStringLiteral("already-exists"))) << failureOf(result).toStdString();
+    EXPECT_FALSE(await(db.doc(QStringLiteral("projects/") + project.id()).get()).exists());
 }
 
 TEST_F(HomeDatasourceTest, FixedFailureTexts)

@@ -55,6 +55,23 @@ TEST_F(ProjectBlocTest, LoadingWithNobodySignedInGoesToLogin)
     EXPECT_TRUE(std::holds_alternative<LoadingProjects>(projects->state()));
 }
 
+TEST_F(ProjectBlocTest, TheUserComesFromTheSignedInUserServiceWithoutAnyViewOrAccountsContainer)
+{
+    core::ProviderScope::setRoot(nullptr); // nothing to find through the widget tree
+    auto service = std::make_shared<core::SignedInUserService>();
+    const QString userId = uniqueName(QStringLiteral("7"));
+    const auto stored = storeProject(userId, userId + QStringLiteral("1"), QStringLiteral("Portraits"));
+    ProjectBloc bloc(std::make_shared<CreateProjectUseCase>(repository), getProjects,
+                     std::make_shared<UpdateProjectUseCase>(repository), service);
+    std::vector<ProjectState> states;
+    bloc.listen([&](const ProjectState& s) { states.push_back(s); });
+
+    service->setUser(core::UserModel(core::UserFields{.id = userId}));
+    bloc.add(LoadProjects{});
+    ASSERT_TRUE(waitFor([&] { return !states.empty() && std::holds_alternative<ProjectsLoaded>(states.back()); }));
+    EXPECT_EQ(std::get<ProjectsLoaded>(states.back()).projects, QList<ProjectEntity>{stored});
+}
+
 TEST_F(ProjectBlocTest, CreationStoresProjectAndAccessMakesTheFolderAndOpensTheProject)
 {
     const auto user = signIn();

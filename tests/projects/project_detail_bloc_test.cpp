@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         ProjectsTest::SetUp();
-        detail = std::make_shared<ProjectDetailBloc>(authentication, getProjects);
+        detail = std::make_shared<ProjectDetailBloc>(signedInUser, getProjects);
     }
     void TearDown() override
     {

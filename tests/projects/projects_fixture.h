@@ -5,6 +5,7 @@
 #include "core/bloc/bloc_provider.h"
 #include "core/cloud/firestore.h"
 #include "core/cloud/value_fields.h"
+#include "core/models/user_access_model.h"
 #include "core/router/router.h"
 #include "features/authentication/data/datasources/authentication_remote_datasource.h"
 #include "features/authentication/data/repositories/authentication_repo_impl.h"
@@ -94,17 +95,19 @@ protected:
         authentication = std::make_shared<auth::AuthenticationBloc>(
             std::make_shared<auth::LoginUsecase>(authRepo), std::make_shared<auth::SignupUsecase>(authRepo),
             std::make_shared<auth::ForgotPasswordUsecase>(authRepo), std::make_shared<auth::GetUserUsercase>(authRepo),
-            fast);
+            signedInUser, fast);
         repository = std::make_shared<GatedHomeRepository>(std::make_shared<home::HomeRepositoryImpl>(homeDatasource));
         getProjects = std::make_shared<home::GetProjectsUseCase>(repository);
         projects = std::make_shared<home::ProjectBloc>(std::make_shared<home::CreateProjectUseCase>(repository), getProjects,
-                                                       std::make_shared<home::UpdateProjectUseCase>(repository), fast);
+                                                       std::make_shared<home::UpdateProjectUseCase>(repository),
+                                                       signedInUser, fast);
         projects->listen([this](const home::ProjectState& s) { seen.push_back(s); });
 
         scope = std::make_unique<QObject>();
         auto* provider = new core::ProviderScope(scope.get());
         provider->provideValue(authentication);
         provider->provideValue(projects);
+        provider->provideValue(signedInUser);
         core::ProviderScope::setRoot(provider);
     }
 
@@ -124,7 +127,7 @@ protected:
     }
 
     // Signs up a new user (who gets the default project) and signs the accounts container in.
-    auth::UserModel signIn()
+    core::UserModel signIn()
     {
         const QString email = uniqueName(QStringLiteral("studio.")) + QStringLiteral("@projects.test");
         auto made = await(authDatasource->signupExtended(auth::SignupDetails{
@@ -133,7 +136,7 @@ protected:
             .studioName = QStringLiteral("North Light"), .referralSource = QStringLiteral("Google Search")}));
         EXPECT_TRUE(made.isValue());
         authentication->add(auth::LoginEvent{{}, email, QStringLiteral("secret-pass")});
-        EXPECT_TRUE(waitFor([&] { return auth::signedInUser(authentication->state()).has_value(); }));
+        EXPECT_TRUE(waitFor([&] { return signedInUser->user().has_value(); }));
         return made.value();
     }
 
@@ -161,7 +164,7 @@ protected:
         home::ProjectEntity project(id, name, QString(), now, now);
         await(db.doc(QStringLiteral("projects/") + id).set(project.toMap()));
         await(db.doc(QStringLiteral("user-access/") + userId + QLatin1Char('_') + id)
-                  .set(home::UserAccessModel(userId, id, QStringLiteral("admin"), now).toMap()));
+                  .set(core::UserAccessModel(userId, id, QStringLiteral("admin"), now).toMap()));
         return project;
     }
 
@@ -176,6 +179,7 @@ protected:
     std::shared_ptr<auth::AuthenticationRepo> authRepo = std::make_shared<auth::AuthenticationRepoImpl>(authDatasource);
     std::shared_ptr<home::HomeRemoteDatasource> homeDatasource =
         std::make_shared<home::HomeRemoteDatasource>(cloud::Firestore::instance());
+    std::shared_ptr<core::SignedInUserService> signedInUser = std::make_shared<core::SignedInUserService>();
     std::shared_ptr<auth::AuthenticationBloc> authentication;
     std::shared_ptr<GatedHomeRepository> repository;
     std::shared_ptr<home::GetProjectsUseCase> getProjects;

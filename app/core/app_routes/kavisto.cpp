@@ -6,6 +6,7 @@
 #include "core/router/router.h"
 #include "core/services/network/network_connectivity_service.h"
 #include "core/services/network/network_status_listener.h"
+#include "core/services/signed_in_user_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/toast.h"
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
@@ -37,6 +38,7 @@ Kavisto::Kavisto(QWidget* parent) : QWidget(parent), m_providers(new ProviderSco
     provideFromRegistry<skeleton::SkeletonBloc>(*m_providers);
     provideFromRegistry<home::ProjectBloc>(*m_providers);
     provideFromRegistry<skeleton::ProjectDetailBloc>(*m_providers);
+    provideFromRegistry<SignedInUserService>(*m_providers);
 
     // One locale only: English (United States), whatever the machine's settings.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -3,7 +3,7 @@
 //   class ProjectBloc : public kv::core::Bloc<ProjectEvent, ProjectState> {
 //   public:
 //       ProjectBloc() : Bloc(ProjectState{ProjectInitial{}}) {
-//           on<LoadProjects>(&ProjectBloc::onLoad);
+//           on(&ProjectBloc::onLoad);
 //       }
 //   private:
 //       QCoro::Task<void> onLoad(LoadProjects event, Emitter& emit);
@@ -11,13 +11,26 @@
 //
 // - add() queues the event; its handler starts on the next turn of the event loop, in order.
 //   Handlers run concurrently: a second event starts while the first one waits.
+// - A handler takes its event by value: the coroutine keeps its own copy across every await.
 // - emit() changes state() at once; listeners receive the state later, on the UI thread, in
 //   the order of the emits. A state equal to the last published one is dropped unless
 //   setDeduplicateStates(false); the initial state counts as unpublished.
 // - After close() nothing more is published; emits of running handlers are ignored.
-// - A handler coroutine is member code of a container that may be gone after a co_await:
-//   check emit.isDone() after every co_await before touching members.
 // - A handler that throws is caught and logged.
+//
+// The async rule, for every coroutine of the application (containers, pages, services):
+// after a co_await the object the coroutine works for may be gone (a page closed, a container
+// closed or destroyed) and a newer operation of the same kind may have started (a second load,
+// a sign-out). So before the first co_await take an AsyncGuard, and after every co_await check
+// it before touching members or widgets:
+//
+//       const AsyncGuard guard(this, m_loads.advanced());
+//       const auto result = co_await m_getProjects->call(userId);
+//       if (!guard.stillCurrent())
+//           co_return;
+//
+// Inside a handler, emit.isDone() is the same check for the container alone. Coroutine lambdas
+// never capture: what they need comes in as parameters.
 #pragma once
 
 #include "core/bloc/union.h"
@@ -65,12 +78,60 @@ private:
     bool m_deliveryScheduled = false;
 };
 
+// Counts the operations of one kind. Advancing it makes every guard taken before stale.
+class Generation {
+public:
+    quint64 value() const { return m_value; }
+    void advance() { ++m_value; }
+    // Advances and hands itself on, for a guard of the operation that starts now.
+    const Generation& advanced()
+    {
+        advance();
+        return *this;
+    }
+
+private:
+    quint64 m_value = 0;
+};
+
+// Taken before an await, asked after it: is the owner still there (and, for a container, not
+// closed), and has no newer operation of the generation started since?
+class AsyncGuard {
+public:
+    explicit AsyncGuard(const QObject* owner)
+        : m_owner(owner)
+        , m_bloc(qobject_cast<const BlocBase*>(owner) != nullptr)
+    {}
+    // The generation must belong to the owner, so it lives exactly as long.
+    AsyncGuard(const QObject* owner, const Generation& generation)
+        : AsyncGuard(owner)
+    {
+        m_generation = &generation;
+        m_value = generation.value();
+    }
+
+    bool stillCurrent() const
+    {
+        if (!m_owner)
+            return false;
+        if (m_bloc && static_cast<const BlocBase*>(m_owner.data())->isClosed())
+            return false;
+        return !m_generation || m_generation->value() == m_value;
+    }
+
+private:
+    QPointer<const QObject> m_owner;
+    bool m_bloc = false;
+    const Generation* m_generation = nullptr;
+    quint64 m_value = 0;
+};
+
 // The handle a handler publishes through.
 template <class State>
 class Emitter {
 public:
-    Emitter(QPointer<BlocBase> bloc, std::function<void(State)> emit)
-        : m_bloc(std::move(bloc)), m_emit(std::move(emit))
+    Emitter(const BlocBase* bloc, std::function<void(State)> emit)
+        : m_alive(bloc), m_emit(std::move(emit))
     {}
 
     void operator()(State state) const
@@ -79,10 +140,10 @@ public:
             m_emit(std::move(state));
     }
     // The container was closed or destroyed: stop touching it.
-    bool isDone() const { return !m_bloc || m_bloc->isClosed(); }
+    bool isDone() const { return !m_alive.stillCurrent(); }
 
 private:
-    QPointer<BlocBase> m_bloc;
+    AsyncGuard m_alive;
     std::function<void(State)> m_emit;
 };
 
@@ -128,22 +189,22 @@ public:
     void setDeduplicateStates(bool on) { m_deduplicate = on; }
 
 protected:
-    // Registers the handler of one event case.
+    // Registers the handler of one event case; it takes the case by value.
     template <class Case, class F>
-        requires std::is_invocable_r_v<QCoro::Task<void>, F, const Case&, Emitter&>
+        requires std::is_invocable_r_v<QCoro::Task<void>, F, Case, Emitter&>
     void on(F handler)
     {
-        m_handlers[std::type_index(typeid(Case))] = [h = std::move(handler)](const Event& e, Emitter& emit) {
-            return h(std::get<Case>(e), emit);
+        m_handlers[std::type_index(typeid(Case))] = [h = std::move(handler)](Event e, Emitter& emit) {
+            return h(std::get<Case>(std::move(e)), emit);
         };
     }
-    // A member handler taking the case by value or by const reference: on(&MyBloc::onLoad).
-    template <class Case = void, class Self, class Arg>
-    void on(QCoro::Task<void> (Self::*handler)(Arg, Emitter&))
+    // A member handler: on(&MyBloc::onLoad).
+    template <class Case, class Self>
+        requires(!std::is_reference_v<Case>)
+    void on(QCoro::Task<void> (Self::*handler)(Case, Emitter&))
     {
-        using C = std::conditional_t<std::is_void_v<Case>, std::remove_cvref_t<Arg>, Case>;
         Self* self = static_cast<Self*>(this);
-        on<C>([self, handler](const C& e, Emitter& emit) { return (self->*handler)(e, emit); });
+        on<Case>([self, handler](Case e, Emitter& emit) { return (self->*handler)(std::move(e), emit); });
     }
 
     // Publishing from outside a handler (rare; handlers use their Emitter).
@@ -156,9 +217,12 @@ protected:
             return;
         m_emitted = true;
         m_state = state;
+        onChange(m_state);
         m_pending.push_back(std::move(state));
         scheduleDelivery();
     }
+    // Called at once with every state that will be published, after state() took it.
+    virtual void onChange(const State&) {}
 
     void deliver() override
     {
@@ -185,7 +249,7 @@ protected:
     }
 
 private:
-    using Handler = std::function<QCoro::Task<void>(const Event&, Emitter&)>;
+    using Handler = std::function<QCoro::Task<void>(Event, Emitter&)>;
 
     struct Listener {
         ListenerId id;
@@ -216,8 +280,7 @@ private:
         Emitter emitter(guard, std::move(emitFn));
         const QString eventText = toText(event);
         try {
-            auto running = handler(event, emitter);
-            co_await std::move(running);
+            co_await handler(std::move(event), emitter);
         } catch (const std::exception& e) {
             if (guard)
                 guard->logHandlerError(eventText, QString::fromUtf8(e.what()));

@@ -1,4 +1,4 @@
-#include "features/home/data/models/project_model.h"
+#include "core/models/project_model.h"
 
 #include "kavisto/deployment_settings.h"
 
@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace kv::home {
+namespace kv::core {
 
 namespace {
 
@@ -97,4 +97,4 @@ QString defaultProjectImageUrl(int64_t millisecondsSinceEpoch)
         + QStringLiteral("/200/300?random=") + QString::number(millisecondsSinceEpoch);
 }
 
-} // namespace kv::home
+} // namespace kv::core

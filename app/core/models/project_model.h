@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace kv::home {
+namespace kv::core {
 
 class ProjectModel {
 public:
@@ -42,4 +42,4 @@ size_t qHash(const ProjectModel& project, size_t seed = 0);
 // The default picture of a new project: the random-picture service with a fresh seed.
 QString defaultProjectImageUrl(int64_t millisecondsSinceEpoch);
 
-} // namespace kv::home
+} // namespace kv::core

@@ -1,10 +1,10 @@
-#include "features/home/data/models/user_access_model.h"
+#include "core/models/user_access_model.h"
 
 #include <QHashFunctions>
 
 #include <nlohmann/json.hpp>
 
-namespace kv::home {
+namespace kv::core {
 
 UserAccessModel::UserAccessModel(QString userId, QString projectId, QString role, core::DateTime createdAt)
     : m_userId(std::move(userId))
@@ -45,4 +45,4 @@ size_t qHash(const UserAccessModel& access, size_t seed)
     return qHashMulti(seed, access.userId(), access.projectId(), access.role(), access.createdAt());
 }
 
-} // namespace kv::home
+} // namespace kv::core

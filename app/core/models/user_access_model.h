@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace kv::home {
+namespace kv::core {
 
 class UserAccessModel {
 public:
@@ -39,4 +39,4 @@ private:
 
 size_t qHash(const UserAccessModel& access, size_t seed = 0);
 
-} // namespace kv::home
+} // namespace kv::core

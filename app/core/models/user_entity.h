@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace kv::auth {
+namespace kv::core {
 
 using OptionalText = std::optional<QString>;
 
@@ -47,4 +47,4 @@ private:
     UserFields m_fields;
 };
 
-} // namespace kv::auth
+} // namespace kv::core

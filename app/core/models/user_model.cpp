@@ -1,4 +1,4 @@
-#include "features/authentication/data/models/user_model.h"
+#include "core/models/user_model.h"
 
 #include <QHashFunctions>
 
@@ -7,7 +7,7 @@
 #include <array>
 #include <stdexcept>
 
-namespace kv::auth {
+namespace kv::core {
 
 namespace {
 
@@ -146,4 +146,4 @@ size_t qHash(const UserModel& user, size_t seed)
         ^ h(user.userType()) ^ h(user.studioName()) ^ h(user.websiteUrl()) ^ h(user.referralSource());
 }
 
-} // namespace kv::auth
+} // namespace kv::core

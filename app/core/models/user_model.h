@@ -1,12 +1,12 @@
 // The user record with its document map and the stored signed-in form (without password).
 #pragma once
 
-#include "features/authentication/domain/entities/user_entity.h"
+#include "core/models/user_entity.h"
 #include "kavisto/channels/value.h"
 
 #include <string>
 
-namespace kv::auth {
+namespace kv::core {
 
 class UserModel : public UserEntity {
 public:
@@ -33,4 +33,4 @@ public:
 
 size_t qHash(const UserModel& user, size_t seed = 0);
 
-} // namespace kv::auth
+} // namespace kv::core

@@ -6,26 +6,17 @@ namespace kv::app {
 
 namespace {
 const QString kChannel = QStringLiteral("kavisto/file_picker");
-
-// Built outside the coroutines: GCC 12 rejects brace-initialised maps of literals in them.
-Value pickFilesArguments(const QStringList& extensions, const QString& dialogTitle)
-{
-    ValueList list;
-    for (const QString& extension : extensions)
-        list.emplace_back(extension);
-    return ValueMap{{QStringLiteral("extensions"), Value(std::move(list))},
-                    {QStringLiteral("allowMultiple"), true},
-                    {QStringLiteral("dialogTitle"), dialogTitle}};
-}
-
-Value titleArguments(const QString& dialogTitle) { return ValueMap{{QStringLiteral("dialogTitle"), dialogTitle}}; }
-
 } // namespace
 
 QCoro::Task<QStringList> FilePickerClient::pickFiles(QStringList extensions, QString dialogTitle)
 {
-    const Value reply =
-        co_await invokeMethod(kChannel, QStringLiteral("pickFiles"), pickFilesArguments(extensions, dialogTitle));
+    ValueList extensionList;
+    for (const QString& extension : extensions)
+        extensionList.emplace_back(extension);
+    const Value reply = co_await invokeMethod(kChannel, QStringLiteral("pickFiles"),
+                                              ValueMap{{QStringLiteral("extensions"), Value(std::move(extensionList))},
+                                                       {QStringLiteral("allowMultiple"), true},
+                                                       {QStringLiteral("dialogTitle"), dialogTitle}});
     if (reply.isNull())
         co_return QStringList();
     co_return replyTextList(reply, QStringLiteral("File picker pickFiles"));
@@ -33,7 +24,8 @@ QCoro::Task<QStringList> FilePickerClient::pickFiles(QStringList extensions, QSt
 
 QCoro::Task<std::optional<QString>> FilePickerClient::pickDirectory(QString dialogTitle)
 {
-    const Value reply = co_await invokeMethod(kChannel, QStringLiteral("pickDirectory"), titleArguments(dialogTitle));
+    const Value reply = co_await invokeMethod(kChannel, QStringLiteral("pickDirectory"),
+                                              ValueMap{{QStringLiteral("dialogTitle"), dialogTitle}});
     co_return replyOptionalText(reply, QStringLiteral("File picker pickDirectory"));
 }
 

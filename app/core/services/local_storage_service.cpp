@@ -22,10 +22,7 @@ QCoro::Task<QString> ensureProjectFolder(QString projectId, bool log)
 {
     if (!LocalStorageService::isSafeFolderName(projectId))
         throw std::runtime_error("project id is not a plain folder name: " + projectId.toStdString());
-    // Tasks are held in locals before they are awaited: GCC 12 mishandles temporaries inside
-    // a co_await expression.
-    auto asking = app::StandardDirectories::documentsDirectory();
-    const QString documents = co_await asking;
+    const QString documents = co_await app::StandardDirectories::documentsDirectory();
     if (documents.isEmpty())
         throw std::runtime_error("documents directory not found");
     const QString path = documents + QStringLiteral("/kavisto/projects/") + projectId + QLatin1Char('/');
@@ -78,8 +75,7 @@ bool LocalStorageService::isSafeFolderName(const QString& projectId)
 QCoro::Task<bool> LocalStorageService::createProjectFolderStructure(QString projectId)
 {
     try {
-        auto ensuring = ensureProjectFolder(projectId, true);
-        co_await ensuring;
+        co_await ensureProjectFolder(projectId, true);
         co_return true;
     } catch (const std::exception& error) {
         qWarning().noquote() << "❌ Failed to create project folder:" << error.what();
@@ -92,8 +88,7 @@ QCoro::Task<bool> LocalStorageService::createProjectFolderStructure(QString proj
 QCoro::Task<std::optional<QString>> LocalStorageService::getLocalStorageRootPath(QString projectId)
 {
     try {
-        auto ensuring = ensureProjectFolder(projectId, false);
-        co_return co_await ensuring;
+        co_return co_await ensureProjectFolder(projectId, false);
     } catch (const std::exception& error) {
         qWarning().noquote() << "❌ Failed to get project folder:" << error.what();
     } catch (...) {
@@ -105,8 +100,7 @@ QCoro::Task<std::optional<QString>> LocalStorageService::getLocalStorageRootPath
 QCoro::Task<bool> LocalStorageService::writeFileToLocalFolder(QString sourceFilePath, QString destinationPath)
 {
     try {
-        QFuture<bool> copying = QtConcurrent::run(copyReplacing, sourceFilePath, destinationPath);
-        co_return co_await copying;
+        co_return co_await QtConcurrent::run(copyReplacing, sourceFilePath, destinationPath);
     } catch (const std::exception& error) {
         qWarning().noquote() << "❌ Failed to write file to local folder:" << error.what();
     } catch (...) {

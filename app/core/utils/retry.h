@@ -3,6 +3,7 @@
 // a failure value included, is handed back at once.
 #pragma once
 
+#include "core/errors/error_text.h"
 #include "core/utils/timeout.h"
 
 #include <QCoroTimer>
@@ -20,8 +21,6 @@ struct RetryPolicy {
     std::chrono::milliseconds backoffStep{2000};
 };
 
-QString describeError(const std::exception_ptr& error);
-
 // Logs "<name> failed (attempt n/3): <error>" for each failed attempt and rethrows the error of
 // the last one. An attempt past its limit is not cancelled and may still finish.
 template <class T>
@@ -32,24 +31,20 @@ QCoro::Task<T> executeWithTimeoutAndRetry(std::function<QCoro::Task<T>()> operat
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr error;
         try {
-            // Named tasks, not temporaries inside co_await: GCC 12 mishandles the latter.
-            auto pending = withTimeout<T>(operation, policy.attemptLimit, timeoutMessage);
             if constexpr (std::is_void_v<T>) {
-                co_await std::move(pending);
+                co_await withTimeout<T>(operation, policy.attemptLimit, timeoutMessage);
                 co_return;
             } else {
-                T result = co_await std::move(pending);
-                co_return result;
+                co_return co_await withTimeout<T>(operation, policy.attemptLimit, timeoutMessage);
             }
         } catch (...) {
             error = std::current_exception();
         }
         qWarning().noquote() << operationName + QStringLiteral(" failed (attempt %1/%2): ").arg(attempt).arg(policy.attempts)
-                                    + describeError(error);
+                                    + errorText(error);
         if (attempt >= policy.attempts)
             std::rethrow_exception(error);
-        auto pause = QCoro::sleepFor(policy.backoffStep * attempt);
-        co_await std::move(pause);
+        co_await QCoro::sleepFor(policy.backoffStep * attempt);
     }
 }
 

@@ -45,13 +45,11 @@ template <class T>
 QCoro::Task<void> runToEnd(std::shared_ptr<RaceState<T>> state, std::function<QCoro::Task<T>()> operation)
 {
     try {
-        auto task = operation();
         if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
+            co_await operation();
             state->value.emplace(true);
         } else {
-            T value = co_await std::move(task);
-            state->value.emplace(std::move(value));
+            state->value.emplace(co_await operation());
         }
     } catch (...) {
         state->error = std::current_exception();
@@ -72,10 +70,8 @@ QCoro::Task<T> withTimeout(std::function<QCoro::Task<T>()> operation, std::chron
 {
     auto state = std::make_shared<detail::RaceState<T>>();
     detail::runToEnd<T>(state, std::move(operation)); // detached; holds `state` itself
-    if (!state->done) {
-        auto wait = detail::waitForSignal(&state->signal, limit);
-        co_await std::move(wait);
-    }
+    if (!state->done)
+        co_await detail::waitForSignal(&state->signal, limit);
     if (!state->done)
         throw TimeoutError(timeoutMessage.toStdString());
     if (state->error)

@@ -1,5 +1,6 @@
 #include "core/services/network/network_connectivity_service.h"
 
+#include "core/bloc/bloc.h"
 #include "core/services/network/platform_connectivity_watcher.h"
 
 namespace kv::core {
@@ -22,19 +23,17 @@ NetworkConnectivityService::~NetworkConnectivityService()
 
 QCoro::Task<void> NetworkConnectivityService::start()
 {
-    QPointer<NetworkConnectivityService> self(this);
+    const AsyncGuard guard(this);
     const bool reachable = co_await m_probe->test();
-    if (!self || self->m_closed)
+    if (!guard.stillCurrent() || m_closed)
         co_return;
-    self->updateStatus(reachable ? NetworkStatus::online : NetworkStatus::offline);
-    self->followChanges();
+    updateStatus(reachable ? NetworkStatus::online : NetworkStatus::offline);
+    followChanges();
 }
 
-// Kept out of the coroutine: GCC 12 mishandles capturing lambdas made inside coroutine bodies.
 void NetworkConnectivityService::followChanges()
 {
-    QPointer<NetworkConnectivityService> self(this);
-    m_watcherConnection = connect(m_watcher.get(), &ConnectivityWatcher::changed, this, [self] { retest(self); });
+    m_watcherConnection = connect(m_watcher.get(), &ConnectivityWatcher::changed, this, [this] { retest(); });
     m_watcher->start();
 
     m_probeConnection = connect(m_probe.get(), &ReachabilityProbe::statusChanged, this, [this](bool connected) {
@@ -44,13 +43,12 @@ void NetworkConnectivityService::followChanges()
     m_probe->watch();
 }
 
-QCoro::Task<void> NetworkConnectivityService::retest(QPointer<NetworkConnectivityService> self)
+QCoro::Task<void> NetworkConnectivityService::retest()
 {
-    if (!self)
-        co_return;
-    const bool reachable = co_await self->m_probe->test();
-    if (self)
-        self->updateStatus(reachable ? NetworkStatus::online : NetworkStatus::offline);
+    const AsyncGuard guard(this);
+    const bool reachable = co_await m_probe->test();
+    if (guard.stillCurrent())
+        updateStatus(reachable ? NetworkStatus::online : NetworkStatus::offline);
 }
 
 void NetworkConnectivityService::updateStatus(NetworkStatus status)

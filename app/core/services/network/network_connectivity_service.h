@@ -47,7 +47,7 @@ Q_SIGNALS:
 private:
     void updateStatus(NetworkStatus status);
     void followChanges();
-    static QCoro::Task<void> retest(QPointer<NetworkConnectivityService> self);
+    QCoro::Task<void> retest();
 
     std::shared_ptr<ReachabilityProbe> m_probe;
     std::unique_ptr<ConnectivityWatcher> m_watcher;

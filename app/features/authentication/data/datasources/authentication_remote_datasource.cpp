@@ -1,10 +1,12 @@
 #include "features/authentication/data/datasources/authentication_remote_datasource.h"
 
 #include "core/cloud/value_fields.h"
+#include "core/errors/error_text.h"
+#include "core/models/collection_names.h"
+#include "core/models/project_creation.h"
 #include "core/security/password_hasher.h"
 #include "core/utils/date_time.h"
-#include "features/home/data/models/project_model.h"
-#include "features/home/data/models/user_access_model.h"
+#include "kavisto/channels/error_codes.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -19,26 +21,12 @@ namespace {
 
 using core::PasswordHasher;
 using core::Result;
+namespace collections = core::collections;
 
-const QString kProjectsCollection = QStringLiteral("projects");
-const QString kUserAccessCollection = QStringLiteral("user-access");
 // Enough for any burst of sign-ups within the same milliseconds.
 constexpr int kMaxIdProbes = 1000;
 
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // Argon2id is deliberately slow: keep it off the UI thread.
-// Plain functions, awaited from a named future: GCC 12 mishandles coroutine parameters
-// captured by a lambda.
 QFuture<QString> hashInBackground(const QString& password)
 {
     return QtConcurrent::run([password] { return PasswordHasher::hash(password); });
@@ -65,7 +53,7 @@ enum class SignupOutcome { Created, MadeEarlier, EmailTaken };
 
 struct SignupAnswer {
     SignupOutcome outcome = SignupOutcome::EmailTaken;
-    UserModel user;
+    core::UserModel user;
 };
 
 // An index entry made by this very sign-up (an earlier attempt that ran late) counts as success.
@@ -75,7 +63,7 @@ QCoro::Task<SignupAnswer> checkEarlierAttempt(cloud::Transaction* transaction, c
     const auto userId = cloud::fieldString(index, QStringLiteral("userId"));
     if (cloud::fieldString(index, QStringLiteral("requestedId")) != details.userId || !userId)
         co_return SignupAnswer{};
-    const cloud::DocumentReference userRef = db.collection(AuthenticationRemoteDatasource::kUsersCollection).doc(*userId);
+    const cloud::DocumentReference userRef = db.collection(collections::users).doc(*userId);
     cloud::DocumentSnapshot snapshot;
     if (transaction)
         snapshot = co_await transaction->get(userRef);
@@ -83,12 +71,10 @@ QCoro::Task<SignupAnswer> checkEarlierAttempt(cloud::Transaction* transaction, c
         snapshot = co_await userRef.get();
     if (!snapshot.exists())
         co_return SignupAnswer{};
-    UserModel user = UserModel::fromMap(snapshot.data());
+    core::UserModel user = core::UserModel::fromMap(snapshot.data());
     if (user.emailAddress() != details.emailAddress)
         co_return SignupAnswer{};
-    QFuture<bool> check = verifyInBackground(details.password, user.password());
-    const bool samePassword = co_await check;
-    if (!samePassword)
+    if (!co_await verifyInBackground(details.password, user.password()))
         co_return SignupAnswer{};
     co_return SignupAnswer{SignupOutcome::MadeEarlier, std::move(user)};
 }
@@ -109,8 +95,7 @@ QCoro::Task<QString> freeId(cloud::Transaction& transaction, cloud::CollectionRe
 QCoro::Task<SignupAnswer> signupInTransaction(cloud::Transaction& transaction, cloud::Firestore db,
                                               SignupDetails details, QString passwordHash)
 {
-    const cloud::DocumentReference indexRef = db.collection(AuthenticationRemoteDatasource::kEmailIndexCollection)
-                                                  .doc(emailKey(details.emailAddress));
+    const cloud::DocumentReference indexRef = db.collection(collections::userEmails).doc(emailKey(details.emailAddress));
     const cloud::DocumentSnapshot index = co_await transaction.get(indexRef);
     if (index.exists())
         co_return co_await checkEarlierAttempt(&transaction, db, index.data(), details);
@@ -119,13 +104,13 @@ QCoro::Task<SignupAnswer> signupInTransaction(cloud::Transaction& transaction, c
     const int64_t requestedId = details.userId.toLongLong(&numericId);
     if (!numericId)
         throw std::invalid_argument("user id must be decimal digits");
-    const cloud::CollectionReference users = db.collection(AuthenticationRemoteDatasource::kUsersCollection);
-    const cloud::CollectionReference projects = db.collection(kProjectsCollection);
+    const cloud::CollectionReference users = db.collection(collections::users);
+    const cloud::CollectionReference projects = db.collection(collections::projects);
     const QString userId = co_await freeId(transaction, users, requestedId);
     const core::DateTime projectTime = core::DateTime::now();
     const QString projectId = co_await freeId(transaction, projects, projectTime.millisecondsSinceEpoch());
 
-    UserModel user(UserFields{
+    core::UserModel user(core::UserFields{
         .id = userId,
         .displayName = details.displayName,
         .profileUrl = std::nullopt,
@@ -134,24 +119,22 @@ QCoro::Task<SignupAnswer> signupInTransaction(cloud::Transaction& transaction, c
         .mobileNumber = details.mobileNumber,
         .userType = details.userType,
         .studioName = details.studioName,
-        .websiteUrl = details.websiteUrl.isEmpty() ? OptionalText() : OptionalText(details.websiteUrl),
+        .websiteUrl = details.websiteUrl.isEmpty() ? core::OptionalText() : core::OptionalText(details.websiteUrl),
         .referralSource = details.referralSource,
     });
-    const home::ProjectModel project(projectId, QStringLiteral("Default project"),
-                                     home::defaultProjectImageUrl(projectTime.millisecondsSinceEpoch()), projectTime,
+    const core::ProjectModel project(projectId, QStringLiteral("Default project"),
+                                     core::defaultProjectImageUrl(projectTime.millisecondsSinceEpoch()), projectTime,
                                      projectTime);
-    const home::UserAccessModel access(userId, projectId, QStringLiteral("admin"), core::DateTime::now());
 
     transaction.create(users.doc(userId), user.toMap());
-    transaction.create(projects.doc(projectId), project.toMap());
-    transaction.create(db.collection(kUserAccessCollection).doc(access.documentId()), access.toMap());
+    core::addProjectCreation(transaction, db, userId, project, core::DateTime::now());
     transaction.create(indexRef, emailIndexFields(userId, details.userId));
     co_return SignupAnswer{SignupOutcome::Created, std::move(user)};
 }
 
 } // namespace
 
-QCoro::Task<Result<UserModel>> AuthenticationRemoteDatasource::signupExtended(SignupDetails details)
+QCoro::Task<Result<core::UserModel>> AuthenticationRemoteDatasource::signupExtended(SignupDetails details)
 {
     const cloud::Firestore db = m_firestore;
     try {
@@ -160,11 +143,10 @@ QCoro::Task<Result<UserModel>> AuthenticationRemoteDatasource::signupExtended(Si
 
         // Accounts made before the e-mail index existed are found only by a query.
         const cloud::Query sameAddress =
-            db.collection(kUsersCollection).where(QStringLiteral("emailAddress"), details.emailAddress).limit(1);
+            db.collection(collections::users).where(QStringLiteral("emailAddress"), details.emailAddress).limit(1);
         const cloud::QuerySnapshot existing = co_await sameAddress.get();
         if (!existing.empty()) {
-            const cloud::DocumentReference indexRef =
-                db.collection(kEmailIndexCollection).doc(emailKey(details.emailAddress));
+            const cloud::DocumentReference indexRef = db.collection(collections::userEmails).doc(emailKey(details.emailAddress));
             const cloud::DocumentSnapshot index = co_await indexRef.get();
             SignupAnswer earlier;
             if (index.exists())
@@ -174,8 +156,7 @@ QCoro::Task<Result<UserModel>> AuthenticationRemoteDatasource::signupExtended(Si
             co_return core::makeServerFailure(QStringLiteral("Signup failed: Email already in use"));
         }
 
-        QFuture<QString> hashing = hashInBackground(details.password);
-        const QString passwordHash = co_await hashing;
+        const QString passwordHash = co_await hashInBackground(details.password);
         SignupAnswer answer;
         // A sign-up that committed between our read and our write shows up as "already-exists";
         // the next round then reads its index entry.
@@ -184,7 +165,7 @@ QCoro::Task<Result<UserModel>> AuthenticationRemoteDatasource::signupExtended(Si
                 answer = co_await db.runTransaction(&signupInTransaction, db, details, passwordHash);
                 break;
             } catch (const cloud::FirestoreException& e) {
-                if (e.code() != QLatin1String("already-exists") || round >= 3)
+                if (e.code() != error_code::alreadyExists || round >= 3)
                     throw;
             }
         }
@@ -192,56 +173,51 @@ QCoro::Task<Result<UserModel>> AuthenticationRemoteDatasource::signupExtended(Si
             co_return core::makeServerFailure(QStringLiteral("Signup failed: Email already in use"));
         co_return answer.user;
     } catch (...) {
-        co_return core::makeServerFailure(QStringLiteral("Extended signup failed: ") + errorText(std::current_exception()));
+        co_return core::makeServerFailure(QStringLiteral("Extended signup failed: ")
+                                          + core::errorText(std::current_exception()));
     }
 }
 
-QCoro::Task<Result<UserModel>> AuthenticationRemoteDatasource::login(QString emailAddress, QString password)
+QCoro::Task<Result<core::UserModel>> AuthenticationRemoteDatasource::login(QString emailAddress, QString password)
 {
     const cloud::Firestore db = m_firestore;
     try {
         const cloud::Query sameAddress =
-            db.collection(kUsersCollection).where(QStringLiteral("emailAddress"), emailAddress).limit(1);
+            db.collection(collections::users).where(QStringLiteral("emailAddress"), emailAddress).limit(1);
         const cloud::QuerySnapshot found = co_await sameAddress.get();
         if (found.empty())
             co_return core::makeServerFailure(QStringLiteral("Login failed: User not found"));
         const cloud::DocumentSnapshot document = found.docs().front();
-        UserModel user = UserModel::fromMap(document.data());
+        core::UserModel user = core::UserModel::fromMap(document.data());
 
         if (PasswordHasher::isHashed(user.password())) {
-            QFuture<bool> check = verifyInBackground(password, user.password());
-            const bool matches = co_await check;
-            if (!matches)
+            if (!co_await verifyInBackground(password, user.password()))
                 co_return core::makeServerFailure(QStringLiteral("Login failed: Incorrect password"));
             co_return user;
         }
         // A clear-text password of an older account: accepted once, then stored hashed.
         if (!PasswordHasher::matchesClearText(password, user.password()))
             co_return core::makeServerFailure(QStringLiteral("Login failed: Incorrect password"));
-        QFuture<QString> hashing = hashInBackground(password);
-        const QString hashed = co_await hashing;
-        // Built apart from the co_await: GCC 12 cannot keep an initializer list across a suspension.
-        cloud::Fields change = cloud::makeFields({{QStringLiteral("password"), hashed}});
-        const cloud::DocumentReference ref = document.reference();
-        co_await ref.update(std::move(change));
+        const QString hashed = co_await hashInBackground(password);
+        co_await document.reference().update(cloud::makeFields({{QStringLiteral("password"), hashed}}));
         co_return user.withPassword(hashed);
     } catch (...) {
-        co_return core::makeServerFailure(QStringLiteral("Login failed: ") + errorText(std::current_exception()));
+        co_return core::makeServerFailure(QStringLiteral("Login failed: ") + core::errorText(std::current_exception()));
     }
 }
 
-QCoro::Task<Result<UserModel>> AuthenticationRemoteDatasource::getUser(QString userId)
+QCoro::Task<Result<core::UserModel>> AuthenticationRemoteDatasource::getUser(QString userId)
 {
     const cloud::Firestore db = m_firestore;
     try {
-        const cloud::DocumentReference userRef = db.collection(kUsersCollection).doc(userId);
+        const cloud::DocumentReference userRef = db.collection(collections::users).doc(userId);
         const cloud::DocumentSnapshot snapshot = co_await userRef.get();
         if (!snapshot.exists())
             co_return core::makeServerFailure(QStringLiteral("User data not found"));
-        co_return UserModel::fromMap(snapshot.data());
+        co_return core::UserModel::fromMap(snapshot.data());
     } catch (...) {
         co_return core::makeServerFailure(QStringLiteral("Failed to get user data: ")
-                                          + errorText(std::current_exception()));
+                                          + core::errorText(std::current_exception()));
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include "core/cloud/firestore.h"
 #include "core/errors/result.h"
-#include "features/authentication/data/models/user_model.h"
+#include "core/models/user_model.h"
 #include "features/authentication/domain/entities/signup_details.h"
 
 #include <QCoroTask>
@@ -14,16 +14,12 @@ class AuthenticationRemoteDatasource {
 public:
     explicit AuthenticationRemoteDatasource(cloud::Firestore firestore) : m_firestore(std::move(firestore)) {}
 
-    QCoro::Task<core::Result<UserModel>> login(QString emailAddress, QString password);
+    QCoro::Task<core::Result<core::UserModel>> login(QString emailAddress, QString password);
     // Creates the user, the default project and its access record in one transaction.
-    QCoro::Task<core::Result<UserModel>> signupExtended(SignupDetails details);
-    QCoro::Task<core::Result<UserModel>> getUser(QString userId);
+    QCoro::Task<core::Result<core::UserModel>> signupExtended(SignupDetails details);
+    QCoro::Task<core::Result<core::UserModel>> getUser(QString userId);
     // No reset service answers: always no.
     QCoro::Task<core::Result<bool>> forgotPassword();
-
-    // The e-mail index keeps one account per address even when sign-ups overlap.
-    static inline const QString kUsersCollection = QStringLiteral("users");
-    static inline const QString kEmailIndexCollection = QStringLiteral("user-emails");
 
 private:
     cloud::Firestore m_firestore;

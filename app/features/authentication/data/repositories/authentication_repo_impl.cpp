@@ -2,17 +2,17 @@
 
 namespace kv::auth {
 
-QCoro::Task<core::Result<UserModel>> AuthenticationRepoImpl::login(QString emailAddress, QString password)
+QCoro::Task<core::Result<core::UserModel>> AuthenticationRepoImpl::login(QString emailAddress, QString password)
 {
     return m_datasource->login(std::move(emailAddress), std::move(password));
 }
 
-QCoro::Task<core::Result<UserModel>> AuthenticationRepoImpl::signUpExtended(SignupDetails details)
+QCoro::Task<core::Result<core::UserModel>> AuthenticationRepoImpl::signUpExtended(SignupDetails details)
 {
     return m_datasource->signupExtended(std::move(details));
 }
 
-QCoro::Task<core::Result<UserModel>> AuthenticationRepoImpl::getUser(QString userId)
+QCoro::Task<core::Result<core::UserModel>> AuthenticationRepoImpl::getUser(QString userId)
 {
     return m_datasource->getUser(std::move(userId));
 }

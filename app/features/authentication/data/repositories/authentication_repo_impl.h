@@ -12,9 +12,9 @@ public:
     {
     }
 
-    QCoro::Task<core::Result<UserModel>> login(QString emailAddress, QString password) override;
-    QCoro::Task<core::Result<UserModel>> signUpExtended(SignupDetails details) override;
-    QCoro::Task<core::Result<UserModel>> getUser(QString userId) override;
+    QCoro::Task<core::Result<core::UserModel>> login(QString emailAddress, QString password) override;
+    QCoro::Task<core::Result<core::UserModel>> signUpExtended(SignupDetails details) override;
+    QCoro::Task<core::Result<core::UserModel>> getUser(QString userId) override;
     QCoro::Task<core::Result<bool>> forgotPassword() override;
 
 private:

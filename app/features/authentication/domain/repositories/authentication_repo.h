@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors/result.h"
-#include "features/authentication/data/models/user_model.h"
+#include "core/models/user_model.h"
 #include "features/authentication/domain/entities/signup_details.h"
 
 #include <QCoroTask>
@@ -12,9 +12,9 @@ class AuthenticationRepo {
 public:
     virtual ~AuthenticationRepo() = default;
 
-    virtual QCoro::Task<core::Result<UserModel>> login(QString emailAddress, QString password) = 0;
-    virtual QCoro::Task<core::Result<UserModel>> signUpExtended(SignupDetails details) = 0;
-    virtual QCoro::Task<core::Result<UserModel>> getUser(QString userId) = 0;
+    virtual QCoro::Task<core::Result<core::UserModel>> login(QString emailAddress, QString password) = 0;
+    virtual QCoro::Task<core::Result<core::UserModel>> signUpExtended(SignupDetails details) = 0;
+    virtual QCoro::Task<core::Result<core::UserModel>> getUser(QString userId) = 0;
     virtual QCoro::Task<core::Result<bool>> forgotPassword() = 0;
 };
 

@@ -9,7 +9,7 @@ namespace kv::auth {
 class LoginUsecase {
 public:
     explicit LoginUsecase(std::shared_ptr<AuthenticationRepo> repo) : m_repo(std::move(repo)) {}
-    QCoro::Task<core::Result<UserModel>> call(QString emailAddress, QString password)
+    QCoro::Task<core::Result<core::UserModel>> call(QString emailAddress, QString password)
     {
         return m_repo->login(std::move(emailAddress), std::move(password));
     }

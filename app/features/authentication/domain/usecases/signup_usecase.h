@@ -9,7 +9,7 @@ namespace kv::auth {
 class SignupUsecase {
 public:
     explicit SignupUsecase(std::shared_ptr<AuthenticationRepo> repo) : m_repo(std::move(repo)) {}
-    QCoro::Task<core::Result<UserModel>> callExtended(SignupDetails details)
+    QCoro::Task<core::Result<core::UserModel>> callExtended(SignupDetails details)
     {
         return m_repo->signUpExtended(std::move(details));
     }

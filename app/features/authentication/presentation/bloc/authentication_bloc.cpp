@@ -1,5 +1,7 @@
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
 
+#include "core/errors/error_text.h"
+#include "core/errors/failure_report.h"
 #include "core/router/router.h"
 #include "core/utils/app_functions.h"
 #include "core/utils/date_time.h"
@@ -12,11 +14,7 @@ namespace kv::auth {
 namespace {
 
 using core::Result;
-
-QString errorText(const std::exception_ptr& error)
-{
-    return core::describeError(error);
-}
+using core::UserModel;
 
 // The first refusal among the given checks, in order.
 std::optional<AuthValidationError> firstRefusal(
@@ -29,43 +27,14 @@ std::optional<AuthValidationError> firstRefusal(
     return std::nullopt;
 }
 
-// Each account step as the retry routine runs it. Built outside the handlers and awaited from
-// a named task: GCC 12 mishandles lambdas inside coroutines.
-using UserStep = std::function<QCoro::Task<Result<UserModel>>()>;
-
-UserStep loginStep(std::shared_ptr<LoginUsecase> usecase, QString email, QString password)
-{
-    return [usecase, email, password] { return usecase->call(email, password); };
-}
-
-UserStep signupStep(std::shared_ptr<SignupUsecase> usecase, SignupDetails details)
-{
-    return [usecase, details] { return usecase->callExtended(details); };
-}
-
-UserStep getUserStep(std::shared_ptr<GetUserUsercase> usecase, QString userId)
-{
-    return [usecase, userId] { return usecase->call(userId); };
-}
-
-std::function<QCoro::Task<Result<bool>>()> forgotPasswordStep(std::shared_ptr<ForgotPasswordUsecase> usecase)
-{
-    return [usecase] { return usecase->call(); };
-}
-
-std::function<QCoro::Task<void>()> storeUserStep(QString json)
-{
-    return [json] { return core::AppFunctions::storeUser(json); };
-}
-
 // Removing the stored user after a failed restore or a late sign-in; a failure is only logged.
 QCoro::Task<void> clearStoredUserQuietly()
 {
     try {
-        auto clearing = core::AppFunctions::clearStoredUser();
-        co_await clearing;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("Failed to remove the stored user: ") + QString::fromUtf8(e.what());
+        co_await core::AppFunctions::clearStoredUser();
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("Failed to remove the stored user: ")
+                                    + core::errorText(std::current_exception());
     }
 }
 
@@ -78,12 +47,15 @@ void goTo(const QString& location)
 
 AuthenticationBloc::AuthenticationBloc(std::shared_ptr<LoginUsecase> login, std::shared_ptr<SignupUsecase> signup,
                                        std::shared_ptr<ForgotPasswordUsecase> forgotPassword,
-                                       std::shared_ptr<GetUserUsercase> getUser, core::RetryPolicy retryPolicy)
+                                       std::shared_ptr<GetUserUsercase> getUser,
+                                       std::shared_ptr<core::SignedInUserService> signedInUser,
+                                       core::RetryPolicy retryPolicy)
     : Bloc(AuthInitial{})
     , m_login(std::move(login))
     , m_signup(std::move(signup))
     , m_forgotPassword(std::move(forgotPassword))
     , m_getUser(std::move(getUser))
+    , m_signedInUser(std::move(signedInUser))
     , m_retryPolicy(retryPolicy)
 {
     on(&AuthenticationBloc::onStarted);
@@ -91,32 +63,25 @@ AuthenticationBloc::AuthenticationBloc(std::shared_ptr<LoginUsecase> login, std:
     on(&AuthenticationBloc::onSignUpExtended);
     on(&AuthenticationBloc::onForgotPassword);
     on(&AuthenticationBloc::onSignOut);
+    connect(m_signedInUser.get(), &core::SignedInUserService::signOutRequested, this,
+            [this](const core::ViewContext& from) { add(SignOutEvent{from}); });
 }
 
-void AuthenticationBloc::handleError(const core::FailurePtr& failure, const QString& operationName)
+void AuthenticationBloc::onChange(const AuthenticationState& next)
 {
-    QString text;
-    if (failure->kind() == QLatin1String("ServerFailure"))
-        text = QStringLiteral("Server error. Please try again later.");
-    else if (failure->kind() == QLatin1String("ValidationFailure"))
-        text = failure->message();
-    else
-        text = QStringLiteral("An unexpected error occurred. Please try again.");
-    qWarning().noquote() << operationName + QStringLiteral(" failed: ") + failure->message();
-    core::AppFunctions::showToast(text);
+    m_signedInUser->setUser(signedInUser(next));
 }
 
 QCoro::Task<void> AuthenticationBloc::onStarted(StartedEvent, Emitter& emit)
 {
-    const uint64_t session = m_session;
+    const core::AsyncGuard session(this, m_session);
     const core::RetryPolicy policy = m_retryPolicy;
     emit(AuthLoading{});
     std::exception_ptr error;
     try {
-        auto loading = core::executeWithTimeoutAndRetry<std::optional<QString>>(&core::AppFunctions::getStoredUser,
-                                                                                 QStringLiteral("Load stored user"), policy);
-        const std::optional<QString> stored = co_await loading;
-        if (emit.isDone())
+        const std::optional<QString> stored = co_await core::executeWithTimeoutAndRetry<std::optional<QString>>(
+            &core::AppFunctions::getStoredUser, QStringLiteral("Load stored user"), policy);
+        if (!session.stillCurrent())
             co_return;
         if (!stored) {
             qInfo().noquote() << QStringLiteral("No user session found");
@@ -125,16 +90,15 @@ QCoro::Task<void> AuthenticationBloc::onStarted(StartedEvent, Emitter& emit)
             co_return;
         }
         m_currentUser = UserModel::fromJson(stored->toStdString());
-        auto verifying = core::executeWithTimeoutAndRetry<Result<UserModel>>(
-            getUserStep(m_getUser, m_currentUser->id()), QStringLiteral("Verify user session"), policy);
-        const Result<UserModel> result = co_await verifying;
-        if (emit.isDone() || !isCurrentSession(session))
+        const Result<UserModel> result = co_await core::executeWithTimeoutAndRetry<Result<UserModel>>(
+            [getUser = m_getUser, id = m_currentUser->id()] { return getUser->call(id); },
+            QStringLiteral("Verify user session"), policy);
+        if (!session.stillCurrent())
             co_return;
         if (result.isFailure()) {
             qWarning().noquote() << QStringLiteral("User session expired: ") + result.failure()->message();
-            auto clearing = core::AppFunctions::clearStoredUser();
-            co_await clearing;
-            if (emit.isDone())
+            co_await core::AppFunctions::clearStoredUser();
+            if (!session.stillCurrent())
                 co_return;
             m_currentUser.reset();
             emit(AuthInitial{});
@@ -148,10 +112,9 @@ QCoro::Task<void> AuthenticationBloc::onStarted(StartedEvent, Emitter& emit)
     } catch (...) {
         error = std::current_exception();
     }
-    qWarning().noquote() << QStringLiteral("Failed to load cached user: ") + errorText(error);
-    auto clearing = clearStoredUserQuietly();
-    co_await clearing;
-    if (emit.isDone() || !isCurrentSession(session))
+    qWarning().noquote() << QStringLiteral("Failed to load cached user: ") + core::errorText(error);
+    co_await clearStoredUserQuietly();
+    if (!session.stillCurrent())
         co_return;
     m_currentUser.reset();
     emit(AuthInitial{});
@@ -159,29 +122,27 @@ QCoro::Task<void> AuthenticationBloc::onStarted(StartedEvent, Emitter& emit)
 }
 
 template <typename Failed>
-QCoro::Task<void> AuthenticationBloc::signInWith(UserStep step, SignInTexts texts, uint64_t session,
+QCoro::Task<void> AuthenticationBloc::signInWith(UserStep step, SignInTexts texts, core::AsyncGuard session,
                                                  Emitter& emit)
 {
     std::exception_ptr error;
     try {
-        auto running = core::executeWithTimeoutAndRetry<Result<UserModel>>(std::move(step), texts.operationName,
-                                                                           m_retryPolicy);
-        const Result<UserModel> result = co_await running;
-        if (emit.isDone() || !isCurrentSession(session))
+        const Result<UserModel> result = co_await core::executeWithTimeoutAndRetry<Result<UserModel>>(
+            std::move(step), texts.operationName, m_retryPolicy);
+        if (!session.stillCurrent())
             co_return;
         if (result.isFailure()) {
-            handleError(result.failure(), texts.operationName);
+            core::handleError(result.failure(), texts.operationName);
             emit(Failed{result.failure()->message()});
             co_return;
         }
-        auto completing = completeSignIn(result.value(), session, emit);
-        co_await completing;
+        co_await completeSignIn(result.value(), session, emit);
         co_return;
     } catch (...) {
         error = std::current_exception();
     }
-    qWarning().noquote() << texts.errorLog + errorText(error);
-    if (!emit.isDone() && isCurrentSession(session))
+    qWarning().noquote() << texts.errorLog + core::errorText(error);
+    if (session.stillCurrent())
         emit(Failed{texts.errorMessage});
 }
 
@@ -192,14 +153,14 @@ QCoro::Task<void> AuthenticationBloc::onLogin(LoginEvent event, Emitter& emit)
         emit(*refusal);
         co_return;
     }
-    const uint64_t session = m_session;
+    const core::AsyncGuard session(this, m_session);
     emit(LoggingIn{});
-    auto signingIn = signInWith<LoginFailed>(loginStep(m_login, event.emailAddress, event.password),
-                                             {.operationName = QStringLiteral("Login"),
-                                              .errorLog = QStringLiteral("Login operation failed: "),
-                                              .errorMessage = QStringLiteral("Login failed. Please try again.")},
-                                             session, emit);
-    co_await signingIn;
+    co_await signInWith<LoginFailed>(
+        [login = m_login, email = event.emailAddress, password = event.password] { return login->call(email, password); },
+        {.operationName = QStringLiteral("Login"),
+         .errorLog = QStringLiteral("Login operation failed: "),
+         .errorMessage = QStringLiteral("Login failed. Please try again.")},
+        session, emit);
 }
 
 QCoro::Task<void> AuthenticationBloc::onSignUpExtended(SignUpExtendedEvent event, Emitter& emit)
@@ -214,7 +175,7 @@ QCoro::Task<void> AuthenticationBloc::onSignUpExtended(SignUpExtendedEvent event
         emit(*refusal);
         co_return;
     }
-    const uint64_t session = m_session;
+    const core::AsyncGuard session(this, m_session);
     emit(SigningUp{});
     // Chosen once: a retry after a slow attempt recognises the account that attempt made.
     const SignupDetails details{
@@ -228,26 +189,24 @@ QCoro::Task<void> AuthenticationBloc::onSignUpExtended(SignUpExtendedEvent event
         .websiteUrl = event.websiteUrl,
         .referralSource = event.referralSource,
     };
-    auto signingUp = signInWith<SignupFailed>(signupStep(m_signup, details),
-                                              {.operationName = QStringLiteral("Extended Signup"),
-                                               .errorLog = QStringLiteral("Extended signup operation failed: "),
-                                               .errorMessage = QStringLiteral("Signup failed. Please try again.")},
-                                              session, emit);
-    co_await signingUp;
+    co_await signInWith<SignupFailed>([signup = m_signup, details] { return signup->callExtended(details); },
+                                      {.operationName = QStringLiteral("Extended Signup"),
+                                       .errorLog = QStringLiteral("Extended signup operation failed: "),
+                                       .errorMessage = QStringLiteral("Signup failed. Please try again.")},
+                                      session, emit);
 }
 
-QCoro::Task<void> AuthenticationBloc::completeSignIn(UserModel user, uint64_t session, Emitter& emit)
+QCoro::Task<void> AuthenticationBloc::completeSignIn(UserModel user, core::AsyncGuard session, Emitter& emit)
 {
     m_currentUser = user;
-    auto storing = core::executeWithTimeoutAndRetry<void>(storeUserStep(QString::fromStdString(user.toJson())),
-                                                          QStringLiteral("Store user"), m_retryPolicy);
-    co_await storing;
+    co_await core::executeWithTimeoutAndRetry<void>(
+        [json = QString::fromStdString(user.toJson())] { return core::AppFunctions::storeUser(json); },
+        QStringLiteral("Store user"), m_retryPolicy);
     if (emit.isDone())
         co_return;
-    if (!isCurrentSession(session)) {
+    if (!session.stillCurrent()) {
         // The sign-out ran while the user was being stored: take the stored user away again.
-        auto clearing = clearStoredUserQuietly();
-        co_await clearing;
+        co_await clearStoredUserQuietly();
         co_return;
     }
     emit(LoggedIn{std::move(user)});
@@ -264,13 +223,13 @@ QCoro::Task<void> AuthenticationBloc::onForgotPassword(ForgotPasswordEvent event
     std::exception_ptr error;
     try {
         // The address is not passed on: no reset service would receive it.
-        auto requesting = core::executeWithTimeoutAndRetry<Result<bool>>(
-            forgotPasswordStep(m_forgotPassword), QStringLiteral("Forgot password"), m_retryPolicy);
-        const Result<bool> result = co_await requesting;
+        const Result<bool> result = co_await core::executeWithTimeoutAndRetry<Result<bool>>(
+            [forgotPassword = m_forgotPassword] { return forgotPassword->call(); }, QStringLiteral("Forgot password"),
+            m_retryPolicy);
         if (emit.isDone())
             co_return;
         if (result.isFailure()) {
-            handleError(result.failure(), QStringLiteral("Password reset"));
+            core::handleError(result.failure(), QStringLiteral("Password reset"));
             emit(PasswordResetFailed{result.failure()->message()});
         } else if (result.value()) {
             emit(PasswordResetSent{});
@@ -282,20 +241,19 @@ QCoro::Task<void> AuthenticationBloc::onForgotPassword(ForgotPasswordEvent event
     } catch (...) {
         error = std::current_exception();
     }
-    qWarning().noquote() << QStringLiteral("Password reset operation failed: ") + errorText(error);
+    qWarning().noquote() << QStringLiteral("Password reset operation failed: ") + core::errorText(error);
     if (!emit.isDone())
         emit(PasswordResetFailed{QStringLiteral("Password reset failed. Please try again.")});
 }
 
 QCoro::Task<void> AuthenticationBloc::onSignOut(SignOutEvent, Emitter& emit)
 {
-    ++m_session;
+    m_session.advance();
     try {
-        auto clearing = core::executeWithTimeoutAndRetry<void>(&core::AppFunctions::clearStoredUser,
-                                                               QStringLiteral("Sign out"), m_retryPolicy);
-        co_await clearing;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("Sign out failed: ") + QString::fromUtf8(e.what());
+        co_await core::executeWithTimeoutAndRetry<void>(&core::AppFunctions::clearStoredUser, QStringLiteral("Sign out"),
+                                                        m_retryPolicy);
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("Sign out failed: ") + core::errorText(std::current_exception());
     }
     if (emit.isDone())
         co_return;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/bloc/union.h"
-#include "features/authentication/data/models/user_model.h"
+#include "core/models/user_model.h"
 
 #include <optional>
 #include <variant>
@@ -25,7 +25,7 @@ KV_AUTH_EMPTY_STATE(PasswordResetSent, "passwordResetSent")
 
 struct LoggedIn {
     static constexpr const char* caseName = "loggedIn";
-    UserModel user;
+    core::UserModel user;
     bool operator==(const LoggedIn&) const = default;
     // The user's text form masks the password hash.
     void describe(core::TextForm& f) const { f.field("user", user); }
@@ -65,7 +65,7 @@ using AuthenticationState =
                  SignupFailed, PasswordResetSent, PasswordResetFailed, AuthValidationError>;
 
 // The signed-in user, or nothing in every other state.
-inline std::optional<UserModel> signedInUser(const AuthenticationState& state)
+inline std::optional<core::UserModel> signedInUser(const AuthenticationState& state)
 {
     if (const auto* loggedIn = std::get_if<LoggedIn>(&state))
         return loggedIn->user;

@@ -3,7 +3,11 @@
 #include "core/cloud/cloud_exception.h"
 #include "core/cloud/timestamp.h"
 #include "core/cloud/value_fields.h"
+#include "core/errors/error_text.h"
+#include "core/models/collection_names.h"
+#include "core/models/project_creation.h"
 #include "core/utils/date_time.h"
+#include "kavisto/channels/error_codes.h"
 
 #include <QDebug>
 #include <QHash>
@@ -14,16 +18,10 @@
 namespace kv::home {
 namespace {
 
-const QString kProjects = QStringLiteral("projects");
-const QString kUserAccess = QStringLiteral("user-access");
-const QString kUsers = QStringLiteral("users");
+namespace collections = core::collections;
+
 // Enough for any burst of projects made within the same milliseconds.
 constexpr int kMaxIdAttempts = 1000;
-
-QString errorText(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 // The id of the next millisecond; ids are creation times in milliseconds.
 QString nextProjectId(const QString& id)
@@ -40,35 +38,40 @@ ProjectEntity withId(const ProjectEntity& project, QString id)
     return ProjectEntity(std::move(id), project.name(), project.imageUrl(), project.createdAt(), project.updatedAt());
 }
 
-bool holdsProject(const cloud::DocumentSnapshot& snapshot, const ProjectModel& project)
+bool holdsProject(const cloud::DocumentSnapshot& snapshot, const core::ProjectModel& project)
 {
     if (!snapshot.exists())
         return false;
     try {
-        return ProjectModel::fromMap(HomeRemoteDatasource::normalizeFirestoreMap(snapshot.data())) == project;
+        return core::ProjectModel::fromMap(HomeRemoteDatasource::normalizeFirestoreMap(snapshot.data())) == project;
     } catch (const std::exception&) {
         return false;
     }
 }
 
-// Writes the project without ever replacing another one. Finding this very project already
-// stored (an earlier attempt that timed out but went through) counts as written.
-QCoro::Task<ProjectEntity> createProjectDocument(cloud::Firestore firestore, ProjectEntity project)
+// Creates the project together with the owner's access record, never replacing a document.
+// Another project holding the id moves the project on to the next free millisecond; finding
+// this very project stored (an earlier attempt that timed out but went through) counts as done.
+// An access record in the way with no project behind it is an error.
+QCoro::Task<ProjectEntity> createProjectWithAccess(cloud::Firestore firestore, QString userId, ProjectEntity project)
 {
     for (int attempt = 0; attempt < kMaxIdAttempts; ++attempt) {
-        const cloud::DocumentReference ref = firestore.collection(kProjects).doc(project.id());
+        cloud::WriteBatch batch = firestore.batch();
+        core::addProjectCreation(batch, firestore, userId, project, core::DateTime::now());
+        std::exception_ptr taken;
         try {
-            auto creating = ref.create(project.toMap());
-            co_await creating;
+            co_await batch.commit();
             co_return project;
         } catch (const cloud::FirestoreException& error) {
-            if (error.code() != QLatin1String("already-exists"))
+            if (error.code() != error_code::alreadyExists)
                 throw;
+            taken = std::current_exception();
         }
-        auto reading = ref.get();
-        const cloud::DocumentSnapshot existing = co_await reading;
+        const cloud::DocumentSnapshot existing = co_await firestore.collection(collections::projects).doc(project.id()).get();
         if (holdsProject(existing, project))
             co_return project;
+        if (!existing.exists())
+            std::rethrow_exception(taken);
         project = withId(project, nextProjectId(project.id()));
     }
     throw std::runtime_error("no free project id");
@@ -97,17 +100,14 @@ cloud::Fields HomeRemoteDatasource::normalizeFirestoreMap(const cloud::Fields& d
 
 QCoro::Task<cloud::QuerySnapshot> HomeRemoteDatasource::fetchProjectsByIds(QStringList ids)
 {
-    auto querying = m_firestore.collection(kProjects).whereDocumentIdIn(std::move(ids)).get();
-    co_return co_await querying;
+    co_return co_await m_firestore.collection(collections::projects).whereDocumentIdIn(std::move(ids)).get();
 }
 
-QCoro::Task<core::Result<QList<ProjectModel>>> HomeRemoteDatasource::getProjects(QString userId)
+QCoro::Task<core::Result<QList<core::ProjectModel>>> HomeRemoteDatasource::getProjects(QString userId)
 {
     try {
-        // Tasks are held in locals before they are awaited: GCC 12 mishandles temporaries inside
-        // a co_await expression.
-        auto listingAccess = m_firestore.collection(kUserAccess).where(QStringLiteral("userId"), Value(userId)).get();
-        const cloud::QuerySnapshot access = co_await listingAccess;
+        const cloud::QuerySnapshot access =
+            co_await m_firestore.collection(collections::userAccess).where(QStringLiteral("userId"), Value(userId)).get();
         QStringList projectIds;
         for (const cloud::DocumentSnapshot& record : access.docs()) {
             const auto projectId = cloud::fieldString(record.data(), QStringLiteral("projectId"));
@@ -116,13 +116,12 @@ QCoro::Task<core::Result<QList<ProjectModel>>> HomeRemoteDatasource::getProjects
                                             + " has no text \"projectId\"");
             projectIds << *projectId;
         }
-        QList<ProjectModel> projects;
+        QList<core::ProjectModel> projects;
         QHash<QString, qsizetype> positionById;
         for (qsizetype start = 0; start < projectIds.size(); start += kIdsPerQuery) {
-            auto fetching = fetchProjectsByIds(projectIds.mid(start, kIdsPerQuery));
-            const cloud::QuerySnapshot found = co_await fetching;
+            const cloud::QuerySnapshot found = co_await fetchProjectsByIds(projectIds.mid(start, kIdsPerQuery));
             for (const cloud::DocumentSnapshot& document : found.docs()) {
-                ProjectModel project = ProjectModel::fromMap(normalizeFirestoreMap(document.data()));
+                core::ProjectModel project = core::ProjectModel::fromMap(normalizeFirestoreMap(document.data()));
                 // One entry per id, at its first position, holding the copy read last.
                 const auto known = positionById.constFind(project.id());
                 if (known != positionById.constEnd()) {
@@ -134,8 +133,9 @@ QCoro::Task<core::Result<QList<ProjectModel>>> HomeRemoteDatasource::getProjects
             }
         }
         co_return projects;
-    } catch (const std::exception& error) {
-        co_return core::makeServerFailure(QStringLiteral("Failed to fetch projects: ") + errorText(error));
+    } catch (...) {
+        co_return core::makeServerFailure(QStringLiteral("Failed to fetch projects: ")
+                                          + core::errorText(std::current_exception()));
     }
 }
 
@@ -143,56 +143,30 @@ QCoro::Task<core::Result<ProjectEntity>> HomeRemoteDatasource::createProject(QSt
 {
     try {
         const cloud::Firestore firestore = m_firestore;
-        auto readingUser = firestore.collection(kUsers).doc(userId).get();
-        const cloud::DocumentSnapshot user = co_await readingUser;
+        const cloud::DocumentSnapshot user = co_await firestore.collection(collections::users).doc(userId).get();
         if (!user.exists())
             co_return core::makeServerFailure(QStringLiteral("User not found"));
-        auto creating = createProjectDocument(firestore, std::move(project));
-        const ProjectEntity stored = co_await creating;
-        auto granting =
-            writeUserAccess(firestore, UserAccessModel(userId, stored.id(), QStringLiteral("admin"), core::DateTime::now()));
-        co_await granting;
-        co_return stored;
-    } catch (const std::exception& error) {
-        co_return core::makeServerFailure(QStringLiteral("Failed to create new project: ") + errorText(error));
-    }
-}
-
-QCoro::Task<bool> HomeRemoteDatasource::createUserAccess(UserAccessModel access)
-{
-    auto granting = writeUserAccess(m_firestore, std::move(access));
-    co_return co_await granting;
-}
-
-QCoro::Task<bool> HomeRemoteDatasource::writeUserAccess(cloud::Firestore firestore, UserAccessModel access)
-{
-    try {
-        auto writing = firestore.collection(kUserAccess).doc(access.documentId()).set(access.toMap());
-        co_await writing;
-        co_return true;
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "Failed to create user access" << errorText(error);
+        co_return co_await createProjectWithAccess(firestore, userId, std::move(project));
     } catch (...) {
-        qWarning().noquote() << "Failed to create user access";
+        co_return core::makeServerFailure(QStringLiteral("Failed to create new project: ")
+                                          + core::errorText(std::current_exception()));
     }
-    co_return false;
 }
 
-QCoro::Task<core::Result<bool>> HomeRemoteDatasource::updateProject(QString userId, ProjectModel project)
+QCoro::Task<core::Result<bool>> HomeRemoteDatasource::updateProject(QString userId, core::ProjectModel project)
 {
     try {
         const cloud::Firestore firestore = m_firestore;
         const QString accessId = userId + QLatin1Char('_') + project.id();
         qInfo().noquote() << "doc: " + accessId;
-        auto readingAccess = firestore.collection(kUserAccess).doc(accessId).get();
-        const cloud::DocumentSnapshot access = co_await readingAccess;
+        const cloud::DocumentSnapshot access = co_await firestore.collection(collections::userAccess).doc(accessId).get();
         if (!access.exists())
             co_return core::makeServerFailure(QStringLiteral("You don't have access to this project"));
-        auto updating = firestore.collection(kProjects).doc(project.id()).update(project.toMap());
-        co_await updating;
+        co_await firestore.collection(collections::projects).doc(project.id()).update(project.toMap());
         co_return true;
-    } catch (const std::exception& error) {
-        co_return core::makeServerFailure(QStringLiteral("Failed to update project: ") + errorText(error));
+    } catch (...) {
+        co_return core::makeServerFailure(QStringLiteral("Failed to update project: ")
+                                          + core::errorText(std::current_exception()));
     }
 }
 

@@ -5,8 +5,7 @@
 #include "core/cloud/document_snapshot.h"
 #include "core/cloud/firestore.h"
 #include "core/errors/result.h"
-#include "features/home/data/models/project_model.h"
-#include "features/home/data/models/user_access_model.h"
+#include "core/models/project_model.h"
 #include "features/home/domain/entities/project_entity.h"
 
 #include <QCoroTask>
@@ -24,13 +23,12 @@ public:
     explicit HomeRemoteDatasource(cloud::Firestore firestore);
     virtual ~HomeRemoteDatasource() = default;
 
-    QCoro::Task<core::Result<QList<ProjectModel>>> getProjects(QString userId);
-    // Answers the project as stored: its id moves on to the next free millisecond when another
-    // project already holds it, so an existing project is never overwritten.
+    QCoro::Task<core::Result<QList<core::ProjectModel>>> getProjects(QString userId);
+    // Stores the project and the user's access record together, or neither. Answers the project
+    // as stored: its id moves on to the next free millisecond when another project already holds
+    // it, so an existing project is never overwritten.
     QCoro::Task<core::Result<ProjectEntity>> createProject(QString userId, ProjectEntity project);
-    QCoro::Task<core::Result<bool>> updateProject(QString userId, ProjectModel project);
-    // True when written; logs and answers false on any error.
-    QCoro::Task<bool> createUserAccess(UserAccessModel access);
+    QCoro::Task<core::Result<bool>> updateProject(QString userId, core::ProjectModel project);
 
     // A copy of a project document's data with stored timestamps under "createdAt" and
     // "updatedAt" turned into local ISO text.
@@ -41,8 +39,6 @@ protected:
     virtual QCoro::Task<cloud::QuerySnapshot> fetchProjectsByIds(QStringList ids);
 
 private:
-    static QCoro::Task<bool> writeUserAccess(cloud::Firestore firestore, UserAccessModel access);
-
     cloud::Firestore m_firestore;
 };
 

@@ -10,12 +10,11 @@ HomeRepositoryImpl::HomeRepositoryImpl(std::shared_ptr<HomeRemoteDatasource> dat
 QCoro::Task<core::Result<QList<ProjectEntity>>> HomeRepositoryImpl::getProjects(QString userId)
 {
     const auto datasource = m_datasource;
-    auto listing = datasource->getProjects(std::move(userId));
-    const core::Result<QList<ProjectModel>> result = co_await listing;
-    co_return result.map([](const QList<ProjectModel>& models) {
+    const core::Result<QList<core::ProjectModel>> result = co_await datasource->getProjects(std::move(userId));
+    co_return result.map([](const QList<core::ProjectModel>& models) {
         QList<ProjectEntity> entities;
         entities.reserve(models.size());
-        for (const ProjectModel& model : models)
+        for (const core::ProjectModel& model : models)
             entities.append(ProjectEntity(model));
         return entities;
     });
@@ -24,15 +23,13 @@ QCoro::Task<core::Result<QList<ProjectEntity>>> HomeRepositoryImpl::getProjects(
 QCoro::Task<core::Result<ProjectEntity>> HomeRepositoryImpl::createProject(QString userId, ProjectEntity project)
 {
     const auto datasource = m_datasource;
-    auto creating = datasource->createProject(std::move(userId), std::move(project));
-    co_return co_await creating;
+    co_return co_await datasource->createProject(std::move(userId), std::move(project));
 }
 
 QCoro::Task<core::Result<bool>> HomeRepositoryImpl::updateProject(QString userId, ProjectEntity project)
 {
     const auto datasource = m_datasource;
-    auto updating = datasource->updateProject(std::move(userId), ProjectModel(project));
-    co_return co_await updating;
+    co_return co_await datasource->updateProject(std::move(userId), core::ProjectModel(project));
 }
 
 } // namespace kv::home

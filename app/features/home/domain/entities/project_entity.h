@@ -1,15 +1,15 @@
 // The project value passed between layers and to the project-detail route.
 #pragma once
 
-#include "features/home/data/models/project_model.h"
+#include "core/models/project_model.h"
 
 namespace kv::home {
 
-class ProjectEntity : public ProjectModel {
+class ProjectEntity : public core::ProjectModel {
 public:
-    using ProjectModel::ProjectModel;
+    using core::ProjectModel::ProjectModel;
     ProjectEntity() = default;
-    explicit ProjectEntity(const ProjectModel& model) : ProjectModel(model) {}
+    explicit ProjectEntity(const core::ProjectModel& model) : core::ProjectModel(model) {}
 };
 
 } // namespace kv::home

@@ -1,10 +1,10 @@
 #include "features/home/presentation/bloc/project_bloc.h"
 
-#include "core/bloc/bloc_provider.h"
+#include "core/errors/error_text.h"
+#include "core/errors/failure_report.h"
 #include "core/router/router.h"
 #include "core/services/local_storage_service.h"
 #include "core/widgets/snack_bar.h"
-#include "features/authentication/presentation/bloc/authentication_bloc.h"
 #include "features/home/domain/project_name_rule.h"
 
 #include <QDebug>
@@ -20,11 +20,13 @@ const QString kNameField = QStringLiteral("name");
 
 ProjectBloc::ProjectBloc(std::shared_ptr<CreateProjectUseCase> createProject,
                          std::shared_ptr<GetProjectsUseCase> getProjects,
-                         std::shared_ptr<UpdateProjectUseCase> updateProject, core::RetryPolicy retryPolicy)
+                         std::shared_ptr<UpdateProjectUseCase> updateProject,
+                         std::shared_ptr<const core::SignedInUserService> signedInUser, core::RetryPolicy retryPolicy)
     : Bloc(ProjectInitial{})
     , m_createProject(std::move(createProject))
     , m_getProjects(std::move(getProjects))
     , m_updateProject(std::move(updateProject))
+    , m_signedInUser(std::move(signedInUser))
     , m_retryPolicy(retryPolicy)
 {
     on(&ProjectBloc::onLoad);
@@ -33,72 +35,60 @@ ProjectBloc::ProjectBloc(std::shared_ptr<CreateProjectUseCase> createProject,
     on(&ProjectBloc::onUpdate);
 }
 
-std::optional<QString> ProjectBloc::currentUserId(const core::ViewContext& context)
-{
-    auto& authentication = core::BlocProvider::of<auth::AuthenticationBloc>(context.widget.data());
-    if (const auto user = auth::signedInUser(authentication.state()))
-        return user->id();
-    return std::nullopt;
-}
-
-QCoro::Task<void> ProjectBloc::onLoad(const LoadProjects& event, Emitter& emit)
+QCoro::Task<void> ProjectBloc::onLoad(LoadProjects, Emitter& emit)
 {
     emit(LoadingProjects{});
-    const std::optional<QString> userId = currentUserId(event.context);
+    const std::optional<QString> userId = m_signedInUser->userId();
     if (!userId) {
         core::AppRouter::go(QStringLiteral("/login"));
         co_return;
     }
     try {
-        // Tasks are held in locals before they are awaited: GCC 12 mishandles temporaries inside
-        // a co_await expression.
-        auto loading = core::executeWithTimeoutAndRetry<core::Result<ProjectList>>(
+        const core::Result<ProjectList> result = co_await core::executeWithTimeoutAndRetry<core::Result<ProjectList>>(
             [useCase = m_getProjects, id = *userId] { return useCase->call(id); }, QStringLiteral("Load projects"),
             m_retryPolicy);
-        const core::Result<ProjectList> result = co_await loading;
         if (emit.isDone())
             co_return;
         if (result.isFailure()) {
-            auth::AuthenticationBloc::handleError(result.failure(), QStringLiteral("Load projects"));
+            core::handleError(result.failure(), QStringLiteral("Load projects"));
             emit(LoadProjectsFailed{result.failure()->message()});
             co_return;
         }
         m_projects = result.value();
         emit(ProjectsLoaded{m_projects});
     } catch (...) {
-        qWarning().noquote() << "Load projects operation failed: " + core::describeError(std::current_exception());
+        qWarning().noquote() << "Load projects operation failed: " + core::errorText(std::current_exception());
         emit(LoadProjectsFailed{QStringLiteral("Failed to load projects. Please try again.")});
     }
 }
 
-QCoro::Task<void> ProjectBloc::onRefresh(const RefreshProjects& event, Emitter& emit)
+QCoro::Task<void> ProjectBloc::onRefresh(RefreshProjects event, Emitter& emit)
 {
     if (!emit.isDone())
         add(LoadProjects{event.context});
     co_return;
 }
 
-QCoro::Task<void> ProjectBloc::onCreate(const AddProject& event, Emitter& emit)
+QCoro::Task<void> ProjectBloc::onCreate(AddProject event, Emitter& emit)
 {
     if (const auto refusal = validateProjectName(event.project.name())) {
         emit(ProjectValidationError{kNameField, *refusal, m_projects});
         co_return;
     }
     emit(CreatingProject{});
-    const std::optional<QString> userId = currentUserId(event.context);
+    const std::optional<QString> userId = m_signedInUser->userId();
     if (!userId) {
         core::AppRouter::go(QStringLiteral("/login"));
         co_return;
     }
     try {
-        auto creating = core::executeWithTimeoutAndRetry<core::Result<ProjectEntity>>(
+        const core::Result<ProjectEntity> result = co_await core::executeWithTimeoutAndRetry<core::Result<ProjectEntity>>(
             [useCase = m_createProject, id = *userId, project = event.project] { return useCase->call(id, project); },
             QStringLiteral("Create project"), m_retryPolicy);
-        const core::Result<ProjectEntity> result = co_await creating;
         if (emit.isDone())
             co_return;
         if (result.isFailure()) {
-            auth::AuthenticationBloc::handleError(result.failure(), QStringLiteral("Create project"));
+            core::handleError(result.failure(), QStringLiteral("Create project"));
             emit(CreateProjectFailed{result.failure()->message(), m_projects});
             co_return;
         }
@@ -106,13 +96,12 @@ QCoro::Task<void> ProjectBloc::onCreate(const AddProject& event, Emitter& emit)
         // The project exists from here on: a folder problem is logged, never reported as a
         // failed creation, or trying again would make a second project.
         try {
-            auto making = core::executeWithTimeoutAndRetry<bool>(
+            co_await core::executeWithTimeoutAndRetry<bool>(
                 [id = created.id()] { return core::LocalStorageService::createProjectFolderStructure(id); },
                 QStringLiteral("Create project folder structure"), m_retryPolicy);
-            co_await making;
         } catch (...) {
             qWarning().noquote() << "Project folder of " + created.id()
-                                        + " could not be made: " + core::describeError(std::current_exception());
+                                        + " could not be made: " + core::errorText(std::current_exception());
         }
         if (emit.isDone())
             co_return;
@@ -128,12 +117,12 @@ QCoro::Task<void> ProjectBloc::onCreate(const AddProject& event, Emitter& emit)
     } catch (...) {
         if (emit.isDone())
             co_return;
-        qWarning().noquote() << "Create project operation failed: " + core::describeError(std::current_exception());
+        qWarning().noquote() << "Create project operation failed: " + core::errorText(std::current_exception());
         emit(CreateProjectFailed{QStringLiteral("Failed to create project. Please try again."), m_projects});
     }
 }
 
-QCoro::Task<void> ProjectBloc::onUpdate(const UpdateProject& event, Emitter& emit)
+QCoro::Task<void> ProjectBloc::onUpdate(UpdateProject event, Emitter& emit)
 {
     if (const auto refusal = validateProjectName(event.project.name())) {
         emit(ProjectValidationError{kNameField, *refusal, m_projects});
@@ -144,20 +133,19 @@ QCoro::Task<void> ProjectBloc::onUpdate(const UpdateProject& event, Emitter& emi
         co_return;
     }
     emit(UpdatingProject{});
-    const std::optional<QString> userId = currentUserId(event.context);
+    const std::optional<QString> userId = m_signedInUser->userId();
     if (!userId) {
         core::AppRouter::go(QStringLiteral("/login"));
         co_return;
     }
     try {
-        auto updating = core::executeWithTimeoutAndRetry<core::Result<bool>>(
+        const core::Result<bool> result = co_await core::executeWithTimeoutAndRetry<core::Result<bool>>(
             [useCase = m_updateProject, id = *userId, project = event.project] { return useCase->call(id, project); },
             QStringLiteral("Update project"), m_retryPolicy);
-        const core::Result<bool> result = co_await updating;
         if (emit.isDone())
             co_return;
         if (result.isFailure()) {
-            auth::AuthenticationBloc::handleError(result.failure(), QStringLiteral("Update project"));
+            core::handleError(result.failure(), QStringLiteral("Update project"));
             emit(UpdateProjectFailed{result.failure()->message(), m_projects});
             co_return;
         }
@@ -178,7 +166,7 @@ QCoro::Task<void> ProjectBloc::onUpdate(const UpdateProject& event, Emitter& emi
     } catch (...) {
         if (emit.isDone())
             co_return;
-        qWarning().noquote() << "Update project operation failed: " + core::describeError(std::current_exception());
+        qWarning().noquote() << "Update project operation failed: " + core::errorText(std::current_exception());
         emit(UpdateProjectFailed{QStringLiteral("Failed to update project. Please try again."), m_projects});
     }
 }

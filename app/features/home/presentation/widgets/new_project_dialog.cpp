@@ -79,7 +79,7 @@ void NewProjectDialog::submit()
     if (name.isEmpty())
         return;
     const QString id = freshProjectId();
-    const QString imageUrl = defaultProjectImageUrl(QDateTime::currentMSecsSinceEpoch());
+    const QString imageUrl = core::defaultProjectImageUrl(QDateTime::currentMSecsSinceEpoch());
     const core::DateTime createdAt = core::DateTime::now();
     const core::DateTime updatedAt = core::DateTime::now();
     core::BlocProvider::of<ProjectBloc>(this).add(

@@ -4,7 +4,6 @@
 #include "core/bloc/view_context.h"
 #include "core/router/router.h"
 #include "core/theme/app_theme.h"
-#include "features/authentication/presentation/bloc/authentication_bloc.h"
 #include "core/widgets/network_image_cache.h"
 
 #include <QHBoxLayout>
@@ -54,6 +53,7 @@ UserBox::UserBox(QWidget* parent)
     , m_avatar(new AvatarView(this))
     , m_name(new QLabel(this))
     , m_email(new QLabel(this))
+    , m_signedInUser(core::BlocProvider::sharedOf<core::SignedInUserService>(this))
 {
     setObjectName(QStringLiteral("userBox"));
     auto* box = new QFrame(this);
@@ -90,21 +90,21 @@ UserBox::UserBox(QWidget* parent)
     column->addWidget(box);
     column->addWidget(portfolios, 0, Qt::AlignRight);
 
-    connect(logout, &QPushButton::clicked, this, [this] {
-        core::BlocProvider::of<auth::AuthenticationBloc>(this).add(auth::SignOutEvent{core::ViewContext{this}});
-    });
+    connect(logout, &QPushButton::clicked, this, [this] { m_signedInUser->requestSignOut(core::ViewContext{this}); });
     connect(portfolios, &QPushButton::clicked, this, [] { core::AppRouter::go(QStringLiteral("/portfolio/dashboard")); });
+    connect(m_signedInUser.get(), &core::SignedInUserService::userChanged, this,
+            [this] { showUser(m_signedInUser->user()); });
+    showUser(m_signedInUser->user());
+}
 
-    auto& authentication = core::BlocProvider::of<auth::AuthenticationBloc>(this);
-    core::blocBuilder(authentication, this, [this](const auth::AuthenticationState& state) {
-        const std::optional<auth::UserModel> user = auth::signedInUser(state);
-        setVisible(user.has_value());
-        if (!user)
-            return;
-        const QString fallback = QString::fromUtf8(kv::deployment::defaultAvatarUrl.data(),
-                                                   qsizetype(kv::deployment::defaultAvatarUrl.size()));
-        render(user->profileUrl().value_or(fallback), user->displayName(), user->emailAddress());
-    });
+void UserBox::showUser(const std::optional<core::UserModel>& user)
+{
+    setVisible(user.has_value());
+    if (!user)
+        return;
+    const QString fallback = QString::fromUtf8(kv::deployment::defaultAvatarUrl.data(),
+                                               qsizetype(kv::deployment::defaultAvatarUrl.size()));
+    render(user->profileUrl().value_or(fallback), user->displayName(), user->emailAddress());
 }
 
 void UserBox::render(const QString& avatarUrl, const QString& name, const QString& email)

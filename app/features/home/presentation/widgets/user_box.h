@@ -2,7 +2,13 @@
 // "My Portfolios" below. Shown only while someone is signed in.
 #pragma once
 
+#include "core/models/user_model.h"
+#include "core/services/signed_in_user_service.h"
+
 #include <QWidget>
+
+#include <memory>
+#include <optional>
 
 class QLabel;
 
@@ -33,11 +39,14 @@ public:
     QString displayedEmail() const;
 
 private:
+    // Shown only while someone is signed in.
+    void showUser(const std::optional<core::UserModel>& user);
     void render(const QString& avatarUrl, const QString& name, const QString& email);
 
     AvatarView* m_avatar;
     QLabel* m_name;
     QLabel* m_email;
+    std::shared_ptr<core::SignedInUserService> m_signedInUser;
 };
 
 } // namespace kv::home

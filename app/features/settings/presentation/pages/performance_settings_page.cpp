@@ -1,5 +1,7 @@
 #include "features/settings/presentation/pages/performance_settings_page.h"
 
+#include "core/bloc/bloc.h"
+#include "core/errors/error_text.h"
 #include "core/services/performance_settings_service.h"
 #include "core/widgets/snack_bar.h"
 #include "features/settings/presentation/widgets/performance_mode_card.h"
@@ -12,7 +14,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -86,11 +87,6 @@ const SwitchSpec kSwitches[] = {
 void console(const QString& line)
 {
     qInfo().noquote() << line;
-}
-
-QString errorText(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
 }
 
 double shownNumber(const std::optional<PerformanceSettings>& settings, const QString& key, double fallback)
@@ -297,21 +293,21 @@ void PerformanceSettingsPage::render()
 
 QCoro::Task<void> PerformanceSettingsPage::loadSettings()
 {
-    QPointer<PerformanceSettingsPage> self(this);
+    const core::AsyncGuard guard(this);
     auto& service = m_settingsService;
     m_isLoading = true;
     render();
     try {
         const PerformanceSettings settings = co_await service.getSettings();
         const PerformanceMode mode = co_await service.getPerformanceMode();
-        if (!self)
+        if (!guard.stillCurrent())
             co_return;
         m_settings = settings;
         m_currentMode = mode;
-    } catch (const std::exception& error) {
-        console(QStringLiteral("Error loading settings: ") + errorText(error));
+    } catch (...) {
+        console(QStringLiteral("Error loading settings: ") + core::errorText(std::current_exception()));
     }
-    if (!self)
+    if (!guard.stillCurrent())
         co_return;
     m_isLoading = false;
     render();
@@ -334,15 +330,15 @@ void PerformanceSettingsPage::setPerformanceMode(PerformanceMode mode)
 
 QCoro::Task<void> PerformanceSettingsPage::applyAutoModeValues()
 {
-    QPointer<PerformanceSettingsPage> self(this);
+    const core::AsyncGuard guard(this);
     try {
         const PerformanceSettings settings = co_await m_settingsService.getEffectiveSettingsFor(PerformanceMode::Auto);
-        if (!self)
+        if (!guard.stillCurrent())
             co_return;
         m_settings = settings;
         render();
-    } catch (const std::exception& error) {
-        console(QStringLiteral("Error applying auto mode settings: ") + errorText(error));
+    } catch (...) {
+        console(QStringLiteral("Error applying auto mode settings: ") + core::errorText(std::current_exception()));
     }
 }
 
@@ -350,17 +346,17 @@ QCoro::Task<void> PerformanceSettingsPage::refreshAutoMode()
 {
     if (m_currentMode != PerformanceMode::Auto)
         co_return;
-    QPointer<PerformanceSettingsPage> self(this);
+    const core::AsyncGuard guard(this);
     try {
         const PerformanceSettings settings = co_await m_settingsService.getEffectiveSettingsFor(PerformanceMode::Auto);
-        if (!self)
+        if (!guard.stillCurrent())
             co_return;
         m_settings = settings;
         render();
         showSuccess(QStringLiteral("Auto mode settings refreshed"));
-    } catch (const std::exception& error) {
-        if (self)
-            showFailure(QStringLiteral("Error refreshing auto mode: ") + errorText(error));
+    } catch (...) {
+        if (guard.stillCurrent())
+            showFailure(QStringLiteral("Error refreshing auto mode: ") + core::errorText(std::current_exception()));
     }
 }
 
@@ -377,7 +373,7 @@ QCoro::Task<void> PerformanceSettingsPage::saveSettings()
 {
     if (!m_settings)
         co_return;
-    QPointer<PerformanceSettingsPage> self(this);
+    const core::AsyncGuard guard(this);
     const PerformanceSettings settings = *m_settings;
     const PerformanceMode mode = m_currentMode;
     auto& service = m_settingsService;
@@ -385,45 +381,45 @@ QCoro::Task<void> PerformanceSettingsPage::saveSettings()
         co_await service.saveSettings(settings);
         co_await service.savePerformanceMode(mode);
         service.clearCache();
-        if (!self)
+        if (!guard.stillCurrent())
             co_return;
         m_hasChanges = false;
         render();
         showSuccess(QStringLiteral("Settings saved successfully"));
-    } catch (const std::exception& error) {
-        console(QStringLiteral("💾 Error saving settings: ") + errorText(error));
-        if (self)
-            showFailure(QStringLiteral("Error saving settings: ") + errorText(error));
+    } catch (...) {
+        console(QStringLiteral("💾 Error saving settings: ") + core::errorText(std::current_exception()));
+        if (guard.stillCurrent())
+            showFailure(QStringLiteral("Error saving settings: ") + core::errorText(std::current_exception()));
     }
 }
 
 QCoro::Task<void> PerformanceSettingsPage::resetToDefault()
 {
-    QPointer<PerformanceSettingsPage> self(this);
+    const core::AsyncGuard guard(this);
     try {
         co_await m_settingsService.resetToDefault();
-        if (!self)
+        if (!guard.stillCurrent())
             co_return;
         co_await loadSettings();
-        if (!self)
+        if (!guard.stillCurrent())
             co_return;
         showSuccess(QStringLiteral("Settings reset to default"));
-    } catch (const std::exception& error) {
-        if (self)
-            showFailure(QStringLiteral("Error resetting settings: ") + errorText(error));
+    } catch (...) {
+        if (guard.stillCurrent())
+            showFailure(QStringLiteral("Error resetting settings: ") + core::errorText(std::current_exception()));
     }
 }
 
 QCoro::Task<void> PerformanceSettingsPage::testSettings()
 {
-    QPointer<PerformanceSettingsPage> self(this);
+    const core::AsyncGuard guard(this);
     try {
         co_await m_settingsService.testSettings();
-        if (self)
+        if (guard.stillCurrent())
             showSuccess(QStringLiteral("Settings test completed - check console for output"));
-    } catch (const std::exception& error) {
-        if (self)
-            showFailure(QStringLiteral("Error testing settings: ") + errorText(error));
+    } catch (...) {
+        if (guard.stillCurrent())
+            showFailure(QStringLiteral("Error testing settings: ") + core::errorText(std::current_exception()));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "features/skeleton/presentation/bloc/project_detail_bloc.h"
 
-#include "core/utils/retry.h"
-#include "features/authentication/presentation/bloc/authentication_bloc.h"
+#include "core/errors/error_text.h"
 
 #include <QDebug>
 
@@ -23,10 +22,10 @@ QString projectFeatureText(ProjectFeature feature)
     return {};
 }
 
-ProjectDetailBloc::ProjectDetailBloc(std::shared_ptr<auth::AuthenticationBloc> authentication,
+ProjectDetailBloc::ProjectDetailBloc(std::shared_ptr<const core::SignedInUserService> signedInUser,
                                      std::shared_ptr<home::GetProjectsUseCase> getProjects)
     : Bloc(ProjectDetailInitial{})
-    , m_authentication(std::move(authentication))
+    , m_signedInUser(std::move(signedInUser))
     , m_getProjects(std::move(getProjects))
 {
     on(&ProjectDetailBloc::onInitialize);
@@ -45,54 +44,49 @@ void ProjectDetailBloc::switchTo(ProjectFeature feature, Emitter& emit)
     emit(ProjectDetailLoaded{loaded->projectId, feature});
 }
 
-QCoro::Task<void> ProjectDetailBloc::onSwitchToPhotoSelection(const SwitchToPhotoSelection&, Emitter& emit)
+QCoro::Task<void> ProjectDetailBloc::onSwitchToPhotoSelection(SwitchToPhotoSelection, Emitter& emit)
 {
     switchTo(ProjectFeature::photoSelection, emit);
     co_return;
 }
 
-QCoro::Task<void> ProjectDetailBloc::onSwitchToDigitalAlbum(const SwitchToDigitalAlbum&, Emitter& emit)
+QCoro::Task<void> ProjectDetailBloc::onSwitchToDigitalAlbum(SwitchToDigitalAlbum, Emitter& emit)
 {
     switchTo(ProjectFeature::digitalAlbum, emit);
     co_return;
 }
 
-QCoro::Task<void> ProjectDetailBloc::onSwitchToDistribution(const SwitchToDistribution&, Emitter& emit)
+QCoro::Task<void> ProjectDetailBloc::onSwitchToDistribution(SwitchToDistribution, Emitter& emit)
 {
     switchTo(ProjectFeature::distribution, emit);
     co_return;
 }
 
-QCoro::Task<void> ProjectDetailBloc::onInitialize(const InitializeProjectDetail& event, Emitter& emit)
+QCoro::Task<void> ProjectDetailBloc::onInitialize(InitializeProjectDetail event, Emitter& emit)
 {
     m_currentProjectId = event.projectId;
-    auto loading = load(event.projectId, emit);
-    co_await loading;
+    co_await load(event.projectId, emit);
 }
 
-QCoro::Task<void> ProjectDetailBloc::onRefresh(const RefreshProjectDetail&, Emitter& emit)
+QCoro::Task<void> ProjectDetailBloc::onRefresh(RefreshProjectDetail, Emitter& emit)
 {
-    if (m_currentProjectId) {
-        auto loading = load(*m_currentProjectId, emit);
-        co_await loading;
-    }
+    if (m_currentProjectId)
+        co_await load(*m_currentProjectId, emit);
 }
 
 QCoro::Task<void> ProjectDetailBloc::load(QString projectId, Emitter& emit)
 {
-    const quint64 generation = ++m_loadGeneration;
+    // A newer load that starts meanwhile makes this one stale: its outcome is the one to show.
+    const core::AsyncGuard guard(this, m_loads.advanced());
     emit(ProjectDetailLoading{});
     try {
-        const auto user = auth::signedInUser(m_authentication->state());
-        if (!user) {
+        const std::optional<QString> userId = m_signedInUser->userId();
+        if (!userId) {
             emit(ProjectDetailError{QStringLiteral("User not authenticated")});
             co_return;
         }
-        const auto useCase = m_getProjects;
-        auto listing = useCase->call(user->id());
-        const core::Result<QList<home::ProjectEntity>> result = co_await listing;
-        // A newer load started meanwhile: its outcome is the one to show.
-        if (emit.isDone() || generation != m_loadGeneration)
+        const core::Result<QList<home::ProjectEntity>> result = co_await m_getProjects->call(*userId);
+        if (!guard.stillCurrent())
             co_return;
         if (result.isFailure()) {
             qWarning().noquote() << "Failed to load projects: " + result.failure()->message();
@@ -106,9 +100,9 @@ QCoro::Task<void> ProjectDetailBloc::load(QString projectId, Emitter& emit)
             throw std::runtime_error("Exception: Project not found");
         emit(ProjectDetailLoaded{projectId, m_activeFeature});
     } catch (...) {
-        if (emit.isDone() || generation != m_loadGeneration)
+        if (!guard.stillCurrent())
             co_return;
-        const QString error = core::describeError(std::current_exception());
+        const QString error = core::errorText(std::current_exception());
         qWarning().noquote() << "Error initializing project detail: " + error;
         emit(ProjectDetailError{QStringLiteral("Failed to load project: ") + error});
     }

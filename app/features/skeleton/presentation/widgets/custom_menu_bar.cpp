@@ -3,13 +3,13 @@
 #include "core/bloc/bloc_provider.h"
 #include "core/bloc/view_context.h"
 #include "core/router/router.h"
+#include "core/services/signed_in_user_service.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_functions.h"
 #include "core/widgets/normal_text.h"
-#include "features/authentication/presentation/bloc/authentication_bloc.h"
+#include "core/widgets/painted_icons.h"
 #include "features/home/presentation/bloc/project_bloc.h"
 #include "features/home/presentation/widgets/new_project_dialog.h"
-#include "core/widgets/painted_icons.h"
 #include "features/skeleton/presentation/widgets/menu_bar_item.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -99,7 +99,7 @@ void CustomMenuBar::goHome()
 
 void CustomMenuBar::signOut()
 {
-    core::BlocProvider::of<auth::AuthenticationBloc>(this).add(auth::SignOutEvent{core::ViewContext{this}});
+    core::BlocProvider::of<core::SignedInUserService>(this).requestSignOut(core::ViewContext{this});
 }
 
 } // namespace kv::skeleton

@@ -1,0 +1,13 @@
+// The text of a caught error, for logs and for the messages built from it.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace kv::core {
+
+// what() of a standard exception, "unknown error" for anything else, empty for no error.
+QString errorText(const std::exception_ptr& error);
+
+} // namespace kv::core

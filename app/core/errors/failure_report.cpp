@@ -1,0 +1,24 @@
+#include "core/errors/failure_report.h"
+
+#include "core/utils/app_functions.h"
+
+#include <QDebug>
+
+namespace kv::core {
+
+QString failureUserText(const Failure& failure)
+{
+    if (failure.kind() == QLatin1String("ServerFailure"))
+        return QStringLiteral("Server error. Please try again later.");
+    if (failure.kind() == QLatin1String("ValidationFailure"))
+        return failure.message();
+    return QStringLiteral("An unexpected error occurred. Please try again.");
+}
+
+void handleError(const FailurePtr& failure, const QString& operationName)
+{
+    qWarning().noquote() << operationName + QStringLiteral(" failed: ") + failure->message();
+    AppFunctions::showToast(failureUserText(*failure));
+}
+
+} // namespace kv::core

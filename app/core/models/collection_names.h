@@ -1,0 +1,15 @@
+// The document collections the accounts and projects live in.
+#pragma once
+
+#include <QString>
+
+namespace kv::core::collections {
+
+inline const QString users = QStringLiteral("users");
+// One entry per e-mail address: keeps one account per address even when sign-ups overlap.
+inline const QString userEmails = QStringLiteral("user-emails");
+inline const QString projects = QStringLiteral("projects");
+// "<userId>_<projectId>": the grant that puts a project in its user's list.
+inline const QString userAccess = QStringLiteral("user-access");
+
+} // namespace kv::core::collections
