@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/FeatureGraph.cmake)
+
 # Adds every direct subfolder of DIR that has its own CMakeLists.txt, in name order.
 function(kv_add_subdirectories dir)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
@@ -19,9 +21,11 @@ function(kv_add_plugin name)
   install(TARGETS kv_plugin_${name} LIBRARY DESTINATION ${KV_INSTALL_LIBDIR})
 endfunction()
 
-# An application feature: a static library of every source under the calling folder.
+# An application feature: a static library of every source under the calling folder. DEPENDS
+# names the features (kv_feature_<name>) it builds on; they must come earlier in the feature graph.
 function(kv_add_feature name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  kv_record_feature(${name} ${ARG_DEPENDS})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp *.h)
   add_library(kv_feature_${name} STATIC ${sources})
   target_include_directories(kv_feature_${name} PUBLIC ${PROJECT_SOURCE_DIR}/app)

@@ -1,0 +1,48 @@
+# A build step: fails when application code includes what its place does not allow.
+#   cmake -DAPP_DIR=<app> -DGRAPH_FILE=<written by kv_write_feature_graph> -DSTAMP=<file> -P CheckAppIncludes.cmake
+# - app/core (outside the composition root) includes no feature;
+# - a feature includes only itself and the features it depends on;
+# - of the engine, only the C interface header is included.
+# The composition root (app/container, app/core/app_routes, app/main.*) may include any feature.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/FeatureGraph.cmake)
+include(${GRAPH_FILE})
+
+file(GLOB_RECURSE sources ${APP_DIR}/*.h ${APP_DIR}/*.cpp)
+set(problems "")
+foreach(source IN LISTS sources)
+  file(RELATIVE_PATH place ${APP_DIR} ${source})
+  file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  set(compositionRoot FALSE)
+  set(feature "")
+  if(place MATCHES "^(container/|core/app_routes/|main\\.)")
+    set(compositionRoot TRUE)
+  elseif(place MATCHES "^features/([^/]+)/")
+    set(feature ${CMAKE_MATCH_1})
+    kv_feature_closure(allowed ${feature})
+    list(APPEND allowed ${feature})
+  endif()
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "#[ \t]*include[ \t]*[\"<]([^\">]+)[\">]")
+      continue()
+    endif()
+    set(included ${CMAKE_MATCH_1})
+    if(included MATCHES "^kavisto/engine/" AND NOT included STREQUAL "kavisto/engine/engine_api.h")
+      string(APPEND problems "  ${place}: includes ${included}; the app sees only kavisto/engine/engine_api.h\n")
+    endif()
+    if(compositionRoot OR NOT included MATCHES "^features/([^/]+)/")
+      continue()
+    endif()
+    set(target ${CMAKE_MATCH_1})
+    if(place MATCHES "^core/")
+      string(APPEND problems "  ${place}: includes ${included}; core never depends on a feature\n")
+    elseif(feature AND NOT target IN_LIST allowed)
+      string(APPEND problems "  ${place}: includes ${included}; feature ${feature} does not depend on ${target}\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "Includes out of place:\n${problems}")
+endif()
+file(TOUCH ${STAMP})
