@@ -1,8 +1,33 @@
 #include "core/cloud/timestamp.h"
 
+#include "core/cloud/cloud_exception.h"
 #include "kavisto/channels/cloud_types.h"
+#include "kavisto/channels/error_codes.h"
+
+#include <chrono>
 
 namespace kv::cloud {
+
+namespace {
+
+bool valid(int64_t seconds, int64_t nanoseconds)
+{
+    return nanoseconds >= 0 && nanoseconds <= 999'999'999 && cloud_wire::timestampInSpan(seconds, nanoseconds);
+}
+
+} // namespace
+
+Timestamp::Timestamp(int64_t secondsSinceEpoch, int32_t nanosecondsOfSecond)
+    : m_seconds(secondsSinceEpoch)
+    , m_nanoseconds(nanosecondsOfSecond)
+{
+    if (!valid(m_seconds, m_nanoseconds))
+        throw FirestoreException(error_code::invalidArgument,
+                                 QStringLiteral("Timestamp %1 s %2 ns lies outside %3")
+                                     .arg(m_seconds)
+                                     .arg(m_nanoseconds)
+                                     .arg(QLatin1String(cloud_wire::kTimestampSpan)));
+}
 
 Timestamp Timestamp::now()
 {
@@ -25,6 +50,8 @@ Timestamp Timestamp::fromMillisecondsSinceEpoch(int64_t ms)
 
 Timestamp Timestamp::fromDateTime(const QDateTime& dateTime)
 {
+    if (!dateTime.isValid())
+        throw FirestoreException(error_code::invalidArgument, QStringLiteral("An invalid date-time is no timestamp"));
     return fromMillisecondsSinceEpoch(dateTime.toMSecsSinceEpoch());
 }
 
@@ -33,17 +60,14 @@ std::optional<Timestamp> Timestamp::fromValue(const Value& value)
     if (!cloud_wire::isExtension(value, cloud_wire::kTimestamp))
         return std::nullopt;
     const ValueList& fields = *value.toExtension().fields;
-    if (fields.size() != 2 || !fields[0].isInt() || !fields[1].isInt())
+    if (fields.size() != 2 || !fields[0].isInt() || !fields[1].isInt() || !valid(fields[0].toInt(), fields[1].toInt()))
         return std::nullopt;
-    const int64_t nanos = fields[1].toInt();
-    if (nanos < 0 || nanos > 999'999'999)
-        return std::nullopt;
-    return Timestamp{fields[0].toInt(), int32_t(nanos)};
+    return Timestamp{fields[0].toInt(), int32_t(fields[1].toInt())};
 }
 
 int64_t Timestamp::toMillisecondsSinceEpoch() const
 {
-    return seconds * 1000 + nanoseconds / 1'000'000;
+    return m_seconds * 1000 + m_nanoseconds / 1'000'000;
 }
 
 QDateTime Timestamp::toLocalDateTime() const
@@ -53,7 +77,7 @@ QDateTime Timestamp::toLocalDateTime() const
 
 Value Timestamp::toValue() const
 {
-    return cloud_wire::makeTimestamp(seconds, nanoseconds);
+    return cloud_wire::makeTimestamp(m_seconds, m_nanoseconds);
 }
 
 } // namespace kv::cloud

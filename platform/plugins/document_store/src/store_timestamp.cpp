@@ -1,5 +1,7 @@
 #include "store_timestamp.h"
 
+#include "store_error.h"
+
 #include "kavisto/channels/cloud_types.h"
 
 #include <chrono>
@@ -96,6 +98,8 @@ std::optional<StoreTimestamp> StoreTimestamp::parse(std::string_view text)
     if (pos != text.size() || !ymd.ok() || h > 23 || mi > 59 || s > 60)
         return std::nullopt;
     const int64_t secs = sys_days(ymd).time_since_epoch().count() * 86400LL + h * 3600 + mi * 60 + s - offsetSeconds;
+    if (!cloud_wire::timestampInSpan(secs, nanos))
+        return std::nullopt;
     return StoreTimestamp{secs, nanos};
 }
 
@@ -106,6 +110,11 @@ std::optional<StoreTimestamp> StoreTimestamp::fromValue(const Value& value)
     const ValueList& f = *value.toExtension().fields;
     if (f.size() != 2 || !f[0].isInt() || !f[1].isInt() || f[1].toInt() < 0 || f[1].toInt() > 999'999'999)
         return std::nullopt;
+    if (!cloud_wire::timestampInSpan(f[0].toInt(), f[1].toInt()))
+        throwInvalid(QStringLiteral("Timestamp %1 s %2 ns lies outside %3")
+                         .arg(f[0].toInt())
+                         .arg(f[1].toInt())
+                         .arg(QLatin1String(cloud_wire::kTimestampSpan)));
     return StoreTimestamp{f[0].toInt(), int32_t(f[1].toInt())};
 }
 

@@ -93,7 +93,7 @@ cloud::Fields HomeRemoteDatasource::normalizeFirestoreMap(const cloud::Fields& d
         if (key.toString() != QLatin1String("createdAt") && key.toString() != QLatin1String("updatedAt"))
             continue;
         if (const auto stamp = cloud::Timestamp::fromValue(value))
-            value = Value(core::DateTime::fromTimestamp(stamp->seconds, stamp->nanoseconds).toIsoString());
+            value = Value(core::DateTime::fromTimestamp(stamp->seconds(), stamp->nanoseconds()).toIsoString());
     }
     return copy;
 }

@@ -26,6 +26,20 @@ inline bool isExtension(const Value& v, uint8_t type)
     return v.isExtension() && v.toExtension().type == type;
 }
 
+// The span of a timestamp, 0001-01-01T00:00:00Z to 9999-12-31T23:59:59.999999Z: both sides
+// refuse others, since their four-digit-year text form could not be read back.
+inline constexpr int64_t kEarliestTimestampSeconds = -62'135'596'800;
+inline constexpr int64_t kLatestTimestampSeconds = 253'402'300'799;
+inline constexpr int64_t kLatestTimestampNanoseconds = 999'999'000;
+inline constexpr const char* kTimestampSpan = "0001-01-01T00:00:00Z to 9999-12-31T23:59:59.999999Z";
+
+inline constexpr bool timestampInSpan(int64_t seconds, int64_t nanoseconds)
+{
+    return seconds >= kEarliestTimestampSeconds
+        && (seconds < kLatestTimestampSeconds
+            || (seconds == kLatestTimestampSeconds && nanoseconds <= kLatestTimestampNanoseconds));
+}
+
 inline Value makeTimestamp(int64_t seconds, int32_t nanoseconds)
 {
     return Value::extension(kTimestamp, {Value(seconds), Value(int64_t(nanoseconds))});
