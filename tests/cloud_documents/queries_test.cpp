@@ -1,4 +1,7 @@
 #include "cloud_fixture.h"
+#include "stored_row.h"
+
+#include "kavisto/channels/error_codes.h"
 
 using namespace kv;
 using namespace kv::cloud;
@@ -68,15 +71,56 @@ TEST_F(Queries, MembershipOfMoreThanTenIdsIsRefused)
     QStringList eleven;
     for (int i = 0; i < 11; ++i)
         eleven.append(QString::number(i));
-    EXPECT_EQ(errorCode(collection().whereDocumentIdIn(eleven).get()), QStringLiteral("invalid-argument"));
+    EXPECT_EQ(errorCode(collection().whereDocumentIdIn(eleven).get()), error_code::invalidArgument);
     EXPECT_EQ(errorCode(collection().whereDocumentIdIn(eleven.mid(0, 10)).get()), QString());
+}
+
+// Texts compare whole, NUL characters and all; so do texts inside maps and lists.
+TEST_F(Queries, TextsWithNulCharactersMatchOnlyThemselves)
+{
+    const QChar nul(0);
+    const QString aNulB = QStringLiteral("a") + nul + QStringLiteral("b");
+    const std::vector<std::pair<QString, QString>> texts = {
+        {"a_nul_b", aNulB},
+        {"a", QStringLiteral("a")},
+        {"a_nul", QStringLiteral("a") + nul},
+        {"a_nul_c", QStringLiteral("a") + nul + QStringLiteral("c")},
+        {"nul", QString(nul)},
+        {"empty", QString()},
+    };
+    const CollectionReference c = db.collection(collectionName() + QStringLiteral("_texts"));
+    WriteBatch batch = db.batch();
+    for (const auto& [id, text] : texts)
+        batch.set(c.doc(id), makeFields({{"s", text}, {"m", Value(makeFields({{"s", text}}))}, {"l", Value(ValueList{Value(text)})}}));
+    await(batch.commit());
+    // Written by another tool with other escapes: "café", NUL, "/x". Not a raw literal: the
+    // compiler would turn the escapes into characters.
+    writeRawRow(c.path(), QStringLiteral("tool"), "{\"s\": {\"stringValue\": \"caf\\u00E9\\u0000\\/x\"}}");
+
+    for (const auto& [id, text] : texts) {
+        for (const char* field : {"s", "m.s"}) {
+            const QuerySnapshot found = await(c.where(QString::fromLatin1(field), text).get());
+            ASSERT_EQ(found.size(), 1) << id.toStdString() << " " << field;
+            EXPECT_EQ(found.docs()[0].id(), id) << field;
+            EXPECT_EQ(fieldString(found.docs()[0].data(), QStringLiteral("s")), text) << id.toStdString();
+        }
+        const QuerySnapshot byList = await(c.where(QStringLiteral("l"), Value(ValueList{Value(text)})).get());
+        ASSERT_EQ(byList.size(), 1) << id.toStdString();
+        EXPECT_EQ(byList.docs()[0].id(), id);
+    }
+    const QString fromTool = QStringLiteral("café") + nul + QStringLiteral("/x");
+    EXPECT_EQ(await(c.where(QStringLiteral("s"), fromTool).get()).size(), 1);
+    EXPECT_TRUE(await(c.where(QStringLiteral("s"), QStringLiteral("café")).get()).empty());
+    EXPECT_TRUE(await(c.where(QStringLiteral("s"), aNulB + nul).get()).empty());
+    // A field name with NUL cannot be queried.
+    EXPECT_EQ(errorCode(c.where(QStringLiteral("s") + nul, "a").get()), error_code::invalidArgument);
 }
 
 TEST_F(Queries, FilterValuesAreDataNotSql)
 {
     const QuerySnapshot snapshot = await(collection().where(QStringLiteral("owner"), "ann' OR '1'='1").get());
     EXPECT_TRUE(snapshot.empty());
-    EXPECT_EQ(errorCode(collection().where(QStringLiteral("own\"er"), "ann").get()), QStringLiteral("invalid-argument"));
+    EXPECT_EQ(errorCode(collection().where(QStringLiteral("own\"er"), "ann").get()), error_code::invalidArgument);
 }
 
 } // namespace

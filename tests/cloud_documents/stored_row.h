@@ -1,8 +1,9 @@
-// Reads a document's row straight from the store's SQLite file, as any other tool would.
+// Reads and writes document rows straight in the store's SQLite file, as any other tool would.
 #pragma once
 
 #include "kavisto/plugins/cloud_core_state.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
@@ -46,6 +47,29 @@ inline std::optional<StoredRow> readStoredRow(const QString& path)
     sqlite3_finalize(s);
     sqlite3_close(db);
     return row;
+}
+
+// Writes a row as another tool would, bypassing the store.
+inline void writeRawRow(const QString& collection, const QString& id, const char* data)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(documentDatabaseFile().toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "INSERT OR REPLACE INTO documents (path, collection_path, doc_id, data, version,"
+                                 " create_time, update_time) VALUES (?1, ?2, ?3, ?4, 1,"
+                                 " '2024-01-01T00:00:00.000000000Z', '2024-01-01T00:00:00.000000000Z')",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    const QByteArray path = (collection + QLatin1Char('/') + id).toUtf8(), c = collection.toUtf8(), i = id.toUtf8();
+    sqlite3_bind_text(s, 1, path.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, c.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 3, i.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 4, data, -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
 }
 
 } // namespace kv::test

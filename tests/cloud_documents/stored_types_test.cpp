@@ -1,7 +1,10 @@
 #include "cloud_fixture.h"
 #include "stored_row.h"
 
+#include "kavisto/channels/error_codes.h"
+
 #include <cmath>
+#include <mutex>
 
 using namespace kv;
 using namespace kv::cloud;
@@ -86,7 +89,7 @@ TEST_F(StoredTypes, ValuesTheStoreCannotKeepAreRefused)
         {"nested empty name", makeFields({{"m", Value(makeFields({{"", 1}}))}})},
     };
     for (const auto& [name, fields] : cases) {
-        EXPECT_EQ(errorCode(ref.set(fields)), QStringLiteral("invalid-argument")) << name;
+        EXPECT_EQ(errorCode(ref.set(fields)), error_code::invalidArgument) << name;
     }
     EXPECT_FALSE(await(ref.get()).exists());
 }
@@ -119,29 +122,6 @@ TEST_F(StoredTypes, NestedMapsAndListsReadBackUnchanged)
     await(batch.commit());
     EXPECT_EQ(await(collection().doc(QStringLiteral("first")).get()).data(), first);
     EXPECT_EQ(await(collection().doc(QStringLiteral("second")).get()).data(), second);
-}
-
-// Writes a row as another tool would, bypassing the store.
-void writeRawRow(const QString& collection, const QString& id, const char* data)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(documentDatabaseFile().toUtf8().constData(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "INSERT OR REPLACE INTO documents (path, collection_path, doc_id, data, version,"
-                                 " create_time, update_time) VALUES (?1, ?2, ?3, ?4, 1,"
-                                 " '2024-01-01T00:00:00.000000000Z', '2024-01-01T00:00:00.000000000Z')",
-                                 -1, &s, nullptr),
-              SQLITE_OK);
-    const QByteArray path = (collection + QLatin1Char('/') + id).toUtf8(), c = collection.toUtf8(), i = id.toUtf8();
-    sqlite3_bind_text(s, 1, path.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(s, 2, c.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(s, 3, i.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(s, 4, data, -1, SQLITE_TRANSIENT);
-    EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
-    sqlite3_finalize(s);
-    sqlite3_close(db);
 }
 
 TEST_F(StoredTypes, RowsWrittenByOtherToolsAreRead)
@@ -183,8 +163,92 @@ TEST_F(StoredTypes, DamagedRowsGiveDataLossInsteadOfGarbage)
     for (size_t i = 0; i < damaged.size(); ++i) {
         const QString id = QStringLiteral("bad%1").arg(i);
         writeRawRow(collectionName(), id, damaged[i]);
-        EXPECT_EQ(errorCode(collection().doc(id).get()), QStringLiteral("data-loss")) << damaged[i];
+        EXPECT_EQ(errorCode(collection().doc(id).get()), error_code::dataLoss) << damaged[i];
     }
+}
+
+// Collects what is logged, from any thread (the store logs on its own).
+class LogCapture {
+public:
+    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::record); }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        std::lock_guard lock(mutex());
+        lines().clear();
+    }
+    static QStringList captured()
+    {
+        std::lock_guard lock(mutex());
+        return lines();
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext&, const QString& line)
+    {
+        std::lock_guard lock(mutex());
+        lines().append(line);
+    }
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(StoredTypes, DamagedRowsAreSkippedByQueriesAndFailOnlyTheirOwnReads)
+{
+    WriteBatch batch = db.batch();
+    batch.set(collection().doc(QStringLiteral("a")), makeFields({{"owner", "ann"}, {"rank", 1}}));
+    batch.set(collection().doc(QStringLiteral("m")), makeFields({{"owner", "ann"}, {"rank", 2}}));
+    batch.set(collection().doc(QStringLiteral("z")), makeFields({{"owner", "ann"}, {"rank", 3}}));
+    await(batch.commit());
+    const std::vector<std::pair<QString, const char*>> damaged = {
+        {QStringLiteral("b_year_10000"),
+         R"({"owner": {"stringValue": "ann"}, "rank": {"integerValue": "4"}, "at": {"timestampValue": "10000-01-01T00:00:00Z"}})"},
+        {QStringLiteral("c_year_0"),
+         R"({"owner": {"stringValue": "ann"}, "rank": {"integerValue": "5"}, "at": {"timestampValue": "0000-12-31T00:00:00Z"}})"},
+        {QStringLiteral("d_not_json"), R"({"owner": {"stringValue": "ann"}, "rank": )"},
+    };
+    for (const auto& [id, data] : damaged)
+        writeRawRow(collectionName(), id, data);
+
+    LogCapture log;
+    const QStringList good = {"a", "m", "z"};
+    const std::vector<std::pair<const char*, Query>> queries = {
+        {"all", collection()},
+        {"equality", collection().where(QStringLiteral("owner"), "ann")},
+        {"order", collection().orderBy(QStringLiteral("rank"))},
+        {"limit", collection().limit(10)},
+    };
+    for (const auto& [name, query] : queries) {
+        const QuerySnapshot found = await(query.get());
+        QStringList ids;
+        for (const DocumentSnapshot& doc : found.docs())
+            ids.append(doc.id());
+        EXPECT_EQ(ids, good) << name;
+    }
+    for (const auto& [id, data] : damaged) {
+        EXPECT_EQ(errorCode(collection().doc(id).get()), error_code::dataLoss) << id.toStdString();
+        EXPECT_EQ(errorCode(collection().doc(id).update(makeFields({{"rank", 9}}))), error_code::dataLoss) << id.toStdString();
+    }
+    // Each skipped row is named, with its code.
+    const QStringList lines = LogCapture::captured();
+    for (const auto& [id, data] : damaged) {
+        const QString path = collectionName() + QLatin1Char('/') + id;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.contains(error_code::dataLoss) && line.contains(path);
+        })) << lines.join(QLatin1Char('\n')).toStdString();
+    }
+    // A damaged row can be replaced whole, and is whole again.
+    await(collection().doc(QStringLiteral("d_not_json")).set(makeFields({{"owner", "ann"}})));
+    EXPECT_EQ(await(collection().where(QStringLiteral("owner"), "ann").get()).size(), 4);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include "kavisto/channels/cloud_types.h"
 
+#include <QDebug>
+
 #include <map>
 #include <variant>
 
@@ -85,13 +87,17 @@ const ValueMap& writeData(const Value& write)
     return data.toMap();
 }
 
+// The document text for SQL JSON functions; text that is not JSON reads as none, so one damaged
+// row cannot fail a whole query.
+constexpr const char* kJsonData = "(CASE WHEN json_valid(d.data) THEN d.data END)";
+
 // A JSON path to a typed field value: "$.\"a\".mapValue.fields.\"b\"".
 std::string jsonFieldPath(const QString& fieldPath)
 {
     std::string out = "$";
     bool first = true;
     for (const QString& part : parseFieldPath(fieldPath)) {
-        if (part.contains(QLatin1Char('"')) || part.contains(QLatin1Char('\\')))
+        if (part.contains(QLatin1Char('"')) || part.contains(QLatin1Char('\\')) || part.contains(QChar(0)))
             throwInvalid(QStringLiteral("Field path \"%1\" cannot be used in a query").arg(fieldPath));
         if (!first)
             out += ".mapValue.fields";
@@ -118,11 +124,18 @@ struct SqlBuilder {
 std::string equalityCondition(SqlBuilder& b, const QString& field, const Value& value)
 {
     const std::string path = jsonFieldPath(field);
+    const std::string data = kJsonData;
     auto scalar = [&](const char* kind, SqlParameter p) {
-        return "json_extract(d.data, " + b.param(path + "." + kind) + ") = " + b.param(std::move(p));
+        return "json_extract(" + data + ", " + b.param(path + "." + kind) + ") = " + b.param(std::move(p));
     };
-    if (value.isString())
-        return scalar("stringValue", value.toString().toStdString());
+    // json_extract ends a text at its first NUL. It still picks the candidates quickly; the whole
+    // literal, decoded, decides.
+    if (value.isString()) {
+        const std::string text = value.toString().toStdString();
+        const std::string stringPath = b.param(path + ".stringValue");
+        return "CASE WHEN json_extract(" + data + ", " + stringPath + ") = " + b.param(text.substr(0, text.find('\0')))
+            + " THEN json_string_text(" + data + " -> " + stringPath + ") = " + b.param(text) + " ELSE 0 END";
+    }
     if (value.isInt())
         return scalar("integerValue", std::to_string(value.toInt()));
     if (value.isBool())
@@ -130,12 +143,26 @@ std::string equalityCondition(SqlBuilder& b, const QString& field, const Value& 
     if (value.isDouble())
         return scalar("doubleValue", value.toDouble());
     if (value.isNull())
-        return "json_type(d.data, " + b.param(path + ".nullValue") + ") = 'null'";
+        return "json_type(" + data + ", " + b.param(path + ".nullValue") + ") = 'null'";
     if (auto ts = StoreTimestamp::fromValue(value))
         return scalar("timestampValue", ts->toText());
     // Maps, lists and bytes compare as their whole typed form.
     const std::string encoded = encodeValueText(value, StoreTimestamp{});
-    return "json_extract(d.data, " + b.param(path) + ") = json(" + b.param(encoded) + ")";
+    return "json_extract(" + data + ", " + b.param(path) + ") = json(" + b.param(encoded) + ")";
+}
+
+// SQL json_string_text(literal): the text of a JSON string literal, NUL characters included;
+// null for anything else.
+void jsonStringText(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    std::optional<std::string> text;
+    if (sqlite3_value_type(arguments[0]) == SQLITE_TEXT)
+        text = decodeJsonString(std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(arguments[0])),
+                                                 size_t(sqlite3_value_bytes(arguments[0]))));
+    if (text)
+        sqlite3_result_text(context, text->data(), int(text->size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_result_null(context);
 }
 
 } // namespace
@@ -160,6 +187,7 @@ void DocumentDatabase::open(const QString& root)
               " update_time TEXT NOT NULL)");
     m_db.exec("CREATE INDEX IF NOT EXISTS documents_by_collection ON documents (collection_path, doc_id)");
     m_db.exec("CREATE TABLE IF NOT EXISTS store_meta (name TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+    m_db.createFunction("json_string_text", 1, &jsonStringText);
     m_root = root;
 }
 
@@ -173,7 +201,7 @@ Value DocumentDatabase::handle(const MethodCall& call)
         return commit(call.arguments);
     if (call.method == QLatin1String("query"))
         return query(call.arguments);
-    throw StoreError(QStringLiteral("unimplemented"), QStringLiteral("Unknown method %1").arg(call.method));
+    throw StoreError(error_code::unimplemented, QStringLiteral("Unknown method %1").arg(call.method));
 }
 
 Value DocumentDatabase::get(const Value& args)
@@ -192,7 +220,7 @@ int64_t DocumentDatabase::nextVersion()
     SqliteStatement bump(m_db.handle(), "INSERT INTO store_meta (name, value) VALUES ('last_version', 1)"
                                         " ON CONFLICT (name) DO UPDATE SET value = value + 1 RETURNING value");
     if (!bump.step())
-        throw StoreError(QStringLiteral("internal"), QStringLiteral("No document version"));
+        throw StoreError(error_code::internal, QStringLiteral("No document version"));
     return bump.columnInt(0);
 }
 
@@ -216,7 +244,7 @@ Value DocumentDatabase::commit(const Value& args)
             load.bind(1, path.path);
             const int64_t current = load.step() ? load.columnInt(0) : 0;
             if (current != version.toInt())
-                throw StoreError(QStringLiteral("aborted"),
+                throw StoreError(error_code::aborted,
                                  QStringLiteral("The document %1 changed since this transaction read it").arg(path.path));
         }
     }
@@ -255,11 +283,11 @@ Value DocumentDatabase::commit(const Value& args)
             doc.exists = true;
         } else if (op == QLatin1String("update")) {
             if (!doc.exists)
-                throw StoreError(QStringLiteral("not-found"), QStringLiteral("No document to update: %1").arg(path.path));
+                throw StoreError(error_code::notFound, QStringLiteral("No document to update: %1").arg(path.path));
             updateFields(doc.fields(m_db.handle()), writeData(write));
         } else if (op == QLatin1String("create")) {
             if (doc.exists)
-                throw StoreError(QStringLiteral("already-exists"),
+                throw StoreError(error_code::alreadyExists,
                                  QStringLiteral("Document already exists: %1").arg(path.path));
             doc.replace(writeData(write));
             doc.exists = true;
@@ -313,7 +341,7 @@ Value DocumentDatabase::query(const Value& args)
 
     std::string from = "FROM documents d";
     if (orderBy.isString())
-        from += ", json_each(d.data, " + b.param(jsonFieldPath(orderBy.toString())) + ") o";
+        from += ", json_each(" + std::string(kJsonData) + ", " + b.param(jsonFieldPath(orderBy.toString())) + ") o";
     else if (!orderBy.isNull())
         throwInvalid(QStringLiteral("\"orderBy\" must be a field path"));
 
@@ -375,9 +403,19 @@ Value DocumentDatabase::query(const Value& args)
     for (size_t i = 0; i < b.parameters.size(); ++i)
         std::visit([&](const auto& p) { s.bind(int(i + 1), p); }, b.parameters[i]);
     ValueList docs;
-    while (s.step())
-        docs.push_back(documentSnapshot(s.columnQString(0), true, decodeFieldsText(s.columnView(1)), s.columnInt(2),
-                                        s.columnText(3), s.columnText(4)));
+    while (s.step()) {
+        const QString path = s.columnQString(0);
+        ValueMap data;
+        try {
+            data = decodeFieldsText(s.columnView(1));
+        } catch (const StoreError& e) {
+            // The others stay readable; only a read of this one fails.
+            qWarning().noquote() << QStringLiteral("[document_store/%1] Query skips the damaged document %2: %3")
+                                        .arg(e.code(), path, e.message());
+            continue;
+        }
+        docs.push_back(documentSnapshot(path, true, std::move(data), s.columnInt(2), s.columnText(3), s.columnText(4)));
+    }
     return Value::extension(cloud_wire::kQuerySnapshot, {Value(std::move(docs))});
 }
 

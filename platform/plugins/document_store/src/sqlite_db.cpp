@@ -14,8 +14,8 @@ namespace {
     const QString detail = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(db ? sqlite3_errmsg(db) : "no database"));
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_CANTOPEN || code == SQLITE_IOERR
         || code == SQLITE_FULL || code == SQLITE_READONLY)
-        throw StoreError(QStringLiteral("unavailable"), detail);
-    throw StoreError(QStringLiteral("internal"), detail);
+        throw StoreError(error_code::unavailable, detail);
+    throw StoreError(error_code::internal, detail);
 }
 
 } // namespace
@@ -114,7 +114,7 @@ void SqliteDb::open(const QString& file)
         const QString message = QStringLiteral("Cannot open the document database %1: %2")
                                     .arg(file, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
         sqlite3_close_v2(db);
-        throw StoreError(QStringLiteral("unavailable"), message);
+        throw StoreError(error_code::unavailable, message);
     }
     m_db = db;
     sqlite3_busy_timeout(m_db, 5000);
@@ -123,6 +123,14 @@ void SqliteDb::open(const QString& file)
 void SqliteDb::exec(std::string_view sql)
 {
     SqliteStatement(m_db, sql).run();
+}
+
+void SqliteDb::createFunction(const char* name, int arguments, void (*function)(sqlite3_context*, int, sqlite3_value**))
+{
+    if (sqlite3_create_function_v2(m_db, name, arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   function, nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        fail(m_db, "create function");
 }
 
 SqliteTransaction::SqliteTransaction(SqliteDb& db)

@@ -54,6 +54,8 @@ public:
     void open(const QString& file);
     bool isOpen() const { return m_db != nullptr; }
     void exec(std::string_view sql);
+    // A deterministic SQL function of UTF-8 text for this connection.
+    void createFunction(const char* name, int arguments, void (*function)(sqlite3_context*, int, sqlite3_value**));
     sqlite3* handle() const { return m_db; }
 
 private:

@@ -1,6 +1,7 @@
 // An error of the store with its code ("not-found", "aborted", ...) and message.
 #pragma once
 
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/plugin_error.h"
 
 namespace kv::document_store {
@@ -15,7 +16,7 @@ public:
 
 [[noreturn]] inline void throwInvalid(const QString& message)
 {
-    throw StoreError(QStringLiteral("invalid-argument"), message);
+    throw StoreError(error_code::invalidArgument, message);
 }
 
 } // namespace kv::document_store

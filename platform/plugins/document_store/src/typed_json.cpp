@@ -220,32 +220,37 @@ void writeValue(std::string& out, const Value& value, const StoreTimestamp& serv
 
 [[noreturn]] void corrupt(const char* what)
 {
-    throw StoreError(QStringLiteral("data-loss"),
+    throw StoreError(error_code::dataLoss,
                      QStringLiteral("Stored document is not valid typed JSON: %1").arg(QLatin1String(what)));
 }
 
 constexpr int kMaxDepth = 256;
 
-// A parser for exactly the typed JSON above (any whitespace, any escapes), building Values as
-// it goes: one pass, no intermediate tree.
-class TypedJsonReader {
+// Reading JSON tokens from text; throws StoreError("data-loss") on malformed input.
+class JsonCursor {
 public:
-    explicit TypedJsonReader(std::string_view text)
+    explicit JsonCursor(std::string_view text)
         : m_p(text.data())
         , m_end(text.data() + text.size())
     {
     }
 
-    ValueMap readDocument()
+    // One JSON string literal and nothing after it.
+    std::string readStringLiteral()
     {
-        ValueMap fields = readFields(0);
+        std::string text(readString());
+        expectEnd();
+        return text;
+    }
+
+protected:
+    void expectEnd()
+    {
         skipSpace();
         if (m_p != m_end)
             corrupt("trailing data");
-        return fields;
     }
 
-private:
     void skipSpace()
     {
         while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
@@ -366,6 +371,25 @@ private:
         }
     }
 
+    const char* m_p;
+    const char* m_end;
+    std::string m_scratch;
+};
+
+// A parser for exactly the typed JSON above (any whitespace, any escapes), building Values as
+// it goes: one pass, no intermediate tree.
+class TypedJsonReader : private JsonCursor {
+public:
+    using JsonCursor::JsonCursor;
+
+    ValueMap readDocument()
+    {
+        ValueMap fields = readFields(0);
+        expectEnd();
+        return fields;
+    }
+
+private:
     static QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
     // Field names repeat across the maps of a document; each distinct name is decoded once and
@@ -543,9 +567,6 @@ private:
         corrupt("unknown value kind");
     }
 
-    const char* m_p;
-    const char* m_end;
-    std::string m_scratch;
     std::unordered_map<std::string_view, QString> m_keys;
     std::deque<ValueMap> m_scratchMaps;
     std::deque<ValueList> m_scratchLists;
@@ -569,6 +590,15 @@ std::string encodeValueText(const Value& value, const StoreTimestamp& serverTime
 ValueMap decodeFieldsText(std::string_view text)
 {
     return TypedJsonReader(text).readDocument();
+}
+
+std::optional<std::string> decodeJsonString(std::string_view literal)
+{
+    try {
+        return JsonCursor(literal).readStringLiteral();
+    } catch (const StoreError&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace kv::document_store

@@ -8,6 +8,7 @@
 
 #include "kavisto/channels/value.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,8 @@ std::string encodeValueText(const Value& value, const StoreTimestamp& serverTime
 
 // Throws StoreError("data-loss") for text that is not typed JSON.
 ValueMap decodeFieldsText(std::string_view text);
+// The text of one JSON string literal, any escapes and NUL characters included; nothing when
+// `literal` is not one.
+std::optional<std::string> decodeJsonString(std::string_view literal);
 
 } // namespace kv::document_store

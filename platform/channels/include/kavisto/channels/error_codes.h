@@ -27,6 +27,7 @@ inline constexpr QLatin1StringView dataLoss{"data-loss"};
 inline constexpr QLatin1StringView duplicateApp{"duplicate-app"};
 inline constexpr QLatin1StringView internal{"internal"};
 inline constexpr QLatin1StringView unknown{"unknown"};
+inline constexpr QLatin1StringView unimplemented{"unimplemented"};
 
 // File storage.
 inline constexpr QLatin1StringView objectNotFound{"object-not-found"};
