@@ -3,6 +3,7 @@
 #include "core/cloud/cloud_exception.h"
 #include "core/platform/platform_channels.h"
 #include "kavisto/channels/cloud_types.h"
+#include "kavisto/channels/error_codes.h"
 
 namespace kv::cloud::detail {
 
@@ -18,10 +19,11 @@ QCoro::Task<Value> callDocumentStore(QString method, Value arguments)
 
 namespace {
 
+// A lone surrogate has no UTF-8 form: stored, it would become another name.
 bool validSegment(const QString& segment)
 {
     return !segment.isEmpty() && segment != QLatin1String(".") && segment != QLatin1String("..")
-        && !segment.contains(QChar(0));
+        && !segment.contains(QChar(0)) && segment.isValidUtf16();
 }
 
 void checkPath(const QString& path, bool document)
@@ -31,7 +33,7 @@ void checkPath(const QString& path, bool document)
     if (valid && (segments.size() % 2 == 0) != document)
         valid = false;
     if (!valid)
-        throw FirestoreException(QStringLiteral("invalid-argument"),
+        throw FirestoreException(kv::error_code::invalidArgument,
                                  (document ? QStringLiteral("Invalid document path: \"%1\"")
                                            : QStringLiteral("Invalid collection path: \"%1\""))
                                      .arg(path));
