@@ -1,4 +1,9 @@
 #include "cloud_fixture.h"
+#include "virtual_clock.h"
+
+#include "kavisto/channels/error_codes.h"
+
+#include <QTest>
 
 using namespace kv;
 using namespace kv::cloud;
@@ -36,6 +41,61 @@ TEST_F(TransactionsAndBatches, ConflictingTransactionIsRetriedAndKeepsBothChange
     EXPECT_EQ(await(ref.get()).data(), makeFields({{"count", 42}, {"note", "written meanwhile"}}));
 }
 
+QCoro::Task<void> increment(Transaction& tx, DocumentReference ref)
+{
+    const DocumentSnapshot snapshot = co_await tx.get(ref);
+    tx.update(ref, makeFields({{"count", fieldInt(snapshot.data(), QStringLiteral("count")).value_or(0) + 1}}));
+}
+
+struct Outcomes {
+    int committed = 0;
+    int failed = 0;
+    int done() const { return committed + failed; }
+};
+
+QCoro::Task<void> incrementOnce(Firestore db, DocumentReference ref, Outcomes* outcomes)
+{
+    try {
+        co_await db.runTransaction(&increment, ref);
+        ++outcomes->committed;
+    } catch (const FirestoreException&) {
+        ++outcomes->failed;
+    }
+}
+
+// All start together, so all but one conflict on their first commit. Time only moves once every
+// transaction is waiting or done: what wakes together runs together.
+TEST_F(TransactionsAndBatches, ConcurrentIncrementsOfOneDocumentAllCommit)
+{
+    const DocumentReference ref = collection().doc(QStringLiteral("contended"));
+    await(ref.set(makeFields({{"count", 0}})));
+    VirtualClock clock;
+    core::RetryPolicy retry = Firestore::defaultTransactionRetry();
+    retry.sleep = clock.sleep();
+    const Firestore contended = db.withTransactionRetry(retry);
+
+    constexpr int kTransactions = 10;
+    Outcomes outcomes;
+    std::vector<QCoro::Task<void>> running;
+    for (int i = 0; i < kTransactions; ++i)
+        running.push_back(incrementOnce(contended, ref, &outcomes));
+    while (outcomes.done() < kTransactions) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.parked() + outcomes.done() == kTransactions; }, 10000));
+        clock.advance();
+    }
+
+    EXPECT_EQ(outcomes.committed, kTransactions);
+    EXPECT_EQ(fieldInt(await(ref.get()).data(), QStringLiteral("count")), kTransactions);
+    // The first conflicts waited 10 to 20 ms, each at random.
+    ASSERT_GE(clock.waits().size(), size_t(kTransactions - 1));
+    const std::vector<std::chrono::milliseconds> first(clock.waits().begin(), clock.waits().begin() + kTransactions - 1);
+    for (const auto wait : first) {
+        EXPECT_GE(wait.count(), 10);
+        EXPECT_LE(wait.count(), 20);
+    }
+    EXPECT_NE(std::count(first.begin(), first.end(), first.front()), kTransactions - 1);
+}
+
 QCoro::Task<void> alwaysInterfered(Transaction& tx, DocumentReference ref, int* attempts)
 {
     ++*attempts;
@@ -45,13 +105,26 @@ QCoro::Task<void> alwaysInterfered(Transaction& tx, DocumentReference ref, int* 
     tx.set(ref, makeFields({{"from", "transaction"}}));
 }
 
-TEST_F(TransactionsAndBatches, TransactionGivesUpWithAbortedAfterFiveAttempts)
+TEST_F(TransactionsAndBatches, TransactionGivesUpWithAbortedAfterFiveAttemptsAndGrowingWaits)
 {
     const DocumentReference ref = collection().doc(QStringLiteral("busy"));
     int attempts = 0;
-    EXPECT_EQ(errorCode(db.runTransaction(&alwaysInterfered, ref, &attempts)), QStringLiteral("aborted"));
+    std::vector<std::chrono::milliseconds> waits;
+    core::RetryPolicy retry = Firestore::defaultTransactionRetry();
+    retry.sleep = [&waits](std::chrono::milliseconds wait) -> QCoro::Task<void> {
+        waits.push_back(wait);
+        return []() -> QCoro::Task<void> { co_return; }();
+    };
+    EXPECT_EQ(errorCode(db.withTransactionRetry(retry).runTransaction(&alwaysInterfered, ref, &attempts)),
+              error_code::aborted);
     EXPECT_EQ(attempts, 5);
     EXPECT_EQ(await(ref.get()).data(), makeFields({{"attempt", 5}}));
+    // After attempt n, a wait within (10, 20] ms times 2^(n-1).
+    ASSERT_EQ(waits.size(), size_t(4));
+    for (size_t i = 0; i < waits.size(); ++i) {
+        EXPECT_GE(waits[i].count(), 10 << i) << i;
+        EXPECT_LE(waits[i].count(), 20 << i) << i;
+    }
 }
 
 // Creates the document unless it exists; on the first attempt another writer creates it in between.
@@ -100,7 +173,7 @@ TEST_F(TransactionsAndBatches, BatchWithOneFailingWriteChangesNothing)
     batch.update(kept, makeFields({{"v", 2}}));
     batch.remove(kept);
     batch.update(collection().doc(QStringLiteral("missing")), makeFields({{"v", 3}}));
-    EXPECT_EQ(errorCode(batch.commit()), QStringLiteral("not-found"));
+    EXPECT_EQ(errorCode(batch.commit()), error_code::notFound);
 
     EXPECT_FALSE(await(collection().doc(QStringLiteral("new")).get()).exists());
     EXPECT_EQ(await(kept.get()).data(), makeFields({{"v", 1}}));

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const RetryPolicy fast{3, 100ms, 5ms};
+const RetryPolicy fast{.attempts = 3, .attemptLimit = 100ms, .backoffStep = 5ms};
 
 struct Counter {
     int calls = 0;
@@ -81,4 +81,105 @@ TEST(Retry, TheThirdErrorPassesOnAndALateAttemptMayStillFinish)
     // The timed-out attempts were not cancelled.
     (void)QTest::qWaitFor([&] { return slow->finished == 3; }, 2000);
     EXPECT_EQ(slow->finished, 3);
+}
+
+TEST(Retry, WaitsGrowByTheirShapeWithinTheirRandomShare)
+{
+    using G = BackoffGrowth;
+    struct Case {
+        G growth;
+        double jitter;
+        int attempt;
+        double draw;
+        std::chrono::milliseconds wait;
+    };
+    const Case cases[] = {
+        {G::linear, 0, 1, 0.7, 100ms}, // no random share: the draw does not matter
+        {G::linear, 0, 3, 0.2, 300ms},
+        {G::doubling, 0, 1, 0.5, 100ms},
+        {G::doubling, 0, 4, 0.5, 800ms},
+        {G::doubling, 0.5, 1, 0.0, 100ms}, // the top of the share
+        {G::doubling, 0.5, 1, 0.999, 50ms}, // its bottom
+        {G::doubling, 0.5, 3, 0.5, 300ms},
+        {G::doubling, 1, 2, 0.25, 150ms},
+    };
+    for (const Case& c : cases) {
+        RetryPolicy policy;
+        policy.backoffStep = 100ms;
+        policy.growth = c.growth;
+        policy.jitter = c.jitter;
+        EXPECT_EQ(policy.waitAfter(c.attempt, c.draw), c.wait) << c.attempt << " " << c.draw;
+    }
+}
+
+namespace {
+
+struct Conflict : std::runtime_error {
+    Conflict()
+        : std::runtime_error("conflict")
+    {
+    }
+};
+
+// Attempt n throws a conflict ('c') or another error ('x'), or answers its number, as `plan` says.
+QCoro::Task<int> planned(std::shared_ptr<Counter> counter, QString plan)
+{
+    const QChar what = plan.at(counter->calls++);
+    if (what == QLatin1Char('c'))
+        throw Conflict();
+    if (what == QLatin1Char('x'))
+        throw std::logic_error("broken");
+    co_return counter->calls;
+}
+
+QCoro::Task<void> noWait() { co_return; }
+
+} // namespace
+
+TEST(Retry, OnlyRetryableErrorsAreRetriedEachAfterItsWait)
+{
+    struct Case {
+        QString plan;
+        int calls;
+        int waits;
+        bool answers;
+    };
+    const Case cases[] = {
+        {"v", 1, 0, true},
+        {"ccv", 3, 2, true},
+        {"cx", 2, 1, false},    // another error passes on at once
+        {"ccccc", 5, 4, false}, // the attempts run out
+    };
+    for (const Case& c : cases) {
+        auto counter = std::make_shared<Counter>();
+        std::vector<std::chrono::milliseconds> waits;
+        int errorsSeen = 0;
+        RetryPolicy policy{.attempts = 5, .backoffStep = 10ms, .growth = BackoffGrowth::doubling, .jitter = 0.5};
+        policy.sleep = [&waits](std::chrono::milliseconds wait) {
+            waits.push_back(wait);
+            return noWait();
+        };
+        auto run = retrying<int>([counter, plan = c.plan] { return planned(counter, plan); }, policy,
+                                 [&errorsSeen](const std::exception_ptr& error, int) {
+                                     ++errorsSeen;
+                                     try {
+                                         std::rethrow_exception(error);
+                                     } catch (const Conflict&) {
+                                         return true;
+                                     } catch (...) {
+                                         return false;
+                                     }
+                                 });
+        if (c.answers)
+            EXPECT_EQ(kv::test::await(std::move(run)), c.calls) << c.plan.toStdString();
+        else
+            EXPECT_ANY_THROW(kv::test::await(std::move(run))) << c.plan.toStdString();
+        EXPECT_EQ(counter->calls, c.calls) << c.plan.toStdString();
+        EXPECT_EQ(errorsSeen, c.plan.count(QLatin1Char('c')) + c.plan.count(QLatin1Char('x'))) << c.plan.toStdString();
+        ASSERT_EQ(int(waits.size()), c.waits) << c.plan.toStdString();
+        for (int i = 0; i < c.waits; ++i) {
+            EXPECT_GE(waits[size_t(i)], 5ms * (1 << i)) << c.plan.toStdString();
+            EXPECT_LE(waits[size_t(i)], 10ms * (1 << i)) << c.plan.toStdString();
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "core/cloud/firestore.h"
 
+#include "kavisto/channels/error_codes.h"
+
 #include <QDebug>
 
 namespace kv::cloud {
@@ -12,17 +14,35 @@ DocumentReference Firestore::doc(const QString& path) const { return DocumentRef
 
 WriteBatch Firestore::batch() const { return WriteBatch(); }
 
-QCoro::Task<bool> Firestore::commitAttempt(Transaction& transaction, int attempt)
+core::RetryPolicy Firestore::defaultTransactionRetry()
+{
+    core::RetryPolicy policy;
+    policy.attempts = kTransactionMaxAttempts;
+    policy.backoffStep = std::chrono::milliseconds(20);
+    policy.growth = core::BackoffGrowth::doubling;
+    policy.jitter = 0.5;
+    return policy;
+}
+
+Firestore Firestore::withTransactionRetry(core::RetryPolicy policy) const
+{
+    Firestore copy(*this);
+    copy.m_transactionRetry = std::move(policy);
+    return copy;
+}
+
+bool Firestore::retryableConflict(const std::exception_ptr& error, int attempt)
 {
     try {
-        co_await transaction.commit();
-        co_return true;
+        std::rethrow_exception(error);
     } catch (const FirestoreException& e) {
-        if (e.code() != QLatin1String("aborted") || attempt >= kTransactionMaxAttempts)
-            throw;
-        qDebug().noquote() << "Transaction attempt" << attempt << "conflicted; trying again";
+        if (e.code() != error_code::aborted)
+            return false;
+        qDebug().noquote() << "Transaction attempt" << attempt << "conflicted";
+        return true;
+    } catch (...) {
+        return false;
     }
-    co_return false;
 }
 
 } // namespace kv::cloud
