@@ -16,9 +16,16 @@ set(KV_DEFAULT_AVATAR_URL "http://127.0.0.1:8090/avatar.png" CACHE STRING "Defau
 set(KV_PRIVACY_POLICY_URL "http://127.0.0.1:5173/privacy-policy" CACHE STRING "Privacy-policy page")
 
 set(KV_STORAGE_PORT "47615" CACHE STRING "Loopback port of the file download server")
-set(KV_REACHABILITY_PROBE_HOSTS "127.0.0.1" CACHE STRING "Semicolon-separated addresses the internet probe tries on port 53")
+set(KV_REACHABILITY_PROBE_TARGETS "" CACHE STRING
+    "Semicolon-separated host:port pairs ([v6 address]:port) the reachability probe connects to; empty: the embedded storage server, 127.0.0.1:<KV_STORAGE_PORT>")
 
-string(REPLACE ";" "\", \"" KV_PROBE_HOSTS_INIT "${KV_REACHABILITY_PROBE_HOSTS}")
+# With the embedded cloud, being online means reaching that cloud.
+if(KV_REACHABILITY_PROBE_TARGETS STREQUAL "")
+  set(KV_PROBE_TARGETS "127.0.0.1:${KV_STORAGE_PORT}")
+else()
+  set(KV_PROBE_TARGETS "${KV_REACHABILITY_PROBE_TARGETS}")
+endif()
+string(REPLACE ";" "\", \"" KV_PROBE_TARGETS_INIT "${KV_PROBE_TARGETS}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/deployment_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/kavisto/deployment_settings.h @ONLY)
 add_library(kv_deployment INTERFACE)

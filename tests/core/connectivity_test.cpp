@@ -2,7 +2,11 @@
 #include "core/services/network/network_status_listener.h"
 #include "core/widgets/toast.h"
 
+#include "kavisto/plugins/file_storage.h"
 #include "test_await.h"
+#include "test_engine.h"
+
+#include <kavisto/deployment_settings.h>
 
 #include <QTcpServer>
 #include <QTest>
@@ -132,17 +136,64 @@ TEST(TcpReachabilityProbe, ReachableWhenOneLoopbackAddressAccepts)
     closed.close();
 
     struct Case {
-        QStringList hosts;
-        quint16 port;
+        QList<ProbeTarget> targets;
         bool reachable;
     };
     const Case cases[] = {
-        {{"127.0.0.1"}, open.serverPort(), true},
-        {{"127.0.0.1"}, closedPort, false},
-        {{}, open.serverPort(), false},
+        {{{"127.0.0.1", open.serverPort()}}, true},
+        {{{"127.0.0.1", closedPort}}, false},
+        {{{"127.0.0.1", closedPort}, {"127.0.0.1", open.serverPort()}}, true},
+        {{}, false},
     };
     for (const Case& c : cases) {
-        TcpReachabilityProbe probe(c.hosts, c.port, 2s);
-        EXPECT_EQ(kv::test::await(probe.test()), c.reachable) << c.port;
+        TcpReachabilityProbe probe(c.targets, 2s);
+        EXPECT_EQ(kv::test::await(probe.test()), c.reachable) << c.targets.size();
     }
+}
+
+TEST(ProbeTargets, TheDefaultIsTheEmbeddedStorageServer)
+{
+    EXPECT_EQ(deploymentProbeTargets(),
+              (QList<ProbeTarget>{{"127.0.0.1", quint16(kv::deployment::storagePort)}}));
+
+    const std::pair<QString, std::optional<ProbeTarget>> cases[] = {
+        {"127.0.0.1:47615", ProbeTarget{"127.0.0.1", 47615}},
+        {"localhost:8080", ProbeTarget{"localhost", 8080}},
+        {"[::1]:53", ProbeTarget{"::1", 53}},
+        {"::1:53", std::nullopt},
+        {"127.0.0.1", std::nullopt},
+        {"127.0.0.1:", std::nullopt},
+        {":53", std::nullopt},
+        {"127.0.0.1:0", std::nullopt},
+        {"127.0.0.1:70000", std::nullopt},
+        {"127.0.0.1:port", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parseProbeTarget(text), expected) << text.toStdString();
+}
+
+// The real probe against the real download server of the file store.
+TEST_F(ConnectivityTest, TheStorageServerRunningShowsNothingAndItsStopOneToast)
+{
+    kv::plugins::setFileStorageServerPortForTesting(0); // a free port; other test programs run beside this one
+    auto engine = std::make_unique<kv::test::TestEngine>();
+    const quint16 port = kv::plugins::fileStorageDownloadPort();
+    auto realProbe = std::make_shared<TcpReachabilityProbe>(QList<ProbeTarget>{{"127.0.0.1", port}}, 2s);
+    realProbe->setInterval(1h);
+    auto w = std::make_unique<ManualWatcher>();
+    watcher = w.get();
+    service = std::make_unique<NetworkConnectivityService>(realProbe, std::move(w));
+    listener = new NetworkStatusListener(*service, nullptr, &host);
+
+    kv::test::await(service->start());
+    EXPECT_EQ(service->currentStatus(), NetworkStatus::online);
+    EXPECT_TRUE(overlay->messages().isEmpty());
+
+    engine.reset(); // the download server stops with its engine
+    watcher->report();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->currentStatus() == NetworkStatus::offline; }, 5000));
+    // A further report finds it stopped again and shows nothing new.
+    watcher->report();
+    EXPECT_FALSE(kv::test::await(realProbe->test()));
+    EXPECT_EQ(overlay->messages(), QStringList{NetworkStatusListener::kOfflineMessage});
 }

@@ -3,6 +3,7 @@
 #include "core/widgets/toast.h"
 
 #include <QCoreApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -31,6 +32,34 @@ TEST(Toast, ToastsStackAtTheTopRightAndCloseByTheirButton)
     QTest::mouseClick(buttons.first(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(overlay->messages(), QStringList{"Back online."});
+}
+
+TEST(Toast, TwoToastsAtOnceAreEachShownWholeOneBelowTheOther)
+{
+    QWidget window;
+    window.resize(1280, 800);
+    auto* overlay = new ToastOverlay(&window);
+    ToastOverlay::setCurrent(overlay);
+    window.show();
+
+    showToast("Server error. Please try again later.");
+    QCoreApplication::processEvents();
+    // The second arrives while the first is on screen.
+    showToast("Login failed: Incorrect password");
+    QCoreApplication::processEvents();
+
+    const auto toasts = overlay->findChildren<QFrame*>("toast");
+    ASSERT_EQ(toasts.size(), 2);
+    for (QFrame* toast : toasts) {
+        auto* text = toast->findChild<QLabel*>("toastMessage");
+        SCOPED_TRACE(text->text().toStdString());
+        EXPECT_TRUE(toast->isVisible());
+        EXPECT_GE(toast->height(), toast->sizeHint().height());
+        EXPECT_GE(text->width(), text->sizeHint().width());
+        EXPECT_GE(text->height(), text->sizeHint().height());
+        EXPECT_TRUE(overlay->rect().contains(QRect(toast->mapTo(overlay, QPoint(0, 0)), toast->size())));
+    }
+    EXPECT_FALSE(toasts[0]->geometry().intersects(toasts[1]->geometry()));
 }
 
 TEST(SnackBar, EachKindHasItsColour)

@@ -3,6 +3,7 @@
 #include <kavisto/deployment_settings.h>
 
 #include <QCoroSignal>
+#include <QDebug>
 #include <QPointer>
 #include <QTcpSocket>
 
@@ -46,25 +47,48 @@ QCoro::Task<void> ReachabilityProbe::runCheck(quint64 generation)
     Q_EMIT self->statusChanged(connected);
 }
 
-namespace {
-
-QStringList deploymentProbeHosts()
+std::optional<ProbeTarget> parseProbeTarget(const QString& text)
 {
-    QStringList hosts;
-    for (const char* host : kv::deployment::reachabilityProbeHosts)
-        if (*host)
-            hosts << QString::fromUtf8(host);
-    return hosts;
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return std::nullopt;
+    QString host = text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    else if (host.contains(QLatin1Char(':')))
+        return std::nullopt; // a v6 address needs its brackets
+    bool ok = false;
+    const uint port = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || host.isEmpty() || port == 0 || port > 65535)
+        return std::nullopt;
+    return ProbeTarget{host, quint16(port)};
 }
+
+QList<ProbeTarget> deploymentProbeTargets()
+{
+    QList<ProbeTarget> targets;
+    for (const char* entry : kv::deployment::reachabilityProbeTargets) {
+        const QString text = QString::fromUtf8(entry).trimmed();
+        if (text.isEmpty())
+            continue;
+        if (const auto target = parseProbeTarget(text))
+            targets << *target;
+        else
+            qWarning().noquote() << "Reachability probe: ignoring the malformed target" << text;
+    }
+    return targets;
+}
+
+namespace {
 
 // Tries every address at once; answers as soon as one connects or all have failed.
 class ConnectRace : public QObject {
     Q_OBJECT
 public:
-    ConnectRace(const QStringList& hosts, quint16 port, std::chrono::milliseconds limit)
-        : m_remaining(int(hosts.size()))
+    ConnectRace(const QList<ProbeTarget>& targets, std::chrono::milliseconds limit)
+        : m_remaining(int(targets.size()))
     {
-        for (const QString& host : hosts) {
+        for (const ProbeTarget& target : targets) {
             auto* socket = new QTcpSocket(this);
             connect(socket, &QTcpSocket::connected, this, [this, socket] {
                 socket->abort();
@@ -74,12 +98,12 @@ public:
                 if (--m_remaining == 0)
                     finish(false);
             });
-            socket->connectToHost(host, port);
+            socket->connectToHost(target.host, target.port);
         }
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, [this] { finish(false); });
         m_timer.start(limit);
-        if (hosts.isEmpty())
+        if (targets.isEmpty())
             QMetaObject::invokeMethod(this, [this] { finish(false); }, Qt::QueuedConnection);
     }
     std::optional<bool> result;
@@ -106,17 +130,17 @@ private:
 } // namespace
 
 TcpReachabilityProbe::TcpReachabilityProbe(QObject* parent)
-    : TcpReachabilityProbe(deploymentProbeHosts(), 53, std::chrono::seconds(10), parent)
+    : TcpReachabilityProbe(deploymentProbeTargets(), std::chrono::seconds(10), parent)
 {}
 
-TcpReachabilityProbe::TcpReachabilityProbe(QStringList hosts, quint16 port, std::chrono::milliseconds limit,
+TcpReachabilityProbe::TcpReachabilityProbe(QList<ProbeTarget> targets, std::chrono::milliseconds limit,
                                            QObject* parent)
-    : ReachabilityProbe(parent), m_hosts(std::move(hosts)), m_port(port), m_limit(limit)
+    : ReachabilityProbe(parent), m_targets(std::move(targets)), m_limit(limit)
 {}
 
 QCoro::Task<bool> TcpReachabilityProbe::test()
 {
-    auto race = std::make_shared<ConnectRace>(m_hosts, m_port, m_limit);
+    auto race = std::make_shared<ConnectRace>(m_targets, m_limit);
     if (!race->result)
         co_await qCoro(race.get(), &ConnectRace::done);
     co_return race->result.value_or(false);

@@ -1,10 +1,11 @@
-// Whether the internet can be reached: a TCP connection to port 53 of public DNS resolvers.
+// Whether the cloud can be reached: a TCP connection to the deployment's probe targets (by
+// default the embedded storage server).
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
 
 #include <chrono>
@@ -39,19 +40,30 @@ private:
     std::optional<bool> m_last;
 };
 
-// The real probe: TCP port 53 of each address, 10 s per connection, all tried at once.
+// One address the probe connects to.
+struct ProbeTarget {
+    QString host;
+    quint16 port = 0;
+    bool operator==(const ProbeTarget&) const = default;
+};
+
+// "host:port" or "[v6 address]:port"; nothing when the text is not of that form.
+std::optional<ProbeTarget> parseProbeTarget(const QString& text);
+// The deployment's probe targets; malformed entries are logged and left out.
+QList<ProbeTarget> deploymentProbeTargets();
+
+// The real probe: a TCP connection to each target, 10 s per connection, all tried at once.
 class TcpReachabilityProbe : public ReachabilityProbe {
     Q_OBJECT
 public:
-    // Defaults: the deployment's probe addresses, port 53, a 10 s time limit.
+    // Defaults: the deployment's probe targets, a 10 s time limit.
     explicit TcpReachabilityProbe(QObject* parent = nullptr);
-    TcpReachabilityProbe(QStringList hosts, quint16 port, std::chrono::milliseconds limit, QObject* parent = nullptr);
+    TcpReachabilityProbe(QList<ProbeTarget> targets, std::chrono::milliseconds limit, QObject* parent = nullptr);
 
     QCoro::Task<bool> test() override;
 
 private:
-    QStringList m_hosts;
-    quint16 m_port;
+    QList<ProbeTarget> m_targets;
     std::chrono::milliseconds m_limit;
 };
 
