@@ -87,6 +87,7 @@ ToastOverlay::ToastOverlay(QWidget* host) : QWidget(host), m_column(new QWidget(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     host->installEventFilter(this);
+    m_column->installEventFilter(this);
     relayout();
     hide(); // shown while it holds a toast
 }
@@ -101,6 +102,9 @@ void ToastOverlay::show(const QString& message)
 {
     auto* toast = new Toast(message, m_column);
     m_column->layout()->addWidget(toast);
+    // A child added to a shown parent stays hidden until shown, and its layout would leave it
+    // out of the stack's size.
+    toast->show();
     connect(toast, &QObject::destroyed, this, [this] {
         // The toast is still a child while destroyed() runs; lay out once it is gone.
         QMetaObject::invokeMethod(this, [this] { relayout(); }, Qt::QueuedConnection);
@@ -137,6 +141,9 @@ void ToastOverlay::relayout()
 
 bool ToastOverlay::eventFilter(QObject* watched, QEvent* event)
 {
+    // A toast that grows or shrinks after it was stacked gets its room.
+    if (watched == m_column && event->type() == QEvent::LayoutRequest)
+        relayout();
     if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded))
         QMetaObject::invokeMethod(this, [this] { relayout(); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
