@@ -13,6 +13,7 @@
 #include "test_routes.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -194,6 +195,113 @@ TEST_F(AccountPagesTest, SignInTestsFieldsAndResetDialogReportsItsOutcome)
     EXPECT_TRUE(dialog->isVisible());
     child<QPushButton>(dialog, "cancelButton")->click();
     ASSERT_TRUE(waitFor([&] { return guard.isNull() || !guard->isVisible(); }));
+}
+
+// The real repository, counting the requests that reach it.
+class CountingRepo : public AuthenticationRepo {
+public:
+    explicit CountingRepo(std::shared_ptr<AuthenticationRepo> real) : m_real(std::move(real)) {}
+    int logins = 0;
+    int signups = 0;
+    int resets = 0;
+    QCoro::Task<core::Result<UserModel>> login(QString emailAddress, QString password) override
+    {
+        ++logins;
+        return m_real->login(std::move(emailAddress), std::move(password));
+    }
+    QCoro::Task<core::Result<UserModel>> signUpExtended(SignupDetails details) override
+    {
+        ++signups;
+        return m_real->signUpExtended(std::move(details));
+    }
+    QCoro::Task<core::Result<UserModel>> getUser(QString userId) override { return m_real->getUser(std::move(userId)); }
+    QCoro::Task<core::Result<bool>> forgotPassword() override
+    {
+        ++resets;
+        return m_real->forgotPassword();
+    }
+
+private:
+    std::shared_ptr<AuthenticationRepo> m_real;
+};
+
+TEST_F(AccountPagesTest, PressesWhileARequestRunsSendNothingMore)
+{
+    auto counting = std::make_shared<CountingRepo>(std::make_shared<AuthenticationRepoImpl>(source));
+    auto own = std::make_shared<AuthenticationBloc>(
+        std::make_shared<LoginUsecase>(counting), std::make_shared<SignupUsecase>(counting),
+        std::make_shared<ForgotPasswordUsecase>(counting), std::make_shared<GetUserUsercase>(counting),
+        std::make_shared<core::SignedInUserService>());
+    auto* holder = new QWidget(&window);
+    holder->resize(window.size());
+    (new core::ProviderScope(holder))->provideValue<AuthenticationBloc>(own);
+    holder->show();
+
+    // Sign-up: "Create Account" pressed three times, and Enter.
+    auto* signup = new SignupPage(holder);
+    signup->resize(holder->size());
+    signup->show();
+    MultiStepSignupForm* form = signup->form();
+    const QString address = uniqueEmail(QStringLiteral("presses"));
+    child<core::LabeledField>(form, "displayNameField")->setText(QStringLiteral("Ana Lens"));
+    child<core::LabeledField>(form, "emailField")->setText(address);
+    child<core::LabeledField>(form, "mobileField")->setText(QStringLiteral("0123456789"));
+    child<core::LabeledField>(form, "passwordField")->setText(QStringLiteral("secret-pass"));
+    auto* main = child<core::BusyButton>(form, "mainButton");
+    main->click();
+    ASSERT_EQ(form->stepIndex(), 1);
+    child<core::LabeledChoice>(form, "userTypeField")->choose(QStringLiteral("Studio"));
+    child<core::LabeledChoice>(form, "referralField")->choose(QStringLiteral("Other"));
+    child<core::LabeledField>(form, "studioNameField")->setText(QStringLiteral("North Light"));
+    for (int press = 0; press < 3; ++press)
+        QTest::mouseClick(main, Qt::LeftButton);
+    form->submitSignup();
+    EXPECT_FALSE(main->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return signedInUser(own->state()).has_value(); }));
+    EXPECT_EQ(counting->signups, 1);
+    delete signup;
+
+    // Sign-in with a wrong password: three presses and Enter send one request.
+    auto* login = new LoginPage(holder);
+    login->resize(holder->size());
+    login->show();
+    auto* signIn = child<core::BusyButton>(login, "signInButton");
+    child<core::LabeledField>(login, "emailField")->setText(address);
+    child<core::LabeledField>(login, "passwordField")->setText(QStringLiteral("wrong-pass"));
+    for (int press = 0; press < 3; ++press)
+        QTest::mouseClick(signIn, Qt::LeftButton);
+    login->signIn();
+    ASSERT_TRUE(waitFor([&] { return std::holds_alternative<LoginFailed>(own->state()); }));
+    EXPECT_EQ(counting->logins, 1);
+    ASSERT_TRUE(waitFor([&] { return signIn->isEnabled(); }));
+
+    // A password the container refuses at once: each press is answered, and the button comes
+    // back even when the second refusal equals the first.
+    child<core::LabeledField>(login, "passwordField")->setText(QStringLiteral("12345 "));
+    for (int press = 0; press < 2; ++press) {
+        QTest::mouseClick(signIn, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            return std::holds_alternative<AuthValidationError>(own->state()) && signIn->isEnabled();
+        }));
+    }
+    EXPECT_EQ(counting->logins, 1);
+
+    // The reset request, in a dialog that dims the page like every other dialog.
+    const QRgb cornerBefore = window.grab().toImage().pixel(4, 4);
+    login->showForgotPasswordDialog();
+    auto* dialog = window.findChild<ForgotPasswordDialog*>(QStringLiteral("forgotPasswordDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->geometry(), window.rect());
+    EXPECT_LT(qGray(window.grab().toImage().pixel(4, 4)), qGray(cornerBefore) - 8);
+    child<core::LabeledField>(dialog, "resetEmailField")->setText(address);
+    auto* send = child<core::BusyButton>(dialog, "sendResetButton");
+    for (int press = 0; press < 3; ++press)
+        QTest::mouseClick(send, Qt::LeftButton);
+    dialog->send();
+    ASSERT_TRUE(waitFor([&] { return std::holds_alternative<PasswordResetFailed>(own->state()); }));
+    EXPECT_EQ(counting->resets, 1);
+    ASSERT_TRUE(waitFor([&] { return send->isEnabled(); }));
+    own->close();
 }
 
 TEST(ThemedIcon, EveryPictureOfTheSignInPagesIsFound)

@@ -137,5 +137,37 @@ TEST_F(HomePageTest, NewProjectDialogIgnoresBlanksAndTrimsTheName)
     EXPECT_EQ(core::AppRouter::location(), QStringLiteral("/project-detail"));
 }
 
+TEST_F(HomePageTest, PressesWhileACreationOrRenameRunsSendNothingMore)
+{
+    signIn();
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    auto* dialog = NewProjectDialog::showOver(&window);
+    dialog->nameField()->setText(QStringLiteral("Quick clicks"));
+    QPushButton* proceed = nullptr;
+    for (auto* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Continue"))
+            proceed = button;
+    ASSERT_NE(proceed, nullptr);
+    for (int press = 0; press < 3; ++press)
+        QTest::mouseClick(proceed, Qt::LeftButton);
+    dialog->submit(); // Enter in the field
+    EXPECT_FALSE(proceed->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return lastSeen<ProjectCreated>() != nullptr; }));
+    EXPECT_EQ(repository->createCalls, 1);
+    const ProjectEntity created = lastSeen<ProjectCreated>()->project;
+
+    auto* rename = new RenameProjectDialog(&window, created, int(projects->projects().indexOf(created)));
+    rename->open();
+    rename->nameField()->setText(QStringLiteral("Quick rename"));
+    QPointer<RenameProjectDialog> guard(rename);
+    rename->submit();
+    ASSERT_FALSE(guard.isNull()); // closed, deleted on the next turn
+    rename->submit();
+    ASSERT_TRUE(waitFor([&] { return lastSeen<ProjectUpdated>() != nullptr; }));
+    EXPECT_EQ(repository->updateCalls, 1);
+}
+
 } // namespace
 } // namespace kv::test

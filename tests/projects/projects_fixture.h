@@ -40,6 +40,8 @@ public:
     int gatedListCall = 0;
     Gate listGate;
     int listCalls = 0;
+    int createCalls = 0;
+    int updateCalls = 0;
 
     QCoro::Task<core::Result<QList<home::ProjectEntity>>> getProjects(QString userId) override
     {
@@ -52,10 +54,12 @@ public:
     }
     QCoro::Task<core::Result<home::ProjectEntity>> createProject(QString userId, home::ProjectEntity project) override
     {
+        ++createCalls;
         return m_real->createProject(std::move(userId), std::move(project));
     }
     QCoro::Task<core::Result<bool>> updateProject(QString userId, home::ProjectEntity project) override
     {
+        ++updateCalls;
         auto updating = m_real->updateProject(userId, project);
         auto result = co_await updating;
         if (gateUpdates)

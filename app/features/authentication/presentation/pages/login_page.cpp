@@ -53,11 +53,15 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent)
                                        this);
     buildAuthPageBody(panel, buildCard(), this);
 
-    core::blocBuilder(*m_bloc, this, [this](const AuthenticationState& state) {
-        const bool busy = std::holds_alternative<AuthLoading>(state) || std::holds_alternative<LoggingIn>(state);
-        m_signIn->setBusy(busy);
-        m_signIn->setEnabled(!busy);
-    });
+    m_signInLock = std::make_unique<core::RequestLock<AuthenticationBloc>>(
+        *m_bloc, this,
+        [](const AuthenticationState& state) {
+            return std::holds_alternative<AuthLoading>(state) || std::holds_alternative<LoggingIn>(state);
+        },
+        [this](bool busy) {
+            m_signIn->setBusy(busy);
+            m_signIn->setEnabled(!busy);
+        });
     core::blocListener(*m_bloc, this, [this](const AuthenticationState& state) {
         if (const auto* failed = std::get_if<LoginFailed>(&state))
             core::showFailureSnackBar(this, failed->message);
@@ -120,7 +124,7 @@ QWidget* LoginPage::buildCard()
 
 void LoginPage::signIn()
 {
-    if (!m_bloc || !m_signIn->isEnabled())
+    if (m_signInLock->isBusy())
         return;
     const auto emailRefusal = rules::validateEmail(m_email->text());
     const auto passwordRefusal = rules::validatePassword(m_password->text());
@@ -128,15 +132,14 @@ void LoginPage::signIn()
     m_password->setError(passwordRefusal);
     if (emailRefusal || passwordRefusal)
         return;
-    m_bloc->add(LoginEvent{ViewContext{this}, m_email->text().trimmed(), m_password->text().trimmed()});
+    m_signInLock->send(LoginEvent{ViewContext{this}, m_email->text().trimmed(), m_password->text().trimmed()});
 }
 
 void LoginPage::showForgotPasswordDialog()
 {
     if (!m_bloc)
         return;
-    auto* dialog = new ForgotPasswordDialog(*m_bloc, this);
-    dialog->open();
+    ForgotPasswordDialog::showOver(*m_bloc, this);
 }
 
 } // namespace kv::auth

@@ -1,8 +1,12 @@
 // Sign-in: the product panel and a card with the e-mail and password form.
 #pragma once
 
+#include "core/bloc/request_lock.h"
+
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 namespace kv::core {
 class BusyButton;
@@ -29,6 +33,7 @@ private:
     core::LabeledField* m_email = nullptr;
     core::LabeledField* m_password = nullptr;
     core::BusyButton* m_signIn = nullptr;
+    std::unique_ptr<core::RequestLock<AuthenticationBloc>> m_signInLock;
 };
 
 } // namespace kv::auth

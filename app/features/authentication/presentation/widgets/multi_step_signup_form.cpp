@@ -44,7 +44,7 @@ QWidget* scrollingPage(QWidget* content, QWidget* parent)
 
 } // namespace
 
-MultiStepSignupForm::MultiStepSignupForm(AuthenticationBloc& bloc, QWidget* parent) : QWidget(parent), m_bloc(&bloc)
+MultiStepSignupForm::MultiStepSignupForm(AuthenticationBloc& bloc, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("multiStepSignupForm"));
     auto* column = new QVBoxLayout(this);
@@ -104,12 +104,13 @@ MultiStepSignupForm::MultiStepSignupForm(AuthenticationBloc& bloc, QWidget* pare
 
     showStep(0, false);
 
-    core::blocBuilder(bloc, this, [this](const AuthenticationState& state) {
-        const bool signingUp = std::holds_alternative<SigningUp>(state);
-        m_main->setBusy(signingUp);
-        m_main->setEnabled(!signingUp);
-        m_previous->setEnabled(!signingUp);
-    });
+    m_signUpLock = std::make_unique<core::RequestLock<AuthenticationBloc>>(
+        bloc, this, [](const AuthenticationState& state) { return std::holds_alternative<SigningUp>(state); },
+        [this](bool busy) {
+            m_main->setBusy(busy);
+            m_main->setEnabled(!busy);
+            m_previous->setEnabled(!busy);
+        });
     core::blocListener(bloc, this, [this](const AuthenticationState& state) {
         if (const auto* failed = std::get_if<SignupFailed>(&state))
             core::showFailureSnackBar(this, failed->message);
@@ -190,6 +191,8 @@ void MultiStepSignupForm::previousStep()
 
 void MultiStepSignupForm::submitSignup()
 {
+    if (m_signUpLock->isBusy())
+        return;
     const auto userType = m_userType->choice().isEmpty()
         ? std::optional<QString>(QStringLiteral("Please select your user type"))
         : std::nullopt;
@@ -200,9 +203,9 @@ void MultiStepSignupForm::submitSignup()
     m_studioName->setError(studio);
     m_website->setError(website);
     m_referral->setError(referral);
-    if (userType || studio || website || referral || !m_bloc)
+    if (userType || studio || website || referral)
         return;
-    m_bloc->add(SignUpExtendedEvent{
+    m_signUpLock->send(SignUpExtendedEvent{
         ViewContext{this},
         m_displayName->text().trimmed(),
         m_email->text().trimmed(),

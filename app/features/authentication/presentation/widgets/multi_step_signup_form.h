@@ -1,8 +1,11 @@
 // Sign-up in two steps: basic information, then the user's profile. Sends one signUpExtended.
 #pragma once
 
-#include <QPointer>
+#include "core/bloc/request_lock.h"
+
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QPropertyAnimation;
@@ -45,7 +48,6 @@ private:
     void showStep(int step, bool animate);
     void layoutPages();
 
-    QPointer<AuthenticationBloc> m_bloc;
     int m_step = 0;
 
     QWidget* m_secondSegment;
@@ -67,6 +69,7 @@ private:
     core::LabeledField* m_studioName;
     core::LabeledField* m_website;
     core::LabeledChoice* m_referral;
+    std::unique_ptr<core::RequestLock<AuthenticationBloc>> m_signUpLock;
 };
 
 } // namespace kv::auth

@@ -56,6 +56,9 @@ NewProjectDialog::NewProjectDialog(QWidget* anchor)
     connect(m_nameField, &QLineEdit::returnPressed, this, &NewProjectDialog::submit);
 
     auto& bloc = core::BlocProvider::of<ProjectBloc>(this);
+    m_createLock = std::make_unique<core::RequestLock<ProjectBloc>>(
+        bloc, this, [](const ProjectState& state) { return std::holds_alternative<CreatingProject>(state); },
+        [proceed](bool busy) { proceed->setEnabled(!busy); });
     core::blocListener(bloc, this, [this](const ProjectState& state) {
         if (std::holds_alternative<ProjectCreated>(state)) {
             close();
@@ -76,14 +79,13 @@ NewProjectDialog* NewProjectDialog::showOver(QWidget* anchor)
 void NewProjectDialog::submit()
 {
     const QString name = m_nameField->text().trimmed();
-    if (name.isEmpty())
+    if (name.isEmpty() || m_createLock->isBusy())
         return;
     const QString id = freshProjectId();
     const QString imageUrl = core::defaultProjectImageUrl(QDateTime::currentMSecsSinceEpoch());
     const core::DateTime createdAt = core::DateTime::now();
     const core::DateTime updatedAt = core::DateTime::now();
-    core::BlocProvider::of<ProjectBloc>(this).add(
-        AddProject{core::ViewContext{this}, ProjectEntity(id, name, imageUrl, createdAt, updatedAt)});
+    m_createLock->send(AddProject{core::ViewContext{this}, ProjectEntity(id, name, imageUrl, createdAt, updatedAt)});
 }
 
 } // namespace kv::home

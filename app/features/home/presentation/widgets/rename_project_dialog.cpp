@@ -38,13 +38,13 @@ RenameProjectDialog::RenameProjectDialog(QWidget* anchor, ProjectEntity project,
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     QPushButton* cancel = core::dialog_parts::textButton(QStringLiteral("Cancel"), panel());
-    QPushButton* rename = core::dialog_parts::mainButton(QStringLiteral("Rename"), panel());
+    m_rename = core::dialog_parts::mainButton(QStringLiteral("Rename"), panel());
     buttons->addWidget(cancel);
-    buttons->addWidget(rename);
+    buttons->addWidget(m_rename);
     panelLayout()->addLayout(buttons);
 
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-    connect(rename, &QPushButton::clicked, this, &RenameProjectDialog::submit);
+    connect(m_rename, &QPushButton::clicked, this, &RenameProjectDialog::submit);
     connect(m_nameField, &QLineEdit::returnPressed, this, &RenameProjectDialog::submit);
 }
 
@@ -64,6 +64,8 @@ QString RenameProjectDialog::errorText() const
 
 void RenameProjectDialog::submit()
 {
+    if (!m_rename->isEnabled())
+        return;
     const QString name = m_nameField->text().trimmed();
     if (const auto refusal = validateProjectName(name)) {
         m_error->setText(*refusal);
@@ -74,6 +76,7 @@ void RenameProjectDialog::submit()
     const ProjectEntity renamed(m_project.id(), name, m_project.imageUrl(), m_project.createdAt(),
                                 core::DateTime::now());
     core::BlocProvider::of<ProjectBloc>(this).add(UpdateProject{core::ViewContext{this}, renamed, m_index});
+    m_rename->setEnabled(false);
     close();
 }
 

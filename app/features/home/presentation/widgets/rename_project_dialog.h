@@ -6,6 +6,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace kv::home {
 
@@ -21,6 +22,7 @@ public:
     QLineEdit* nameField() const { return m_nameField; }
     // The message under the field; empty while the name is fine.
     QString errorText() const;
+    // Sends the rename and closes; once sent, nothing more is sent.
     void submit();
 
 private:
@@ -28,6 +30,7 @@ private:
     int m_index;
     QLineEdit* m_nameField;
     QLabel* m_error;
+    QPushButton* m_rename = nullptr;
 };
 
 } // namespace kv::home
