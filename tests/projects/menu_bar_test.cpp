@@ -10,7 +10,10 @@
 
 #include <QAction>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QWidgetAction>
 
 #include <memory>
@@ -128,6 +131,38 @@ TEST(MenuSubItem, ALongLabelIsShownWholeOnTwoLines)
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     EXPECT_EQ(label->text(), text);
     entry->releaseWidget(row.release());
+}
+
+TEST(MenuBarItem, TheTitleLooksAsBeforeOnceAnEntryIsChosen)
+{
+    QWidget window;
+    window.resize(600, 300);
+    int chosen = 0;
+    auto* item = new skeleton::MenuBarItem(QStringLiteral("File"),
+                                           {skeleton::menuSubItem(QStringLiteral("Close"), [&] { ++chosen; }, QIcon(), &window)},
+                                           &window);
+    item->move(100, 10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage idle = item->grab().toImage();
+
+    QTest::mouseMove(item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->underMouse(); }, 2000));
+    EXPECT_NE(item->grab().toImage(), idle) << "the title shows the pointer on it";
+
+    // The pointer goes down into the drop-down and clicks the entry, which closes it.
+    QMenu* menu = item->entriesMenu();
+    QTimer::singleShot(0, menu, [menu] {
+        QWidget* row = menu->findChild<QLabel*>(QStringLiteral("menuEntryLabel"))->parentWidget();
+        QTest::mouseMove(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+    });
+    // Under X11 the window system tells the title nothing while its drop-down holds the pointer,
+    // so the title still counts the pointer on it when the drop-down closes.
+    QObject::connect(menu, &QMenu::aboutToHide, item, [item] { item->setAttribute(Qt::WA_UnderMouse, true); });
+    item->showMenu();
+    EXPECT_EQ(chosen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->grab().toImage() == idle; }, 2000));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_functions.h"
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,6 +42,8 @@ public:
 protected:
     void enterEvent(QEnterEvent*) override { setHighlighted(true); }
     void leaveEvent(QEvent*) override { setHighlighted(false); }
+    // A closing drop-down sends no leave: the chosen row would come back highlighted.
+    void hideEvent(QHideEvent*) override { setHighlighted(false); }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() != Qt::LeftButton)
@@ -97,6 +100,19 @@ MenuBarItem::MenuBarItem(const QString& title, const std::vector<QWidgetAction*>
         m_menu->addAction(entry);
     }
     setMenu(m_menu);
+    // While the drop-down is open it takes the pointer, so the title never hears that the
+    // pointer left; once it closes, the title drops its hover look unless the pointer is on it.
+    connect(m_menu, &QMenu::aboutToHide, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { settleHover(); }, Qt::QueuedConnection);
+    });
+}
+
+void MenuBarItem::settleHover()
+{
+    if (!rect().contains(mapFromGlobal(QCursor::pos())))
+        setAttribute(Qt::WA_UnderMouse, false);
+    setDown(false);
+    update();
 }
 
 QAction* MenuBarItem::entry(const QString& label) const

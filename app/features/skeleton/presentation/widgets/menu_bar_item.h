@@ -26,6 +26,8 @@ public:
     QAction* entry(const QString& label) const;
 
 private:
+    void settleHover();
+
     QMenu* m_menu;
 };
 
