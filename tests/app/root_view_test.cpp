@@ -4,6 +4,7 @@
 #include "core/cloud/cloud_app.h"
 #include "core/di/service_locator.h"
 #include "core/router/router.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/app_functions.h"
 #include "core/services/network/network_connectivity_service.h"
 #include "core/widgets/toast.h"
@@ -18,7 +19,9 @@
 #include "test_await.h"
 #include "test_engine.h"
 
+#include <QMainWindow>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -93,4 +96,20 @@ TEST_F(RootViewTest, StartsAtTheSplashWithoutMenuBarAndReadsContainersLazily)
     }
     // The root view's providers close what they handed out.
     EXPECT_TRUE(sl.get<kv::auth::AuthenticationBloc>().isClosed());
+}
+
+TEST_F(RootViewTest, TheWindowCannotBeMadeSmallerThanEveryPageNeeds)
+{
+    // The engine's view hosts the root view in a plain column, as the host's window does.
+    QMainWindow window;
+    auto* engineView = new QWidget;
+    auto* column = new QVBoxLayout(engineView);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new Kavisto(engineView));
+    window.setCentralWidget(engineView);
+    window.resize(1280, 800);
+    window.show();
+    window.resize(250, 250);
+    EXPECT_GE(window.width(), AppSizes::minimumWindow.width());
+    EXPECT_GE(window.height(), AppSizes::minimumWindow.height());
 }

@@ -6,6 +6,12 @@
 #include "features/home/presentation/widgets/project_grid_view.h"
 #include "features/home/presentation/widgets/rename_project_dialog.h"
 
+#include "core/theme/app_theme.h"
+#include "features/home/presentation/widgets/project_card_delegate.h"
+#include "features/home/presentation/widgets/user_box.h"
+
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -73,6 +79,43 @@ TEST(ProjectGridView, LaysOutTheColumnsWithCardsThreeTimesAsWideAsHigh)
         EXPECT_NEAR(card.width(), 3 * card.height(), 3) << columns;
         if (columns > 1)
             EXPECT_EQ(rect(1).left() - rect(0).left() - card.width(), 12) << columns;
+    }
+}
+
+TEST(ProjectCardDelegate, TheWholeUpdateTimeFitsAndTheWholeNameIsTheTooltip)
+{
+    const QString name = QStringLiteral("Zevivarad photography - wedding work at the old mill");
+    const auto updated = core::DateTime::parseIso(QStringLiteral("2026-11-28T18:25:30.945026"));
+    ASSERT_TRUE(updated.has_value());
+    ProjectGridView grid;
+    grid.projectModel()->setProjects({ProjectEntity(QStringLiteral("1"), name, QString(), *updated, *updated)});
+    const QModelIndex index = grid.projectModel()->index(0);
+    EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), name);
+    const QString lastUpdated = index.data(ProjectListModel::LastUpdatedRole).toString();
+    ASSERT_EQ(lastUpdated, QStringLiteral("Last updated on 2026-11-28 18:25:30.945026"));
+
+    const QFontMetrics metrics(core::getNormalTextStyle(12).font);
+    grid.show();
+    // The page's width at the smallest window, at the narrowest four columns, and on a wide screen.
+    for (const int windowWidth : {core::AppSizes::minimumWindow.width(), 1200, 1280, 1920}) {
+        SCOPED_TRACE(windowWidth);
+        grid.resize(windowWidth - 64, 600);
+        grid.setColumnCount(projectGridColumns(windowWidth));
+        QCoreApplication::processEvents();
+        const QRect cell = grid.visualRect(index);
+        const auto texts = ProjectCardDelegate::layOutTexts(cell, name, lastUpdated);
+        EXPECT_NE(texts.name, name) << "a long name is cut on the card";
+        EXPECT_EQ(texts.updateLines.join(QLatin1Char(' ')), lastUpdated);
+        const QRect card = ProjectCardDelegate::cardRect(cell);
+        QList<QRect> rects = texts.updateRects;
+        rects << texts.nameRect;
+        for (qsizetype i = 0; i < texts.updateLines.size(); ++i)
+            EXPECT_LE(metrics.horizontalAdvance(texts.updateLines[i]), texts.updateRects[i].width());
+        for (const QRect& rect : rects) {
+            EXPECT_TRUE(card.contains(rect));
+            EXPECT_FALSE(rect.intersects(ProjectCardDelegate::pictureRect(cell)));
+            EXPECT_FALSE(rect.intersects(ProjectCardDelegate::menuButtonRect(cell)));
+        }
     }
 }
 
@@ -167,6 +210,59 @@ TEST_F(HomePageTest, PressesWhileACreationOrRenameRunsSendNothingMore)
     rename->submit();
     ASSERT_TRUE(waitFor([&] { return lastSeen<ProjectUpdated>() != nullptr; }));
     EXPECT_EQ(repository->updateCalls, 1);
+}
+
+TEST_F(HomePageTest, AtTheSmallestWindowTheHeaderKeepsEveryControlWhole)
+{
+    // A long address, which the user box cuts so the controls keep their room.
+    const auto user = signIn(QStringLiteral("wedding-and-portrait-bookings.north-light-studio."));
+    QWidget window;
+    window.resize(core::AppSizes::minimumWindow);
+    auto* page = new HomePage(&window);
+    page->resize(window.size());
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return page->currentView() == HomePage::View::List; }));
+    QCoreApplication::processEvents();
+    EXPECT_LE(page->minimumSizeHint().width(), core::AppSizes::minimumWindow.width());
+
+    QLineEdit* search = page->searchField();
+    EXPECT_GE(search->width(), search->fontMetrics().horizontalAdvance(search->placeholderText()) + 48);
+    auto* newProject = page->findChild<QPushButton*>(QStringLiteral("newProjectButton"));
+    for (QPushButton* button : {page->sortButton(), newProject})
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    const auto inPage = [page](const QWidget* w) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); };
+    EXPECT_LT(inPage(newProject).right(), inPage(page->userBox()).left());
+    EXPECT_TRUE(page->rect().contains(inPage(page->userBox())));
+    EXPECT_NE(page->userBox()->displayedEmail(), user.emailAddress());
+    EXPECT_EQ(page->userBox()->findChild<QLabel*>(QStringLiteral("userEmail"))->toolTip(), user.emailAddress());
+}
+
+TEST_F(HomePageTest, AFailedLoadKeepsTheHeaderAndShowsTheWholeMessage)
+{
+    signIn();
+    repository->listFailure = QStringLiteral(
+        "[document_store/unavailable] The documents database could not be opened: the disk holding the data folder "
+        "is full or was removed while the program was running. Free some room or reconnect it, then try again.");
+    QWidget window;
+    window.resize(core::AppSizes::minimumWindow);
+    auto* page = new HomePage(&window);
+    page->resize(window.size());
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return page->currentView() == HomePage::View::Error; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->searchField()->isVisible());
+    EXPECT_TRUE(page->userBox()->isVisible());
+
+    auto* message = page->findChild<QLabel*>(QStringLiteral("projectsErrorMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), *repository->listFailure);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    EXPECT_TRUE(page->rect().contains(QRect(message->mapTo(page, QPoint(0, 0)), message->size())));
+
+    // Searching meanwhile leaves the message in place.
+    page->searchField()->setText(QStringLiteral("a"));
+    EXPECT_EQ(page->currentView(), HomePage::View::Error);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kv::test {
@@ -42,10 +43,14 @@ public:
     int listCalls = 0;
     int createCalls = 0;
     int updateCalls = 0;
+    // When set, listing answers a server failure with this message.
+    std::optional<QString> listFailure;
 
     QCoro::Task<core::Result<QList<home::ProjectEntity>>> getProjects(QString userId) override
     {
         const int call = ++listCalls;
+        if (listFailure)
+            co_return core::makeServerFailure(*listFailure);
         auto listing = m_real->getProjects(userId);
         auto result = co_await listing;
         if (call == gatedListCall)
@@ -131,9 +136,9 @@ protected:
     }
 
     // Signs up a new user (who gets the default project) and signs the accounts container in.
-    core::UserModel signIn()
+    core::UserModel signIn(const QString& mailbox = QStringLiteral("studio."))
     {
-        const QString email = uniqueName(QStringLiteral("studio.")) + QStringLiteral("@projects.test");
+        const QString email = uniqueName(mailbox) + QStringLiteral("@projects.test");
         auto made = await(authDatasource->signupExtended(auth::SignupDetails{
             .displayName = QStringLiteral("Ana Lens"), .emailAddress = email, .password = QStringLiteral("secret-pass"),
             .mobileNumber = QStringLiteral("0123456789"), .userType = QStringLiteral("Studio"),

@@ -46,6 +46,8 @@ Kavisto::Kavisto(QWidget* parent) : QWidget(parent), m_providers(new ProviderSco
         AppTheme::applyDarkTheme(*app);
     setAutoFillBackground(true);
     setPalette(AppTheme::darkPalette());
+    // The window that hosts the root view takes this as its own minimum through its layout.
+    setMinimumSize(AppSizes::minimumWindow);
 
     AppRouter::setRouteTable(kv::app_routes::configureRoutes);
     Router& router = AppRouter::router();

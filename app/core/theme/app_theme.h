@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QSize>
 #include <QString>
 
 class QApplication;
@@ -24,6 +25,11 @@ inline const QColor success{0x4C, 0xAF, 0x50};
 inline const QColor warning{0xFF, 0x98, 0x00};
 inline const QColor tooltipText{0x9E, 0x9E, 0x9E};
 } // namespace AppColors
+
+namespace AppSizes {
+// The smallest window every page is laid out for; the root view holds the window to it.
+inline constexpr QSize minimumWindow{960, 640};
+} // namespace AppSizes
 
 class AppTheme {
 public:

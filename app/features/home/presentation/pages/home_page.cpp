@@ -26,6 +26,9 @@
 namespace kv::home {
 namespace {
 
+constexpr int kSpinnerPage = 0;
+constexpr int kBodyPage = 1;
+
 QLabel* label(const QString& text, double size, QFont::Weight weight, const QColor& color, QWidget* parent)
 {
     auto* result = new QLabel(text, parent);
@@ -57,8 +60,7 @@ HomePage::HomePage(QWidget* parent)
 {
     setObjectName(QStringLiteral("homePage"));
     m_views->addWidget(spinnerView(this));
-    m_views->addWidget(buildListView());
-    m_views->addWidget(buildErrorView());
+    m_views->addWidget(buildBody());
 
     auto& bloc = core::BlocProvider::of<ProjectBloc>(this);
     core::blocBuilder(bloc, this, [this](const ProjectState& state) { render(state); });
@@ -67,32 +69,56 @@ HomePage::HomePage(QWidget* parent)
     bloc.add(LoadProjects{core::ViewContext{this}});
 }
 
-QWidget* HomePage::buildListView()
+QWidget* HomePage::buildBody()
 {
-    auto* view = new QWidget(this);
-    auto* column = new QVBoxLayout(view);
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
     column->setContentsMargins(32, 28, 32, 0);
     column->setSpacing(20);
+    column->addWidget(buildHeader());
 
-    // Header: title, line and controls on the left, the user box on the right.
-    auto* header = new QHBoxLayout();
+    m_content = new QStackedWidget(body);
+    m_emptyPanel = buildEmptyPanel();
+    m_grid = new ProjectGridView(body);
+    m_errorView = buildErrorView();
+    m_content->addWidget(m_emptyPanel);
+    m_content->addWidget(m_grid);
+    m_content->addWidget(m_errorView);
+    column->addWidget(m_content, 1);
+
+    connect(m_grid, &ProjectGridView::openRequested, this, &HomePage::openProject);
+    connect(m_grid, &ProjectGridView::renameRequested, this, &HomePage::renameProject);
+    return body;
+}
+
+// Title, line and controls on the left, the user box on the right. At the window's minimum
+// width every control keeps its full size.
+QWidget* HomePage::buildHeader()
+{
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(24);
     auto* left = new QVBoxLayout();
     left->setSpacing(6);
-    left->addWidget(label(QStringLiteral("Projects"), 26, QFont::Bold, core::AppColors::primaryText, view));
-    left->addWidget(label(QStringLiteral("Browse, continue, or create a new project. Everything in one place."), 13,
-                          QFont::Normal, core::AppColors::secondaryText, view));
+    left->addWidget(label(QStringLiteral("Projects"), 26, QFont::Bold, core::AppColors::primaryText, header));
+    QLabel* line = label(QStringLiteral("Browse, continue, or create a new project. Everything in one place."), 13,
+                         QFont::Normal, core::AppColors::secondaryText, header);
+    line->setWordWrap(true);
+    left->addWidget(line);
     auto* controls = new QHBoxLayout();
     controls->setSpacing(10);
-    m_search = new QLineEdit(view);
+    m_search = new QLineEdit(header);
     m_search->setObjectName(QStringLiteral("projectSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search projects"));
+    m_search->setMinimumWidth(220);
     m_search->setMaximumWidth(420);
     m_search->setClearButtonEnabled(true);
     m_search->addAction(core::paintedIcon(core::Glyph::Search, core::AppColors::mutedText), QLineEdit::LeadingPosition);
-    m_sort = new QPushButton(QStringLiteral("Sort"), view);
+    m_sort = new QPushButton(QStringLiteral("Sort"), header);
     m_sort->setObjectName(QStringLiteral("sortButton"));
     m_sort->setCursor(Qt::PointingHandCursor);
-    auto* newProject = new QPushButton(core::paintedIcon(core::Glyph::Add, QColor(Qt::white)), QStringLiteral("New Project"), view);
+    auto* newProject = new QPushButton(core::paintedIcon(core::Glyph::Add, QColor(Qt::white)), QStringLiteral("New Project"), header);
     newProject->setObjectName(QStringLiteral("newProjectButton"));
     newProject->setCursor(Qt::PointingHandCursor);
     controls->addWidget(m_search, 1);
@@ -101,17 +127,9 @@ QWidget* HomePage::buildListView()
     controls->addStretch();
     left->addSpacing(8);
     left->addLayout(controls);
-    header->addLayout(left, 1);
-    m_userBox = new UserBox(view);
-    header->addWidget(m_userBox, 0, Qt::AlignTop);
-    column->addLayout(header);
-
-    m_content = new QStackedWidget(view);
-    m_emptyPanel = buildEmptyPanel();
-    m_grid = new ProjectGridView(view);
-    m_content->addWidget(m_emptyPanel);
-    m_content->addWidget(m_grid);
-    column->addWidget(m_content, 1);
+    row->addLayout(left, 1);
+    m_userBox = new UserBox(header);
+    row->addWidget(m_userBox, 0, Qt::AlignTop);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_searchText = text;
@@ -123,10 +141,8 @@ QWidget* HomePage::buildListView()
         refreshVisible();
     });
     connect(newProject, &QPushButton::clicked, this, [this] { NewProjectDialog::showOver(this); });
-    connect(m_grid, &ProjectGridView::openRequested, this, &HomePage::openProject);
-    connect(m_grid, &ProjectGridView::renameRequested, this, &HomePage::renameProject);
     updateSortButton();
-    return view;
+    return header;
 }
 
 QWidget* HomePage::buildEmptyPanel()
@@ -156,32 +172,42 @@ QWidget* HomePage::buildEmptyPanel()
 QWidget* HomePage::buildErrorView()
 {
     auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("projectsErrorView"));
     auto* icon = new QLabel(view);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
+    icon->setAlignment(Qt::AlignCenter);
+    QLabel* title = label(QStringLiteral("Failed to load projects"), 18, QFont::DemiBold, core::AppColors::primaryText, view);
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    // Full width, so a long message wraps to as many lines as it needs.
     m_errorMessage = label(QString(), 13, QFont::Normal, core::AppColors::secondaryText, view);
     m_errorMessage->setObjectName(QStringLiteral("projectsErrorMessage"));
     m_errorMessage->setWordWrap(true);
     m_errorMessage->setAlignment(Qt::AlignCenter);
+    m_errorMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* retry = new QPushButton(core::paintedIcon(core::Glyph::Refresh, QColor(Qt::white)), QStringLiteral("Retry"), view);
     retry->setObjectName(QStringLiteral("retryButton"));
     connect(retry, &QPushButton::clicked, this, [this] {
         core::BlocProvider::of<ProjectBloc>(this).add(RefreshProjects{core::ViewContext{this}});
     });
     auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(48, 0, 48, 24);
     layout->setSpacing(10);
     layout->addStretch();
-    layout->addWidget(icon, 0, Qt::AlignHCenter);
-    layout->addWidget(label(QStringLiteral("Failed to load projects"), 18, QFont::DemiBold, core::AppColors::primaryText, view),
-                      0, Qt::AlignHCenter);
-    layout->addWidget(m_errorMessage, 0, Qt::AlignHCenter);
+    layout->addWidget(icon);
+    layout->addWidget(title);
+    layout->addWidget(m_errorMessage);
+    layout->addSpacing(6);
     layout->addWidget(retry, 0, Qt::AlignHCenter);
-    layout->addStretch();
+    layout->addStretch(2);
     return view;
 }
 
 HomePage::View HomePage::currentView() const
 {
-    return static_cast<View>(m_views->currentIndex());
+    if (m_views->currentIndex() == kSpinnerPage)
+        return View::Spinner;
+    return m_content->currentWidget() == m_errorView ? View::Error : View::List;
 }
 
 bool HomePage::showsEmptyPanel() const
@@ -198,13 +224,15 @@ void HomePage::render(const ProjectState& state)
 {
     if (const auto* failed = std::get_if<LoadProjectsFailed>(&state)) {
         m_errorMessage->setText(failed->message);
-        m_views->setCurrentIndex(int(View::Error));
+        m_content->setCurrentWidget(m_errorView);
+        m_views->setCurrentIndex(kBodyPage);
     } else if (const ProjectList* projects = projectsOf(state)) {
         m_projects = *projects;
+        m_content->setCurrentWidget(m_grid);
         refreshVisible();
-        m_views->setCurrentIndex(int(View::List));
+        m_views->setCurrentIndex(kBodyPage);
     } else {
-        m_views->setCurrentIndex(int(View::Spinner));
+        m_views->setCurrentIndex(kSpinnerPage);
     }
 }
 
@@ -223,7 +251,9 @@ void HomePage::react(const ProjectState& state)
 void HomePage::refreshVisible()
 {
     QList<ProjectEntity> visible = visibleProjects(m_projects, m_searchText, m_order);
-    m_content->setCurrentWidget(visible.isEmpty() ? m_emptyPanel : static_cast<QWidget*>(m_grid));
+    // Searching or sorting leaves a failed load's message in place.
+    if (m_content->currentWidget() != m_errorView)
+        m_content->setCurrentWidget(visible.isEmpty() ? m_emptyPanel : static_cast<QWidget*>(m_grid));
     m_grid->projectModel()->setProjects(std::move(visible));
 }
 

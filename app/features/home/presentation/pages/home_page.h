@@ -23,6 +23,7 @@ class HomePage : public QWidget {
 public:
     explicit HomePage(QWidget* parent = nullptr);
 
+    // The spinner fills the page; the list and the error view stand under the header.
     enum class View { Spinner, List, Error };
     View currentView() const;
     bool showsEmptyPanel() const;
@@ -42,7 +43,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* buildListView();
+    QWidget* buildBody();
+    QWidget* buildHeader();
     QWidget* buildEmptyPanel();
     QWidget* buildErrorView();
     void render(const ProjectState& state);
@@ -53,6 +55,7 @@ private:
 
     QStackedLayout* m_views;
     QStackedWidget* m_content = nullptr;
+    QWidget* m_errorView = nullptr;
     QLineEdit* m_search = nullptr;
     QPushButton* m_sort = nullptr;
     ProjectGridView* m_grid = nullptr;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 namespace kv::home {
 namespace {
@@ -15,6 +16,41 @@ namespace {
 constexpr int kPadding = 16;
 constexpr int kMenuButton = 32;
 constexpr double kRadius = 8;
+constexpr int kNameGap = 4;
+constexpr int kUpdateLineLimit = 3;
+
+core::NormalTextStyle nameStyle()
+{
+    return core::getNormalTextStyle(14, QFont::DemiBold, core::AppColors::primaryText);
+}
+
+core::NormalTextStyle updateStyle()
+{
+    return core::getNormalTextStyle(12, QFont::Normal, core::AppColors::mutedText);
+}
+
+// The lines `text` takes in `width`: broken between words where it can, inside a word that is
+// wider than the line; past `limit` lines the last one is elided.
+QStringList wrappedLines(const QString& text, const QFont& font, int width, int limit)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.size() > limit) {
+        const QString rest = lines.mid(limit - 1).join(QLatin1Char(' '));
+        lines = lines.mid(0, limit - 1);
+        lines << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+    }
+    return lines;
+}
 
 QImage pictureFor(const QModelIndex& index, QSize pixelSize)
 {
@@ -58,6 +94,28 @@ QRect ProjectCardDelegate::pictureRect(const QRect& cell)
     return QRect(card.left() + kPadding, card.center().y() - kPictureSize / 2, kPictureSize, kPictureSize);
 }
 
+ProjectCardDelegate::TextLayout ProjectCardDelegate::layOutTexts(const QRect& cell, const QString& name,
+                                                                  const QString& lastUpdated)
+{
+    const QRect card = cardRect(cell);
+    const int left = pictureRect(cell).right() + 1 + kPadding;
+    const int width = std::max(1, menuButtonRect(cell).left() - 4 - left);
+    const QFontMetrics nameMetrics(nameStyle().font);
+    const QFontMetrics updateMetrics(updateStyle().font);
+
+    TextLayout result;
+    result.name = nameMetrics.elidedText(name, Qt::ElideRight, width);
+    result.updateLines = wrappedLines(lastUpdated, updateStyle().font, width, kUpdateLineLimit);
+    const int lineHeight = updateMetrics.height();
+    const int blockHeight = nameMetrics.height() + kNameGap + int(result.updateLines.size()) * lineHeight;
+    int top = card.top() + (card.height() - blockHeight) / 2;
+    result.nameRect = QRect(left, top, width, nameMetrics.height());
+    top += nameMetrics.height() + kNameGap;
+    for (qsizetype i = 0; i < result.updateLines.size(); ++i, top += lineHeight)
+        result.updateRects << QRect(left, top, width, lineHeight);
+    return result;
+}
+
 QSize ProjectCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget); view && view->property("gridSize").isValid())
@@ -98,25 +156,17 @@ void ProjectCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->drawImage(picture, image);
     painter->setClipping(false);
 
-    // Name and last update, each on one line.
+    // Name, then the last update on as many lines as it needs.
     const QRect menu = menuButtonRect(option.rect);
-    const int textLeft = picture.right() + kPadding;
-    const int textWidth = std::max(0, menu.left() - 4 - textLeft);
-    const core::NormalTextStyle nameStyle = core::getNormalTextStyle(14, QFont::DemiBold, core::AppColors::primaryText);
-    const core::NormalTextStyle dateStyle = core::getNormalTextStyle(12, QFont::Normal, core::AppColors::mutedText);
-    const QFontMetrics nameMetrics(nameStyle.font);
-    const QFontMetrics dateMetrics(dateStyle.font);
-    const int blockHeight = nameMetrics.height() + 6 + dateMetrics.height();
-    const int top = int(card.center().y()) - blockHeight / 2;
-    painter->setFont(nameStyle.font);
-    painter->setPen(nameStyle.color);
-    painter->drawText(QRect(textLeft, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
-    painter->setFont(dateStyle.font);
-    painter->setPen(dateStyle.color);
-    painter->drawText(
-        QRect(textLeft, top + nameMetrics.height() + 6, textWidth, dateMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        dateMetrics.elidedText(index.data(ProjectListModel::LastUpdatedRole).toString(), Qt::ElideRight, textWidth));
+    const TextLayout texts = layOutTexts(option.rect, index.data(Qt::DisplayRole).toString(),
+                                         index.data(ProjectListModel::LastUpdatedRole).toString());
+    painter->setFont(nameStyle().font);
+    painter->setPen(nameStyle().color);
+    painter->drawText(texts.nameRect, Qt::AlignLeft | Qt::AlignVCenter, texts.name);
+    painter->setFont(updateStyle().font);
+    painter->setPen(updateStyle().color);
+    for (qsizetype i = 0; i < texts.updateLines.size(); ++i)
+        painter->drawText(texts.updateRects[i], Qt::AlignLeft | Qt::AlignVCenter, texts.updateLines[i]);
 
     // Menu button: three dots.
     painter->setPen(Qt::NoPen);

@@ -2,6 +2,9 @@
 // under the pointer has an accent border and a shadow.
 #pragma once
 
+#include <QList>
+#include <QRect>
+#include <QStringList>
 #include <QStyledItemDelegate>
 
 namespace kv::home {
@@ -21,6 +24,16 @@ public:
     static QRect cardRect(const QRect& cell);
     static QRect menuButtonRect(const QRect& cell);
     static QRect pictureRect(const QRect& cell);
+
+    // Where a card's texts go: the name on one line (elided; the whole name is the tooltip) and
+    // the last update on as many lines as it needs, up to three, centred beside the picture.
+    struct TextLayout {
+        QString name;
+        QRect nameRect;
+        QStringList updateLines;
+        QList<QRect> updateRects;
+    };
+    static TextLayout layOutTexts(const QRect& cell, const QString& name, const QString& lastUpdated);
 
 Q_SIGNALS:
     void openRequested(const QModelIndex& index);

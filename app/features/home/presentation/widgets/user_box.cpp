@@ -17,6 +17,19 @@
 #include "kavisto/deployment_settings.h"
 
 namespace kv::home {
+namespace {
+
+// Long names and addresses are cut, so the box leaves the header's controls their room.
+constexpr int kTextWidth = 220;
+
+void setElidedText(QLabel* label, const QString& text)
+{
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, kTextWidth);
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+}
+
+} // namespace
 
 AvatarView::AvatarView(QWidget* parent)
     : QWidget(parent)
@@ -62,6 +75,7 @@ UserBox::UserBox(QWidget* parent)
                            .arg(core::AppColors::panel.name(), core::AppColors::border.name()));
     m_name->setFont(core::getNormalTextStyle(14, QFont::DemiBold).font);
     m_name->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(core::AppColors::primaryText.name()));
+    m_email->setObjectName(QStringLiteral("userEmail"));
     m_email->setFont(core::getNormalTextStyle(12).font);
     m_email->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(core::AppColors::mutedText.name()));
     auto* logout = new QPushButton(core::paintedIcon(core::Glyph::Logout, QColor(Qt::white)), QStringLiteral("Logout"), box);
@@ -110,8 +124,8 @@ void UserBox::showUser(const std::optional<core::UserModel>& user)
 void UserBox::render(const QString& avatarUrl, const QString& name, const QString& email)
 {
     m_avatar->setUrl(avatarUrl);
-    m_name->setText(name);
-    m_email->setText(email);
+    setElidedText(m_name, name);
+    setElidedText(m_email, email);
 }
 
 QString UserBox::displayedName() const
