@@ -3,6 +3,7 @@
 #include "features/settings/presentation/widgets/setting_slider_row.h"
 #include "features/settings/presentation/widgets/setting_switch_row.h"
 #include "settings_fixture.h"
+#include "test_gate.h"
 
 #include <QAbstractSlider>
 #include <QCheckBox>
@@ -231,6 +232,58 @@ TEST_F(PageTest, TestSettingsIsSeenWhenThePageIsOpenedAgain)
     }
     const auto reopened = openPage();
     EXPECT_DOUBLE_EQ(slider(*reopened, "maxConcurrentCompressions")->shownValue(), 5);
+}
+
+TEST_F(PageTest, KnobsStandWhereTheValuesLieAndStepsLandOnDivisions)
+{
+    const auto page = openPage();
+    SettingSliderRow* width = slider(*page, "maxImageWidth");
+    const auto knobAt = [width] { return double(width->slider()->value()) / width->slider()->maximum(); };
+    // 1080 and 1980 lie between divisions of the 720-2560 scale.
+    EXPECT_NEAR(knobAt(), (1080.0 - 720) / 1840, 0.001);
+    choose(*page, PerformanceMode::High);
+    EXPECT_NEAR(knobAt(), (1980.0 - 720) / 1840, 0.001);
+
+    width->slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_DOUBLE_EQ(width->shownValue(), 2049);
+    EXPECT_NEAR(knobAt(), (2049.0 - 720) / 1840, 0.001);
+    width->slider()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_DOUBLE_EQ(width->shownValue(), 1947);
+    width->slider()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_DOUBLE_EQ(width->shownValue(), 1844);
+    width->slider()->setSliderPosition(width->slider()->maximum() / 2 + 3); // a drag to the middle
+    EXPECT_DOUBLE_EQ(width->shownValue(), 1640);
+}
+
+// The CPU count, answered once the gate opens: Auto's numbers arrive late.
+test::Gate* cpuGate = nullptr;
+QCoro::Task<int> oneCoreWhenOpened()
+{
+    co_await cpuGate->wait();
+    co_return 1;
+}
+
+TEST_F(PageTest, ALateAutoAnswerLeavesTheModeChosenSince)
+{
+    const auto page = openPage();
+    test::Gate gate;
+    cpuGate = &gate;
+    DeviceInfo::setCpuCoreQuery(&oneCoreWhenOpened);
+    ConsoleCapture console;
+    choose(*page, PerformanceMode::Auto);
+    choose(*page, PerformanceMode::High);
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return console.countStartingWith(QStringLiteral("🔧 Effective settings: ")) > 0; }));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(selected(*page, PerformanceMode::High));
+    EXPECT_EQ(*page->editedSettings(), preset(PerformanceMode::High).copyWith({.performanceMode = PerformanceMode::High}));
+    EXPECT_EQ(shownNumbers(*page), (std::vector<double>{3, 6, 8, 1980, 85, 100, 100, 250, 1.0, 30}));
+    QTest::mouseClick(button(*page, "saveChangesButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !page->hasChanges(); }));
+    EXPECT_EQ(await(service().getSettings()).maxConcurrentCompressions, 3);
+    EXPECT_EQ(await(service().getPerformanceMode()), PerformanceMode::High);
+    cpuGate = nullptr;
 }
 
 } // namespace

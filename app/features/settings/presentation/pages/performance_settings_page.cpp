@@ -315,6 +315,7 @@ QCoro::Task<void> PerformanceSettingsPage::loadSettings()
 
 void PerformanceSettingsPage::setPerformanceMode(PerformanceMode mode)
 {
+    m_modeChoices.advance();
     m_currentMode = mode;
     m_hasChanges = true;
     if (const auto preset = core::modePresets().find(mode); preset != core::modePresets().end()) {
@@ -330,7 +331,7 @@ void PerformanceSettingsPage::setPerformanceMode(PerformanceMode mode)
 
 QCoro::Task<void> PerformanceSettingsPage::applyAutoModeValues()
 {
-    const core::AsyncGuard guard(this);
+    const core::AsyncGuard guard(this, m_modeChoices);
     try {
         const PerformanceSettings settings = co_await m_settingsService.getEffectiveSettingsFor(PerformanceMode::Auto);
         if (!guard.stillCurrent())
@@ -346,7 +347,7 @@ QCoro::Task<void> PerformanceSettingsPage::refreshAutoMode()
 {
     if (m_currentMode != PerformanceMode::Auto)
         co_return;
-    const core::AsyncGuard guard(this);
+    const core::AsyncGuard guard(this, m_modeChoices);
     try {
         const PerformanceSettings settings = co_await m_settingsService.getEffectiveSettingsFor(PerformanceMode::Auto);
         if (!guard.stillCurrent())

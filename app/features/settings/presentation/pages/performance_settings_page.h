@@ -2,6 +2,7 @@
 // save, reset or run the settings self-test. Edits stay in memory until saved.
 #pragma once
 
+#include "core/bloc/bloc.h"
 #include "core/models/performance_settings.h"
 
 #include <QCoroTask>
@@ -56,6 +57,7 @@ private:
 
     QCoro::Task<void> loadSettings();
     void setPerformanceMode(core::PerformanceMode mode);
+    // Auto's numbers, applied only if Auto is still the choice they were asked for.
     QCoro::Task<void> applyAutoModeValues();
     QCoro::Task<void> refreshAutoMode();
     void updateSetting(const QString& key, core::PerformanceSettings::Value value);
@@ -71,6 +73,8 @@ private:
     core::PerformanceMode m_currentMode = core::PerformanceMode::Auto;
     bool m_isLoading = true;
     bool m_hasChanges = false;
+    // Counts mode choices: an answer asked for under an earlier choice is dropped.
+    core::Generation m_modeChoices;
 
     QStackedLayout* m_stack = nullptr;
     QPushButton* m_titleSaveButton = nullptr;

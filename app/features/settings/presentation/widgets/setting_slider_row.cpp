@@ -45,12 +45,17 @@ SettingSliderRow::SettingSliderRow(const QString& title, const QString& descript
     header->addWidget(m_badge, 0, Qt::AlignVCenter);
 
     m_slider = new PageScrollingSlider(Qt::Horizontal, this);
-    m_slider->setRange(0, m_scale.divisions);
-    m_slider->setSingleStep(1);
-    m_slider->setPageStep(1);
+    m_slider->setRange(0, m_scale.positionCount());
+    m_slider->setSingleStep(SliderScale::kPositionsPerDivision);
+    m_slider->setPageStep(SliderScale::kPositionsPerDivision);
     m_slider->setStyleSheet(style::sliderSheet());
+    // Every move of the user lands on a division: a step goes to the next one above or below
+    // the shown value, a drag to the nearest.
+    connect(m_slider, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        m_slider->setSliderPosition(SliderScale::kPositionsPerDivision * divisionFor(action));
+    });
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
-        Q_EMIT valueChosen(m_scale.valueAt(position));
+        Q_EMIT valueChosen(m_scale.valueAt(m_scale.divisionAt(position)));
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -65,6 +70,20 @@ void SettingSliderRow::setShownValue(double value)
     m_badge->setText(badgeText());
     const QSignalBlocker blocker(m_slider);
     m_slider->setValue(m_scale.positionOf(value));
+}
+
+int SettingSliderRow::divisionFor(int action) const
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+    case QAbstractSlider::SliderPageStepAdd:
+        return m_scale.divisionAbove(m_value);
+    case QAbstractSlider::SliderSingleStepSub:
+    case QAbstractSlider::SliderPageStepSub:
+        return m_scale.divisionBelow(m_value);
+    default:
+        return m_scale.divisionAt(m_slider->sliderPosition());
+    }
 }
 
 QString SettingSliderRow::badgeText() const

@@ -28,6 +28,9 @@ Q_SIGNALS:
     void valueChosen(double value);
 
 private:
+    // The division a slider action (QAbstractSlider::SliderAction) lands on.
+    int divisionFor(int action) const;
+
     SliderScale m_scale;
     double m_value = 0;
     QLabel* m_badge = nullptr;
