@@ -293,7 +293,11 @@ TEST_F(AccountPagesTest, PressesWhileARequestRunsSendNothingMore)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->geometry(), window.rect());
     EXPECT_LT(qGray(window.grab().toImage().pixel(4, 4)), qGray(cornerBefore) - 8);
-    child<core::LabeledField>(dialog, "resetEmailField")->setText(address);
+    // The panel's wrapped line takes its room without squeezing the field below it.
+    auto* resetEmail = child<core::LabeledField>(dialog, "resetEmailField");
+    EXPECT_GE(resetEmail->height(), resetEmail->minimumSizeHint().height());
+    EXPECT_GE(dialog->panel()->height(), dialog->panel()->heightForWidth(dialog->panel()->width()));
+    resetEmail->setText(address);
     auto* send = child<core::BusyButton>(dialog, "sendResetButton");
     for (int press = 0; press < 3; ++press)
         QTest::mouseClick(send, Qt::LeftButton);

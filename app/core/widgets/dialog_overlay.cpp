@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,9 +32,15 @@ DialogOverlay::DialogOverlay(QWidget* anchor, bool dismissible)
     shadow->setOffset(0, 8);
     shadow->setColor(QColor(0, 0, 0, 160));
     m_panel->setGraphicsEffect(shadow);
+    // Centred by stretches rather than by alignment, so a panel with wrapping text gets the
+    // height that text needs at the panel's own width.
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(m_panel);
+    row->addStretch();
     auto* centring = new QVBoxLayout(this);
     centring->addStretch();
-    centring->addWidget(m_panel, 0, Qt::AlignHCenter);
+    centring->addLayout(row);
     centring->addStretch();
     if (parentWidget())
         parentWidget()->installEventFilter(this);
