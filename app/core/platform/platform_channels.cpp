@@ -140,17 +140,20 @@ public:
     void await_suspend(std::coroutine_handle<> awaiting)
     {
         if (!engineInstalled()) {
-            m_result = MethodResult::failure(error_code::noEngine, QStringLiteral("No engine is installed"));
-            // The engine never answers here, so resume through the event loop instead.
-            QMetaObject::invokeMethod(
-                qApp, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+            failWithoutSending(awaiting, error_code::noEngine, QStringLiteral("No engine is installed"));
             return;
         }
         // Replies never arrive inside send(), so resuming from the callback is safe.
-        MethodChannel(appMessenger(), m_channel).invokeMethod(m_method, m_arguments, [this, awaiting](MethodResult result) {
-            m_result = std::move(result);
-            awaiting.resume();
-        });
+        try {
+            MethodChannel(appMessenger(), m_channel).invokeMethod(m_method, m_arguments, [this, awaiting](MethodResult result) {
+                m_result = std::move(result);
+                awaiting.resume();
+            });
+        } catch (const CodecError& error) {
+            failWithoutSending(awaiting, error_code::invalidArgument,
+                               QStringLiteral("The arguments of %1 on channel %2 cannot be sent: %3")
+                                   .arg(m_method, m_channel, QString::fromUtf8(error.what())));
+        }
     }
 
     Value await_resume()
@@ -161,6 +164,14 @@ public:
     }
 
 private:
+    // Nothing will answer, so resume through the event loop instead.
+    void failWithoutSending(std::coroutine_handle<> awaiting, QString code, QString message)
+    {
+        m_result = MethodResult::failure(std::move(code), std::move(message));
+        QMetaObject::invokeMethod(
+            qApp, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+    }
+
     QString m_channel;
     QString m_method;
     Value m_arguments;

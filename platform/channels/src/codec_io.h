@@ -20,6 +20,7 @@ public:
     CodecWriter(const CodecWriter&) = delete;
     CodecWriter& operator=(const CodecWriter&) = delete;
 
+    // Throws CodecError for a value nested deeper than a reader accepts.
     void writeValue(const Value& value);
     void writeByte(uint8_t byte) { *grow(1) = char(byte); }
     void writeSize(size_t size);
@@ -36,6 +37,7 @@ private:
         return at;
     }
     void reserveMore(qsizetype count);
+    void writeValue(const Value& value, int depth);
     template <class T>
     void writeRaw(const T& value);
     template <class T>

@@ -1,5 +1,7 @@
 #include "kavisto/channels/event_channel.h"
 
+#include "kavisto/channels/error_codes.h"
+
 #include <QDebug>
 
 #include <atomic>
@@ -13,10 +15,21 @@ class ChannelEventSink final : public EventSink {
 public:
     ChannelEventSink(BinaryMessenger& messenger, QString channel) : m_messenger(messenger), m_channel(std::move(channel)) {}
 
-    void success(const Value& event) override { send(MethodCodec::encodeSuccessEnvelope(event)); }
+    void success(const Value& event) override
+    {
+        try {
+            send(MethodCodec::encodeSuccessEnvelope(event));
+        } catch (const CodecError& failure) {
+            sendUnencodable(failure);
+        }
+    }
     void error(const QString& code, const QString& message, const Value& details) override
     {
-        send(MethodCodec::encodeErrorEnvelope(code, message, details));
+        try {
+            send(MethodCodec::encodeErrorEnvelope(code, message, details));
+        } catch (const CodecError& failure) {
+            sendUnencodable(failure);
+        }
     }
     void endOfStream() override
     {
@@ -30,6 +43,13 @@ private:
     {
         if (m_active)
             m_messenger.send(m_channel, message);
+    }
+    // The listener still learns that an event was lost, and why.
+    void sendUnencodable(const CodecError& failure)
+    {
+        send(MethodCodec::encodeErrorEnvelope(
+            error_code::internalError,
+            QStringLiteral("An event on %1 cannot be encoded: %2").arg(m_channel, QString::fromUtf8(failure.what()))));
     }
 
     BinaryMessenger& m_messenger;
@@ -60,7 +80,7 @@ void EventChannel::setStreamHandler(std::shared_ptr<StreamHandler> handler) cons
                                                                    MethodChannel::ResultCallback result) {
         auto stopCurrent = [&state](const Value& arguments) -> std::optional<MethodError> {
             if (!state->sink)
-                return MethodError{QStringLiteral("error"), QStringLiteral("No active stream to cancel"), {}};
+                return MethodError{error_code::streamError, QStringLiteral("No active stream to cancel"), {}};
             state->sink->deactivate();
             state->sink.reset();
             return state->handler->onCancel(arguments);
@@ -86,7 +106,7 @@ void EventChannel::setStreamHandler(std::shared_ptr<StreamHandler> handler) cons
             }
             result(MethodResult::success({}));
         } else {
-            result(MethodResult::failure(QStringLiteral("not-implemented"),
+            result(MethodResult::failure(error_code::notImplemented,
                                          QStringLiteral("Unknown method %1 on event channel %2").arg(call.method, name)));
         }
     });
@@ -116,7 +136,7 @@ void EventChannel::listen(const Value& arguments, Listener listener) const
         } catch (const CodecError& error) {
             qWarning().noquote() << "Malformed event on" << name << ":" << error.what();
             if (shared->onError)
-                shared->onError(MethodError{QStringLiteral("decode-error"), QString::fromUtf8(error.what()), {}});
+                shared->onError(MethodError{error_code::decodeError, QString::fromUtf8(error.what()), {}});
         }
     });
     MethodChannel(m_messenger, name).invokeMethod(QStringLiteral("listen"), arguments, [shared](MethodResult outcome) {

@@ -1,11 +1,32 @@
 #include "kavisto/channels/method_channel.h"
 
+#include "kavisto/channels/error_codes.h"
+
 #include <QDebug>
 
 #include <atomic>
 #include <memory>
 
 namespace kv {
+
+namespace {
+
+// A reply that cannot be encoded still answers the caller, with the reason.
+QByteArray encodeOutcome(const MethodResult& outcome, const QString& channel, const QString& method)
+{
+    try {
+        return outcome.ok ? MethodCodec::encodeSuccessEnvelope(outcome.value)
+                          : MethodCodec::encodeErrorEnvelope(outcome.error.code, outcome.error.message,
+                                                             outcome.error.details);
+    } catch (const CodecError& error) {
+        qWarning().noquote() << "The reply to" << method << "on channel" << channel << "cannot be encoded:" << error.what();
+        return MethodCodec::encodeErrorEnvelope(error_code::internalError,
+                                                QStringLiteral("The reply to %1 on channel %2 cannot be encoded: %3")
+                                                    .arg(method, channel, QString::fromUtf8(error.what())));
+    }
+}
+
+} // namespace
 
 MethodChannel::MethodChannel(BinaryMessenger& messenger, QString name)
     : m_messenger(messenger), m_name(std::move(name))
@@ -19,14 +40,14 @@ void MethodChannel::invokeMethod(const QString& method, const Value& arguments, 
     if (callback) {
         reply = [callback = std::move(callback), channel = m_name, method](const QByteArray& bytes) {
             if (bytes.isEmpty()) {
-                callback(MethodResult::failure(QStringLiteral("no-handler"),
+                callback(MethodResult::failure(error_code::noHandler,
                                                QStringLiteral("No handler answered %1 on channel %2").arg(method, channel)));
                 return;
             }
             try {
                 callback(MethodCodec::decodeEnvelope(bytes));
             } catch (const CodecError& error) {
-                callback(MethodResult::failure(QStringLiteral("decode-error"),
+                callback(MethodResult::failure(error_code::decodeError,
                                                QStringLiteral("Malformed reply to %1 on channel %2: %3")
                                                    .arg(method, channel, QString::fromUtf8(error.what()))));
             }
@@ -48,7 +69,7 @@ void MethodChannel::setMethodCallHandler(CallHandler handler) const
             call = MethodCodec::decodeMethodCall(message);
         } catch (const CodecError& error) {
             reply(MethodCodec::encodeErrorEnvelope(
-                QStringLiteral("decode-error"),
+                error_code::decodeError,
                 QStringLiteral("Malformed call on channel %1: %2").arg(channel, QString::fromUtf8(error.what()))));
             return;
         }
@@ -59,20 +80,18 @@ void MethodChannel::setMethodCallHandler(CallHandler handler) const
                 qWarning().noquote() << "Second answer to" << method << "on channel" << channel << "ignored";
                 return;
             }
-            reply(outcome.ok ? MethodCodec::encodeSuccessEnvelope(outcome.value)
-                             : MethodCodec::encodeErrorEnvelope(outcome.error.code, outcome.error.message,
-                                                                outcome.error.details));
+            reply(encodeOutcome(outcome, channel, method));
         };
         try {
             handler(call, result);
         } catch (const std::exception& error) {
             qWarning().noquote() << "Handler of" << call.method << "on channel" << channel << "failed:" << error.what();
             if (!answered->load())
-                result(MethodResult::failure(QStringLiteral("internal-error"), QString::fromUtf8(error.what())));
+                result(MethodResult::failure(error_code::internalError, QString::fromUtf8(error.what())));
         } catch (...) {
             qWarning().noquote() << "Handler of" << call.method << "on channel" << channel << "failed";
             if (!answered->load())
-                result(MethodResult::failure(QStringLiteral("internal-error"), QStringLiteral("unknown error")));
+                result(MethodResult::failure(error_code::internalError, QStringLiteral("unknown error")));
         }
     });
 }

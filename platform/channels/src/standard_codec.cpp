@@ -223,8 +223,16 @@ void CodecWriter::writeTypedList(uint8_t type, const std::vector<T>& items)
 
 void CodecWriter::writeValue(const Value& value)
 {
+    writeValue(value, 0);
+}
+
+void CodecWriter::writeValue(const Value& value, int depth)
+{
+    // What the reader would refuse is not written; this also bounds the recursion below.
+    if (depth > kMaxDepth)
+        throw CodecError("value nested more than " + std::to_string(kMaxDepth) + " levels deep cannot be encoded");
     std::visit(
-        [this](const auto& v) {
+        [this, depth](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, kv::Null>) {
                 writeByte(wire::Null);
@@ -264,13 +272,13 @@ void CodecWriter::writeValue(const Value& value)
                 writeByte(wire::List);
                 writeSize(v->size());
                 for (const auto& item : *v)
-                    writeValue(item);
+                    writeValue(item, depth + 1);
             } else if constexpr (std::is_same_v<T, std::shared_ptr<const ValueMap>>) {
                 writeByte(wire::Map);
                 writeSize(v->size());
                 for (const auto& [key, item] : *v) {
-                    writeValue(key);
-                    writeValue(item);
+                    writeValue(key, depth + 1);
+                    writeValue(item, depth + 1);
                 }
             } else if constexpr (std::is_same_v<T, ExtensionValue>) {
                 if (v.type < kFirstExtensionType)
@@ -279,7 +287,7 @@ void CodecWriter::writeValue(const Value& value)
                 const size_t count = v.fields ? v.fields->size() : 0;
                 writeSize(count);
                 for (size_t i = 0; i < count; ++i)
-                    writeValue((*v.fields)[i]);
+                    writeValue((*v.fields)[i], depth + 1);
             }
         },
         value.storage());

@@ -32,6 +32,14 @@ QString joinNumbers(const std::vector<T>& items)
     return parts.join(QStringLiteral(", "));
 }
 
+// Only the last owner may take a list apart. Values make their lists as non-const objects
+// (see Value(ValueList)), so changing them through this pointer is sound.
+template <class Items>
+Items* soleOwned(const std::shared_ptr<const Items>& items)
+{
+    return items && items.use_count() == 1 ? const_cast<Items*>(items.get()) : nullptr;
+}
+
 QString doubleText(double d)
 {
     QString text = QString::number(d, 'g', 17);
@@ -41,6 +49,76 @@ QString doubleText(double d)
 }
 
 } // namespace
+
+Value& Value::operator=(const Value& other)
+{
+    if (this != &other) {
+        // The old content ends through the destructor, which bounds its recursion.
+        const Value previous(std::move(*this));
+        m_storage = other.m_storage;
+    }
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept
+{
+    if (this != &other) {
+        const Value previous(std::move(*this));
+        m_storage = std::move(other.m_storage);
+    }
+    return *this;
+}
+
+void Value::takeNestedValues(std::vector<Value>& into) noexcept
+{
+    const auto take = [&into](Value& item) {
+        if (item.holdsNestedValues())
+            into.push_back(std::move(item));
+    };
+    if (const auto* list = std::get_if<std::shared_ptr<const ValueList>>(&m_storage)) {
+        if (ValueList* items = soleOwned(*list)) {
+            for (Value& item : *items)
+                take(item);
+            items->clear();
+        }
+    } else if (const auto* map = std::get_if<std::shared_ptr<const ValueMap>>(&m_storage)) {
+        if (ValueMap* entries = soleOwned(*map)) {
+            for (auto& [key, item] : *entries) {
+                take(key);
+                take(item);
+            }
+            entries->clear();
+        }
+    } else if (const auto* extension = std::get_if<ExtensionValue>(&m_storage)) {
+        if (ValueList* fields = soleOwned(extension->fields)) {
+            for (Value& item : *fields)
+                take(item);
+            fields->clear();
+        }
+    }
+}
+
+void Value::releaseNestedValues() noexcept
+{
+    // Nesting up to this depth ends the ordinary way, one frame per level, which is quickest.
+    constexpr int kRecursiveLevels = 256;
+    thread_local int level = 0;
+    if (level < kRecursiveLevels) {
+        ++level;
+        m_storage.emplace<Null>();
+        --level;
+        return;
+    }
+    // Below that, each nested list or map is emptied of its own nested ones before it ends, so
+    // no destructor below this one has more than plain values to free.
+    std::vector<Value> pending;
+    takeNestedValues(pending);
+    while (!pending.empty()) {
+        Value next = std::move(pending.back());
+        pending.pop_back();
+        next.takeNestedValues(pending);
+    }
+}
 
 bool ExtensionValue::operator==(const ExtensionValue& other) const
 {

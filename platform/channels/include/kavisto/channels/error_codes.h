@@ -14,6 +14,9 @@ inline constexpr QLatin1StringView decodeError{"decode-error"};
 inline constexpr QLatin1StringView internalError{"internal-error"};
 // A platform answer of the wrong shape, found by the app.
 inline constexpr QLatin1StringView invalidReply{"invalid-reply"};
+inline constexpr QLatin1StringView notImplemented{"not-implemented"};
+// A stream that cannot do what its listener asked.
+inline constexpr QLatin1StringView streamError{"error"};
 
 // The cloud plug-ins.
 inline constexpr QLatin1StringView notFound{"not-found"};
@@ -34,5 +37,8 @@ inline constexpr QLatin1StringView objectNotFound{"object-not-found"};
 inline constexpr QLatin1StringView unauthorized{"unauthorized"};
 inline constexpr QLatin1StringView canceled{"canceled"};
 inline constexpr QLatin1StringView quotaExceeded{"quota-exceeded"};
+
+// The key-value store.
+inline constexpr QLatin1StringView storeError{"store-error"};
 
 } // namespace kv::error_code

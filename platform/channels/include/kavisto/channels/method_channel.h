@@ -15,8 +15,10 @@ public:
 
     const QString& name() const { return m_name; }
     // The callback gets the decoded envelope; a malformed reply becomes an error "decode-error".
+    // Arguments that cannot be encoded throw CodecError here, and nothing is sent.
     void invokeMethod(const QString& method, const Value& arguments, ResultCallback callback) const;
-    // Handles incoming calls; a malformed call answers an error envelope "decode-error".
+    // Handles incoming calls; a malformed call answers an error envelope "decode-error", and a
+    // result that cannot be encoded answers "internal-error".
     void setMethodCallHandler(CallHandler handler) const;
 
 private:

@@ -21,6 +21,8 @@ using ValueList = std::vector<Value>;
 using ValueMap = std::vector<std::pair<Value, Value>>;
 
 // A type the standard codec does not know, carried with a type byte from 128 up and its fields.
+// Make `fields` with Value::extension (or std::make_shared<ValueList>): a value that is the only
+// owner of its lists takes them apart when it ends.
 struct ExtensionValue {
     uint8_t type = 128;
     std::shared_ptr<const ValueList> fields;
@@ -53,14 +55,25 @@ public:
     Value(std::vector<int64_t> v) : m_storage(std::move(v)) {}
     Value(std::vector<float> v) : m_storage(std::move(v)) {}
     Value(std::vector<double> v) : m_storage(std::move(v)) {}
-    Value(ValueList list) : m_storage(std::make_shared<const ValueList>(std::move(list))) {}
-    Value(ValueMap map) : m_storage(std::make_shared<const ValueMap>(std::move(map))) {}
+    Value(ValueList list) : m_storage(std::shared_ptr<const ValueList>(std::make_shared<ValueList>(std::move(list)))) {}
+    Value(ValueMap map) : m_storage(std::shared_ptr<const ValueMap>(std::make_shared<ValueMap>(std::move(map)))) {}
     Value(ExtensionValue ext) : m_storage(std::move(ext)) {}
 
     static Value extension(uint8_t type, ValueList fields)
     {
-        return Value(ExtensionValue{type, std::make_shared<const ValueList>(std::move(fields))});
+        return Value(ExtensionValue{type, std::make_shared<ValueList>(std::move(fields))});
     }
+
+    // However deeply lists and maps nest, a value ends within a bounded depth of stack.
+    ~Value()
+    {
+        if (holdsNestedValues())
+            releaseNestedValues();
+    }
+    Value(const Value&) = default;
+    Value(Value&&) noexcept = default;
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
 
     const Storage& storage() const { return m_storage; }
 
@@ -96,6 +109,16 @@ public:
     QString debugString() const;
 
 private:
+    bool holdsNestedValues() const
+    {
+        return std::holds_alternative<std::shared_ptr<const ValueList>>(m_storage)
+            || std::holds_alternative<std::shared_ptr<const ValueMap>>(m_storage)
+            || std::holds_alternative<ExtensionValue>(m_storage);
+    }
+    void releaseNestedValues() noexcept;
+    // Moves out the nested lists and maps that only this value holds.
+    void takeNestedValues(std::vector<Value>& into) noexcept;
+
     Storage m_storage;
 };
 
