@@ -2,6 +2,8 @@
 
 #include "store_error.h"
 
+#include "kavisto/private_files.h"
+
 #include <QDebug>
 
 namespace kv::document_store {
@@ -108,6 +110,7 @@ void SqliteDb::open(const QString& file)
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     sqlite3* db = nullptr;
+    private_files::makeDatabaseFile(file);
     const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {

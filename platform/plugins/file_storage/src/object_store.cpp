@@ -2,6 +2,8 @@
 
 #include "storage_error.h"
 
+#include "kavisto/private_files.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -119,13 +121,14 @@ ObjectStore::ObjectStore(const QString& root)
 {
     if (sodium_init() < 0)
         throw unknown(QStringLiteral("the random source is unavailable"));
-    if (!QDir().mkpath(m_storageFolder) || !QDir().mkpath(m_uploadsFolder))
+    if (!private_files::makeFolder(m_storageFolder) || !private_files::makeFolder(m_uploadsFolder))
         throw unknown(QStringLiteral("cannot create the storage folders under ") + m_root);
     // Leftovers of uploads that were cut off by the end of an earlier run.
     QDir uploads(m_uploadsFolder);
     for (const QString& name : uploads.entryList(QDir::Files | QDir::Hidden | QDir::System))
         uploads.remove(name);
 
+    private_files::makeDatabaseFile(m_root + QStringLiteral("/storage.sqlite"));
     const QByteArray dbPath = (m_root + QStringLiteral("/storage.sqlite")).toUtf8();
     if (sqlite3_open_v2(dbPath.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr)

@@ -1,7 +1,8 @@
 #include "key_value_file.h"
 
+#include "kavisto/private_files.h"
+
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -23,9 +24,24 @@ bool isTextMap(const nlohmann::ordered_json& json)
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
+// Replaces the file at once; it and the temporary file written first are readable by the owner only.
+std::optional<QString> writePrivately(const QString& path, const char* data, qint64 size)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(data, size) != size || !file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
 } // namespace
 
-KeyValueFile::KeyValueFile(QString path) : m_path(std::move(path)) {}
+KeyValueFile::KeyValueFile(QString path) : m_path(std::move(path))
+{
+    // An earlier run may have left them readable by others.
+    private_files::restrictToOwner(QFileInfo(m_path).absolutePath());
+    private_files::restrictToOwner(m_path);
+}
 
 std::optional<QString> KeyValueFile::load()
 {
@@ -51,13 +67,11 @@ std::optional<QString> KeyValueFile::load()
 
     // A damaged file must not cost the user its bytes: keep a copy, then start empty.
     const QString backup = m_path + QStringLiteral(".corrupt");
-    QSaveFile copy(backup);
-    const bool kept = copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size() && copy.commit();
+    const auto keepError = writePrivately(backup, bytes.constData(), bytes.size());
     qWarning().noquote() << QStringLiteral("⚠️ Key-value store %1 is not a map of texts; starting empty. %2")
-                                .arg(m_path, kept ? QStringLiteral("Its content is kept in %1").arg(backup)
-                                                  : QStringLiteral("Keeping a copy in %1 failed: %2")
-                                                        .arg(backup, copy.errorString()));
-    if (!kept)
+                                .arg(m_path, keepError ? QStringLiteral("Keeping a copy in %1 failed: %2").arg(backup, *keepError)
+                                                       : QStringLiteral("Its content is kept in %1").arg(backup));
+    if (keepError)
         return QStringLiteral("The key-value store %1 is damaged and could not be backed up").arg(m_path);
     m_entries = nlohmann::ordered_json::object();
     m_loaded = true;
@@ -66,15 +80,12 @@ std::optional<QString> KeyValueFile::load()
 
 std::optional<QString> KeyValueFile::save(const nlohmann::ordered_json& next)
 {
-    const QFileInfo info(m_path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return QStringLiteral("Cannot create the folder %1").arg(info.absolutePath());
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!private_files::makeFolder(folder))
+        return QStringLiteral("Cannot create the folder %1").arg(folder);
     const std::string text = next.dump(2) + "\n";
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot write the key-value store %1: %2").arg(m_path, file.errorString());
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
-        return QStringLiteral("Cannot write the key-value store %1: %2").arg(m_path, file.errorString());
+    if (auto error = writePrivately(m_path, text.data(), qint64(text.size())))
+        return QStringLiteral("Cannot write the key-value store %1: %2").arg(m_path, *error);
     m_entries = next;
     return std::nullopt;
 }

@@ -1,4 +1,5 @@
-// The entries of the key-value store, kept in one JSON file that is replaced atomically.
+// The entries of the key-value store, kept in one JSON file that is replaced atomically. The file
+// and its folder are private to the user: the entries include the signed-in session.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@ namespace kv::plugins {
 
 class KeyValueFile {
 public:
+    // Narrows the access to an existing file and its folder.
     explicit KeyValueFile(QString path);
 
     // Each answers an error text when the store cannot serve the request.

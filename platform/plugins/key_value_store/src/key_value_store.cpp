@@ -2,6 +2,7 @@
 
 #include "key_value_file.h"
 
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/method_channel.h"
 
 #include <QDir>
@@ -23,13 +24,13 @@ std::optional<QString> textArgument(const Value& arguments, const char* name)
 
 MethodResult missingArgument(const char* name)
 {
-    return MethodResult::failure(QStringLiteral("invalid-argument"),
+    return MethodResult::failure(error_code::invalidArgument,
                                  QStringLiteral("The argument \"%1\" must be a text").arg(QString::fromLatin1(name)));
 }
 
 MethodResult storeFailure(const QString& message)
 {
-    return MethodResult::failure(QStringLiteral("store-error"), message);
+    return MethodResult::failure(error_code::storeError, message);
 }
 
 MethodResult handle(KeyValueFile& store, const MethodCall& call)
@@ -67,7 +68,7 @@ MethodResult handle(KeyValueFile& store, const MethodCall& call)
             return storeFailure(*error);
         return MethodResult::success({});
     }
-    return MethodResult::failure(QStringLiteral("not-implemented"),
+    return MethodResult::failure(error_code::notImplemented,
                                  QStringLiteral("Unknown key-value store method %1").arg(method));
 }
 
