@@ -1,5 +1,7 @@
 #include "core/cloud/cloud_app.h"
 #include "core/cloud/firestore.h"
+#include "core/cloud/storage.h"
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/plugins/cloud_core_state.h"
 #include "test_await.h"
 #include "test_engine.h"
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -60,8 +63,33 @@ TEST(CloudStart, FailuresReachTheApplicationAndLeaveTheAppUninitialised)
     EXPECT_FALSE(CloudApp::isInitialized());
     EXPECT_FALSE(CloudCoreState::instance().dataRoot().has_value());
 
-    // Once the way is clear the same options start the app.
     ASSERT_TRUE(QFile::remove(cloudFolder));
+
+    // Another process on this profile holds the data root (here a lock taken apart from the
+    // app): the start is refused, names that process and leaves its files alone.
+    const QString root = CloudCoreState::dataRootFor(options.projectId);
+    const QString uploadInProgress = root + QStringLiteral("/storage-uploads/running.part");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(uploadInProgress).path()));
+    QFile upload(uploadInProgress);
+    ASSERT_TRUE(upload.open(QIODevice::WriteOnly));
+    upload.close();
+    {
+        QLockFile otherInstance(CloudCoreState::lockFileFor(options.projectId));
+        ASSERT_TRUE(otherInstance.tryLock(0));
+        try {
+            await(CloudApp::initializeApp(options));
+            ADD_FAILURE() << "started while another instance holds the profile";
+        } catch (const CloudException& e) {
+            EXPECT_EQ(e.code(), error_code::failedPrecondition);
+            EXPECT_EQ(e.message(), QStringLiteral("Kavisto is already running on this profile (process %1).")
+                                       .arg(QCoreApplication::applicationPid()));
+        }
+        EXPECT_FALSE(CloudCoreState::instance().dataRoot().has_value());
+        EXPECT_THROW(await(Storage::instance().ref(QStringLiteral("a")).listAll()), StorageException);
+        EXPECT_TRUE(QFileInfo::exists(uploadInProgress));
+    }
+
+    // Once the way is clear the same options start the app.
     EXPECT_EQ(startErrorCode(options), QString());
     EXPECT_TRUE(CloudApp::isInitialized());
     EXPECT_TRUE(QFileInfo(cloudFolder + QLatin1Char('/') + options.projectId).isDir());

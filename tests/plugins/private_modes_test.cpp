@@ -81,6 +81,7 @@ TEST(PrivateModes, StoreFoldersAndFilesAreTheOwnersAlone)
         {dataFolder, "700"},
         {dataFolder + "/cloud", "700"},
         {root, "700"},
+        {cloud::CloudCoreState::lockFileFor(cloud::CloudOptions::fromDeploymentSettings().projectId), "600"},
         {root + "/documents.sqlite", "600"},
         {root + "/documents.sqlite-wal", "600"},
         {root + "/documents.sqlite-shm", "600"},

@@ -1,6 +1,7 @@
 #include "kavisto/plugins/cloud_core.h"
 
 #include "kavisto/channels/cloud_types.h"
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/method_channel.h"
 #include "kavisto/plugins/cloud_core_state.h"
 
@@ -21,7 +22,7 @@ QString textArgument(const Value& args, const char* key)
 void handleCall(const MethodCall& call, const MethodChannel::ResultCallback& result)
 {
     if (call.method != QLatin1String("initializeApp")) {
-        result(MethodResult::failure(QStringLiteral("unimplemented"),
+        result(MethodResult::failure(error_code::unimplemented,
                                      QStringLiteral("Unknown method %1").arg(call.method)));
         return;
     }

@@ -3,8 +3,11 @@
 #include "kavisto/channels/error_codes.h"
 #include "kavisto/private_files.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 namespace kv::cloud {
 
@@ -23,6 +26,18 @@ bool makeDataRoot(const QString& root)
         && private_files::makeFolder(root) && QFileInfo(root).isWritable();
 }
 
+QString runningInstanceText(const QLockFile& lock)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application))
+        return QStringLiteral("Kavisto is already running on this profile.");
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return QStringLiteral("Kavisto is already running on this profile (process %1 on %2).").arg(pid).arg(host);
+    return QStringLiteral("Kavisto is already running on this profile (process %1).").arg(pid);
+}
+
 } // namespace
 
 CloudCoreState& CloudCoreState::instance()
@@ -31,9 +46,23 @@ CloudCoreState& CloudCoreState::instance()
     return state;
 }
 
+CloudCoreState::~CloudCoreState() = default;
+
+void CloudCoreState::endRun()
+{
+    CloudCoreState& state = instance();
+    state.m_root.reset();
+    state.m_lock.reset();
+}
+
 QString CloudCoreState::dataRootFor(const QString& projectId)
 {
     return appDataFolder() + QStringLiteral("/cloud/") + projectId;
+}
+
+QString CloudCoreState::lockFileFor(const QString& projectId)
+{
+    return dataRootFor(projectId) + QStringLiteral("/kavisto.lock");
 }
 
 std::optional<CloudCoreError> CloudCoreState::initialize(const CloudCoreOptions& options)
@@ -58,6 +87,20 @@ std::optional<CloudCoreError> CloudCoreState::initialize(const CloudCoreOptions&
         return CloudCoreError{error_code::unavailable,
                               QStringLiteral("Cannot open or create the cloud data folder %1").arg(root)};
 
+    // One process per profile: a second one would overwrite the first one's writes. A lock left
+    // by a process that has ended is taken over.
+    auto lock = std::make_unique<QLockFile>(lockFileFor(id));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            return CloudCoreError{error_code::failedPrecondition, runningInstanceText(*lock)};
+        return CloudCoreError{error_code::unavailable,
+                              QStringLiteral("Cannot create the lock file %1").arg(lockFileFor(id))};
+    }
+    private_files::restrictToOwner(lockFileFor(id));
+
+    m_lock = std::move(lock);
+    qAddPostRoutine(&CloudCoreState::endRun);
     m_root = QFileInfo(root).absoluteFilePath();
     m_options = options;
     return std::nullopt;
