@@ -4,11 +4,13 @@
 #include "container/injection_container.h"
 #include "core/app_routes/kavisto.h"
 #include "core/cloud/cloud_app.h"
+#include "core/cloud/cloud_exception.h"
 #include "core/di/service_locator.h"
 #include "core/platform/platform_channels.h"
 #include "core/services/active_upload_tasks.h"
 #include "core/services/network/network_connectivity_service.h"
 
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/standard_codec.h"
 #include "kavisto/engine/engine_api.h"
 
@@ -57,6 +59,13 @@ QCoro::Task<void> startNetworkConnectivity(std::shared_ptr<NetworkConnectivitySe
     }
 }
 
+// The engine answered the start's call with its own end: the program is closing, nobody to tell.
+bool endedWithTheEngine(const std::exception& error)
+{
+    const auto* cloud = dynamic_cast<const kv::cloud::CloudException*>(&error);
+    return cloud && cloud->code() == kv::error_code::engineEnded;
+}
+
 QCoro::Task<void> disposeOnTermination()
 {
     try {
@@ -85,6 +94,10 @@ QCoro::Task<bool> runMain(StartupSteps steps)
         auto initializing = steps.initializeCloud();
         co_await std::move(initializing);
     } catch (const std::exception& e) {
+        if (endedWithTheEngine(e)) {
+            qInfo().noquote() << "Start-up stopped: the program closed first";
+            co_return false;
+        }
         // Nothing is registered and no view is shown; the user must still learn why.
         steps.reportFatalError(QString::fromUtf8(e.what()));
         co_return false;

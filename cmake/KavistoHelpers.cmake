@@ -1,11 +1,14 @@
 include(${CMAKE_CURRENT_LIST_DIR}/FeatureGraph.cmake)
 
-# Adds every direct subfolder of DIR that has its own CMakeLists.txt, in name order.
+# Adds every direct subfolder of DIR that has its own CMakeLists.txt and was not added before,
+# in name order.
 function(kv_add_subdirectories dir)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
   list(SORT children)
+  get_property(added DIRECTORY PROPERTY SUBDIRECTORIES)
   foreach(child IN LISTS children)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt
+       AND NOT ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child} IN_LIST added)
       add_subdirectory(${dir}/${child})
     endif()
   endforeach()
@@ -40,7 +43,7 @@ function(kv_add_test_dir name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp *.h)
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} kv_test_support GTest::gtest Qt6::Test)
-  target_precompile_headers(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled_ui.h <gtest/gtest.h> <QTest>)
+  target_precompile_headers(${name}_tests REUSE_FROM kv_test_support)
   include(GoogleTest)
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST

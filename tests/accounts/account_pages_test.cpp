@@ -11,6 +11,7 @@
 #include "features/authentication/presentation/widgets/forgot_password_dialog.h"
 #include "features/authentication/presentation/widgets/multi_step_signup_form.h"
 #include "test_routes.h"
+#include "test_wait.h"
 
 #include <QAction>
 #include <QImage>
@@ -167,7 +168,7 @@ TEST_F(AccountPagesTest, SignInTestsFieldsAndResetDialogReportsItsOutcome)
     email->setText(QStringLiteral(" someone@studio.com"));
     child<QPushButton>(page, "signInButton")->click();
     EXPECT_EQ(email->errorText(), QStringLiteral("Please enter a valid email address"));
-    QTest::qWait(50);
+    ASSERT_TRUE(kv::test::settle());
     EXPECT_TRUE(seen.empty());
 
     // The eye is there to press, and flips only the hiding.

@@ -5,6 +5,7 @@
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
 #include "test_gate.h"
 #include "test_routes.h"
+#include "test_wait.h"
 
 #include <QTest>
 
@@ -25,6 +26,7 @@ public:
     int loginsAnswered = 0;
     int signupCalls = 0;
     bool gateLogin = false;
+    bool gateFirstSignup = false;
 
     QCoro::Task<core::Result<UserModel>> login(QString emailAddress, QString password) override
     {
@@ -34,12 +36,13 @@ public:
         ++loginsAnswered;
         co_return result;
     }
-    // The first attempt makes the account but answers only after the gate opens: a time-out.
+    // With gateFirstSignup, the first attempt makes the account but answers only after the gate
+    // opens: a time-out.
     QCoro::Task<core::Result<UserModel>> signUpExtended(SignupDetails details) override
     {
         const bool first = signupCalls++ == 0;
         auto result = co_await m_real->signUpExtended(details);
-        if (first)
+        if (first && gateFirstSignup)
             co_await signupGate.wait();
         co_return result;
     }
@@ -211,6 +214,7 @@ TEST_F(AuthenticationBlocTest, SignupAttemptThatTimedOutButSucceededIsNotReporte
     quick.backoffStep = std::chrono::milliseconds(10);
     makeBloc(quick);
 
+    gated.gateFirstSignup = true;
     const QString email = uniqueEmail(QStringLiteral("slow"));
     bloc->add(signupEvent(email));
     ASSERT_TRUE(waitFor([&] { return signedInUser(bloc->state()).has_value(); }));
@@ -235,7 +239,7 @@ TEST_F(AuthenticationBlocTest, SignOutWhileSignInWaitsStaysSignedOut)
 
     gated.loginGate.open();
     ASSERT_TRUE(waitFor([&] { return gated.loginsAnswered == 1; }));
-    QTest::qWait(200);
+    ASSERT_TRUE(kv::test::settle());
     EXPECT_EQ(bloc->state(), AuthenticationState(AuthInitial{}));
     EXPECT_FALSE(signedInUser(bloc->state()).has_value());
     EXPECT_FALSE(storedUser().has_value());

@@ -1,7 +1,9 @@
 #include "main.h"
 
 #include "core/app_routes/kavisto.h"
+#include "core/cloud/cloud_app.h"
 #include "core/di/service_locator.h"
+#include "core/platform/platform_channels.h"
 #include "core/router/router.h"
 #include "core/services/active_upload_tasks.h"
 #include "core/services/network/network_connectivity_service.h"
@@ -9,8 +11,11 @@
 
 #include "test_await.h"
 #include "test_engine.h"
+#include "test_wait.h"
 
+#include "kavisto/channels/cloud_types.h"
 #include "kavisto/channels/standard_codec.h"
+#include "kavisto/engine/engine.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -106,6 +111,34 @@ TEST_F(StartupTest, AFailedCloudStartRegistersNothingShowsNoViewAndReportsTheErr
     EXPECT_EQ(reported, "[core/unavailable] The data root cannot be opened");
 }
 
+TEST_F(StartupTest, AProgramClosedDuringTheCloudStartEndsTheStartQuietly)
+{
+    const KvEngineApi* previous = kv::app::installedEngine();
+    std::optional<QCoro::Task<bool>> start;
+    QString reported;
+    {
+        kv::Engine ending;
+        kv::app::installEngine(ending.api());
+        kv::BinaryMessenger::Reply held;
+        ending.platformMessenger().setMessageHandler(
+            QString::fromLatin1(kv::cloud_wire::kCloudCoreChannel),
+            [&held](const QByteArray&, kv::BinaryMessenger::Reply reply) { held = std::move(reply); });
+        kv::app::StartupSteps s;
+        s.initializeCloud = [] {
+            return kv::cloud::CloudApp::initializeApp(kv::cloud::CloudOptions::fromDeploymentSettings());
+        };
+        s.registerServices = [] { ADD_FAILURE() << "registered after a failed start"; };
+        s.showRootView = [] { ADD_FAILURE() << "shown after a failed start"; };
+        s.reportFatalError = [&reported](const QString& error) { reported = error; };
+        start.emplace(kv::app::runMain(s));
+        EXPECT_TRUE(QTest::qWaitFor([&held] { return bool(held); }, 10000));
+        kv::app::installEngine(previous);
+    }
+    ASSERT_TRUE(start->isReady());
+    EXPECT_FALSE(kv::test::await(std::move(*start)));
+    EXPECT_TRUE(reported.isEmpty()) << reported.toStdString();
+}
+
 TEST_F(StartupTest, StepsRunInOrderWithoutWaitingForTheConnectivityStart)
 {
     kv::test::TestEngine::shared();
@@ -128,7 +161,8 @@ TEST_F(StartupTest, StepsRunInOrderWithoutWaitingForTheConnectivityStart)
 
     probe->released = true;
     Q_EMIT probe->release();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe->finished >= 2; }, 10000));
+    ASSERT_TRUE(kv::test::settle());
     EXPECT_EQ(probe->finished, 2) << "the first test, then the watching probe's own test";
 }
 
@@ -160,7 +194,7 @@ TEST_F(StartupTest, LifecycleStatesWriteTheirLines)
         // Through the engine's life-cycle channel, as the host sends them.
         kv::test::TestEngine::shared().platformMessenger().send(
             "kavisto/lifecycle", kv::StandardCodec::instance().encode(kv::Value(c.state)));
-        QTest::qWait(20);
+        ASSERT_TRUE(kv::test::settle());
         capturedLines = nullptr;
         EXPECT_EQ(lines, c.lines) << c.state.toStdString();
         lines.clear();

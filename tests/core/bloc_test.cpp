@@ -1,6 +1,8 @@
 #include "core/bloc/bloc_provider.h"
 #include "test_gate.h"
 
+#include "test_wait.h"
+
 #include <QCoroTimer>
 #include <QTest>
 #include <QWidget>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace kv::core;
+using kv::test::settle;
 using namespace std::chrono_literals;
 
 namespace {
@@ -114,6 +117,7 @@ public:
     }
     using Bloc::emitState;
     std::vector<QString> started;
+    int finished = 0;
 
 private:
     QCoro::Task<void> onSlow(Slow e, Emitter& emit)
@@ -121,6 +125,7 @@ private:
         started.push_back(e.label);
         emit(Step{e.label + " started", std::nullopt, nullptr});
         co_await QCoro::sleepFor(std::chrono::milliseconds(e.waitMs));
+        ++finished;
         if (emit.isDone())
             co_return;
         emit(Step{e.label + " done", std::nullopt, nullptr});
@@ -139,7 +144,7 @@ TEST(Bloc, EqualStatesArePublishedOnceUnlessDeduplicationIsOff)
         bloc.listen([&](const TestState& s) { seen.push_back(s); });
         bloc.add(Publish{{1, 1, 2, 2, 1}});
         (void)QTest::qWaitFor([&] { return seen.size() >= (dedupe ? 3u : 5u); }, 1000);
-        QTest::qWait(20);
+        ASSERT_TRUE(settle());
         const std::vector<TestState> expected = dedupe
             ? std::vector<TestState>{Number{1}, Number{2}, Number{1}}
             : std::vector<TestState>{Number{1}, Number{1}, Number{2}, Number{2}, Number{1}};
@@ -154,7 +159,7 @@ TEST(Bloc, AFirstStateEqualToTheInitialOneIsStillPublished)
     bloc.listen([&](const TestState& s) { seen.push_back(s); });
     bloc.emitState(Idle{});
     bloc.emitState(Idle{});
-    QTest::qWait(20);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(seen, std::vector<TestState>{Idle{}});
 }
 
@@ -194,7 +199,9 @@ TEST(Bloc, NothingIsPublishedAfterClose)
     bloc.close();
     bloc.emitState(Number{7});
     bloc.add(Publish{{3}});
-    QTest::qWait(150); // the slow handler ends after close; its emit is dropped
+    // The slow handler ends after close; its emit is dropped.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bloc.finished == 1; }, 2000));
+    ASSERT_TRUE(settle());
     EXPECT_EQ(published, 1);
     EXPECT_EQ(bloc.state(), (TestState{Step{"late started", std::nullopt, nullptr}}));
 }
@@ -207,7 +214,7 @@ TEST(Bloc, AListenerEndsWithItsContext)
     blocListener(bloc, context, [&](const TestState&) { ++calls; });
     bloc.emitState(Number{1});
     delete context;
-    QTest::qWait(20);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(calls, 0);
 }
 

@@ -5,6 +5,7 @@
 #include "kavisto/plugins/file_storage.h"
 #include "test_await.h"
 #include "test_engine.h"
+#include "test_wait.h"
 
 #include <kavisto/deployment_settings.h>
 
@@ -16,6 +17,7 @@
 #include <deque>
 
 using namespace kv::core;
+using kv::test::settle;
 using namespace std::chrono_literals;
 
 namespace {
@@ -58,7 +60,6 @@ protected:
         listener = new NetworkStatusListener(*service, nullptr, &host);
         host.resize(800, 600);
     }
-    void settle() { QTest::qWait(20); }
 
     QWidget host;
     ToastOverlay* overlay = [this] {
@@ -78,7 +79,7 @@ TEST_F(ConnectivityTest, ReachableAtStartShowsNothing)
 {
     make({true});
     kv::test::await(service->start());
-    settle();
+    ASSERT_TRUE(settle());
     EXPECT_EQ(service->currentStatus(), NetworkStatus::online);
     EXPECT_TRUE(overlay->messages().isEmpty());
 }
@@ -87,18 +88,18 @@ TEST_F(ConnectivityTest, OfflineThenBackOnline)
 {
     make({false});
     kv::test::await(service->start());
-    settle();
+    ASSERT_TRUE(settle());
     EXPECT_EQ(overlay->messages(), QStringList{NetworkStatusListener::kOfflineMessage});
 
     // Repeated equal answers, from connectivity reports, change nothing.
     watcher->report();
     watcher->report();
-    settle();
+    ASSERT_TRUE(settle());
     EXPECT_EQ(overlay->messages().size(), 1);
 
     probe->setAnswer(true);
     watcher->report();
-    settle();
+    ASSERT_TRUE(settle());
     EXPECT_EQ(overlay->messages(),
               (QStringList{NetworkStatusListener::kOfflineMessage, NetworkStatusListener::kOnlineMessage}));
 }
@@ -112,7 +113,7 @@ TEST_F(ConnectivityTest, NothingIsPublishedAfterDispose)
     kv::test::await(service->dispose());
     probe->setAnswer(false);
     watcher->report();
-    settle();
+    ASSERT_TRUE(settle());
     EXPECT_EQ(published, 0);
     EXPECT_TRUE(overlay->messages().isEmpty());
 }
@@ -121,7 +122,7 @@ TEST_F(ConnectivityTest, TheProbeIsWatchedWhileTheServiceRuns)
 {
     make({true});
     kv::test::await(service->start());
-    settle();
+    ASSERT_TRUE(settle());
     // The first test, then the probe's own first test once the service listens to it.
     EXPECT_EQ(probe->tests, 2);
 }
@@ -196,4 +197,22 @@ TEST_F(ConnectivityTest, TheStorageServerRunningShowsNothingAndItsStopOneToast)
     watcher->report();
     EXPECT_FALSE(kv::test::await(realProbe->test()));
     EXPECT_EQ(overlay->messages(), QStringList{NetworkStatusListener::kOfflineMessage});
+}
+
+TEST(TcpReachabilityProbe, DisposingTheServiceEndsATestUnderWayAtOnce)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+
+    // A refused connection is reported by the event loop; disposing must not wait for it.
+    NetworkConnectivityService service(std::make_shared<TcpReachabilityProbe>(QList<ProbeTarget>{{"127.0.0.1", closedPort}}, 10s),
+                                       std::make_unique<ManualWatcher>());
+    auto starting = service.start();
+    ASSERT_FALSE(starting.isReady());
+    auto disposing = service.dispose();
+    EXPECT_TRUE(starting.isReady());
+    kv::test::await(std::move(disposing));
+    kv::test::await(std::move(starting));
 }

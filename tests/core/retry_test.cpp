@@ -46,13 +46,14 @@ TEST(Retry, AnswersAreReturnedAtOnceAndErrorsAreRetried)
         int calls;
         bool failureValue;
         int value;
+        int finished; // attempts that ran to their end, the one past its limit included
     };
     const Case cases[] = {
-        {"v", 1, false, 1},   // first answer
-        {"f", 1, true, 0},    // a failure value is an answer: no retry
-        {"tv", 2, false, 2},  // one error, then an answer
-        {"ttv", 3, false, 3}, // the third attempt still counts
-        {"sv", 2, false, 2},  // over the time limit, retried
+        {"v", 1, false, 1, 1},   // first answer
+        {"f", 1, true, 0, 0},    // a failure value is an answer: no retry
+        {"tv", 2, false, 2, 1},  // one error, then an answer
+        {"ttv", 3, false, 3, 1}, // the third attempt still counts
+        {"sv", 2, false, 2, 2},  // over the time limit, retried
     };
     for (const Case& c : cases) {
         // Shared: an attempt past its limit runs on after the case ends.
@@ -63,6 +64,8 @@ TEST(Retry, AnswersAreReturnedAtOnceAndErrorsAreRetried)
         EXPECT_EQ(result.isFailure(), c.failureValue) << c.plan.toStdString();
         if (!c.failureValue)
             EXPECT_EQ(result.value(), c.value) << c.plan.toStdString();
+        // The attempt past its limit runs on; the case ends with it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counter->finished == c.finished; }, 2000)) << c.plan.toStdString();
     }
 }
 

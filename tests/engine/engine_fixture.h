@@ -2,8 +2,10 @@
 #pragma once
 
 #include "core/platform/platform_channels.h"
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/method_codec.h"
 #include "kavisto/engine/engine.h"
+#include "test_wait.h"
 
 #include <QCoreApplication>
 #include <QTest>

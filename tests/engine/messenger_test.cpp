@@ -74,7 +74,7 @@ TEST_P(MessengerDirections, OnlyTheFirstReplyCounts)
     sender().send("test/twice", QByteArray(), [&](const QByteArray& reply) { replies << reply; });
     sender().send("test/twice", QByteArray(), [&](const QByteArray& reply) { replies << reply; });
     runUntil([&] { return replies.size() == 2; });
-    QTest::qWait(20);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(replies, (QList<QByteArray>{"first", "first"}));
 }
 
@@ -149,20 +149,73 @@ TEST_F(MessengerTest, MessagesCrossAsCopies)
     EXPECT_EQ(echoed, QByteArray("payload"));
 }
 
-TEST_F(MessengerTest, PendingRepliesAreDroppedWhenTheEngineEnds)
+// The application frees what waits for a reply only in its callback, so the engine answers
+// every callback once, at the latest when it ends.
+TEST_F(MessengerTest, PendingRepliesAreAnsweredOnceWhenTheEngineEnds)
 {
-    bool replied = false;
+    QList<QByteArray> replies;
+    const KvReplyCallback record = [](const uint8_t* data, size_t size, void* list) {
+        *static_cast<QList<QByteArray>*>(list) << QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+    };
+    BinaryMessenger::Reply held;
     {
         Engine shortLived;
+        // One held by its handler past the end, one still queued at the end.
+        shortLived.platformMessenger().setMessageHandler("test/held", [&held](const QByteArray&, BinaryMessenger::Reply reply) {
+            held = std::move(reply);
+        });
         shortLived.platformMessenger().setMessageHandler("test/late", [](const QByteArray&, BinaryMessenger::Reply reply) {
             reply("late");
         });
         const KvEngineApi* api = shortLived.api();
-        api->send(api->engine, "test/late", nullptr, 0,
-                  [](const uint8_t*, size_t, void* flag) { *static_cast<bool*>(flag) = true; }, &replied);
+        api->send(api->engine, "test/held", nullptr, 0, record, &replies);
+        runUntil([&] { return bool(held); });
+        api->send(api->engine, "test/late", nullptr, 0, record, &replies);
+        EXPECT_TRUE(replies.isEmpty());
     }
-    QTest::qWait(20);
-    EXPECT_FALSE(replied);
+    ASSERT_EQ(replies.size(), 2);
+    for (const QByteArray& reply : replies) {
+        const MethodResult result = MethodCodec::decodeEnvelope(reply);
+        ASSERT_FALSE(result.ok);
+        EXPECT_EQ(result.error.code, error_code::engineEnded);
+    }
+    held("too late");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(replies.size(), 2);
+}
+
+QCoro::Task<void> callAndKeepTheCode(QString channel, std::optional<QString>* code)
+{
+    try {
+        co_await app::invokeMethod(channel, QStringLiteral("wait"));
+        *code = QStringLiteral("answered");
+    } catch (const app::PlatformException& error) {
+        *code = error.code();
+    }
+}
+
+TEST_F(MessengerTest, CallsPendingWhenTheEngineEndsFailAndLeaveNothingWaiting)
+{
+    const int pendingBefore = app::pendingReplyCount();
+    std::optional<QString> code;
+    std::optional<QCoro::Task<void>> call;
+    {
+        Engine shortLived;
+        app::installEngine(shortLived.api());
+        int received = 0;
+        BinaryMessenger::Reply held;
+        shortLived.platformMessenger().setMessageHandler("test/held", [&](const QByteArray&, BinaryMessenger::Reply reply) {
+            ++received;
+            held = std::move(reply);
+        });
+        call.emplace(callAndKeepTheCode(QStringLiteral("test/held"), &code));
+        runUntil([&] { return received == 1; });
+        EXPECT_EQ(app::pendingReplyCount(), pendingBefore + 1);
+        app::installEngine(engine.api());
+    }
+    EXPECT_TRUE(call->isReady());
+    EXPECT_EQ(code, QString(error_code::engineEnded));
+    EXPECT_EQ(app::pendingReplyCount(), pendingBefore);
 }
 
 } // namespace

@@ -153,7 +153,7 @@ TEST_F(MethodChannelTest, EventsArriveInOrderUntilTheEndOfStream)
     stream->sink->endOfStream();
     stream->sink->success(Value("after end"));
     runUntil([&] { return received.done; });
-    QTest::qWait(20);
+    ASSERT_TRUE(settle());
 
     EXPECT_EQ(received.events, (QList<Value>{Value(0), Value(1), Value(2), Value("after error")}));
     EXPECT_EQ(received.errors, (QList<QString>{"hiccup"}));
@@ -171,7 +171,7 @@ TEST_F(MethodChannelTest, CancelStopsTheStream)
     channel.cancel();
     runUntil([&] { return stream->cancels == 1; });
     stream->sink->success(Value("too late"));
-    QTest::qWait(20);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(received.events, (QList<Value>{Value(0)}));
     EXPECT_FALSE(received.done);
 }
@@ -202,7 +202,7 @@ TEST_F(MethodChannelTest, ASecondListenReplacesTheFirstStream)
     oldSink->success(Value("old"));
     stream->sink->success(Value("new"));
     runUntil([&] { return !second.events.isEmpty(); });
-    QTest::qWait(20);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(stream->cancels, 1);
     EXPECT_TRUE(first.events.isEmpty());
     EXPECT_EQ(second.events, (QList<Value>{Value("new")}));

@@ -169,7 +169,7 @@ TEST_F(HomePageTest, NewProjectDialogIgnoresBlanksAndTrimsTheName)
     auto* dialog = NewProjectDialog::showOver(&window);
     dialog->nameField()->setText(QStringLiteral("    "));
     dialog->submit();
-    QTest::qWait(50);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(countSeen<CreatingProject>(), 0);
 
     dialog->nameField()->setText(QStringLiteral("  ab  "));

@@ -85,7 +85,7 @@ TEST_F(MenuBarTest, CloseOnHomeChangesNothing)
     ASSERT_TRUE(waitFor([&] { return page->currentView() == home::HomePage::View::List; }));
     page->searchField()->setText(QStringLiteral("kept"));
     choose("File", "Close");
-    QTest::qWait(50);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(core::AppRouter::router().currentPage(), page);
     EXPECT_EQ(page->searchField()->text(), QStringLiteral("kept"));
 }

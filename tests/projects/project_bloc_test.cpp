@@ -40,7 +40,7 @@ TEST_F(ProjectBlocTest, RefusedNameIsPublishedOnceAndNothingIsSent)
     projects->add(AddProject{{}, tooLong});
     projects->add(AddProject{{}, tooLong});
     ASSERT_TRUE(waitFor([&] { return lastSeen<ProjectValidationError>() != nullptr; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(countSeen<ProjectValidationError>(), 1);
     EXPECT_EQ(lastSeen<ProjectValidationError>()->field, QStringLiteral("name"));
     EXPECT_EQ(lastSeen<ProjectValidationError>()->message, QStringLiteral("Project name must be less than 50 characters"));
@@ -51,7 +51,7 @@ TEST_F(ProjectBlocTest, LoadingWithNobodySignedInGoesToLogin)
 {
     projects->add(LoadProjects{});
     ASSERT_TRUE(waitFor([&] { return core::AppRouter::location() == QStringLiteral("/login"); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(std::holds_alternative<LoadingProjects>(projects->state()));
 }
 

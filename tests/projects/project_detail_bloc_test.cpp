@@ -70,7 +70,8 @@ TEST_F(ProjectDetailBlocTest, AStaleLoadIsIgnored)
     detail->add(InitializeProjectDetail{b.id()});
     ASSERT_TRUE(waitForState(ProjectDetailLoaded{b.id(), ProjectFeature::photoSelection}));
     repository->listGate.open();
-    QTest::qWait(100);
+    ASSERT_TRUE(waitFor([&] { return repository->listsAnswered == repository->listCalls; }));
+    ASSERT_TRUE(settle());
     EXPECT_EQ(detail->state(), (ProjectDetailState{ProjectDetailLoaded{b.id(), ProjectFeature::photoSelection}}));
 }
 
@@ -78,7 +79,7 @@ TEST_F(ProjectDetailBlocTest, RefreshLoadsTheCurrentProjectAgain)
 {
     signInWithTwoProjects();
     detail->add(RefreshProjectDetail{});
-    QTest::qWait(50);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(detail->state(), ProjectDetailState{ProjectDetailInitial{}});
     detail->add(InitializeProjectDetail{a.id()});
     ASSERT_TRUE(waitForState(ProjectDetailLoaded{a.id(), ProjectFeature::photoSelection}));

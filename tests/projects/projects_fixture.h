@@ -16,6 +16,7 @@
 #include "test_await.h"
 #include "test_cloud.h"
 #include "test_gate.h"
+#include "test_wait.h"
 
 #include <QAtomicInt>
 #include <QTest>
@@ -45,16 +46,20 @@ public:
     int updateCalls = 0;
     // When set, listing answers a server failure with this message.
     std::optional<QString> listFailure;
+    int listsAnswered = 0;
 
     QCoro::Task<core::Result<QList<home::ProjectEntity>>> getProjects(QString userId) override
     {
         const int call = ++listCalls;
-        if (listFailure)
+        if (listFailure) {
+            ++listsAnswered;
             co_return core::makeServerFailure(*listFailure);
+        }
         auto listing = m_real->getProjects(userId);
         auto result = co_await listing;
         if (call == gatedListCall)
             co_await listGate.wait();
+        ++listsAnswered;
         co_return result;
     }
     QCoro::Task<core::Result<home::ProjectEntity>> createProject(QString userId, home::ProjectEntity project) override

@@ -25,6 +25,9 @@ namespace {
 
 const KvEngineApi* g_api = nullptr;
 
+class AppMessenger;
+AppMessenger& messenger();
+
 // The engine's C interface seen as a messenger. Everything runs on the UI thread.
 class AppMessenger final : public BinaryMessenger {
 public:
@@ -35,8 +38,10 @@ public:
             return;
         }
         const QByteArray name = channel.toUtf8();
-        // Freed by the one callback the engine promises.
+        // Freed by the one callback the engine promises, a reply or its end.
         auto* pending = reply ? new Reply(std::move(reply)) : nullptr;
+        if (pending)
+            ++m_pendingReplies;
         g_api->send(g_api->engine, name.constData(), reinterpret_cast<const uint8_t*>(message.constData()),
                      size_t(message.size()), pending ? &onReply : nullptr, pending);
     }
@@ -56,6 +61,8 @@ public:
         m_handlers[channel] = std::move(box);
     }
 
+    int pendingReplies() const { return m_pendingReplies; }
+
     // Unhooks every handler from the current engine before another one is installed.
     void forgetHandlers()
     {
@@ -74,6 +81,7 @@ private:
     static void onReply(const uint8_t* data, size_t size, void* userData)
     {
         std::unique_ptr<Reply> reply(static_cast<Reply*>(userData));
+        --messenger().m_pendingReplies;
         (*reply)(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     }
 
@@ -119,6 +127,7 @@ private:
     };
 
     std::map<QString, std::unique_ptr<Box>> m_handlers;
+    int m_pendingReplies = 0;
 };
 
 AppMessenger& messenger()
@@ -200,6 +209,11 @@ const KvEngineApi* installedEngine()
 BinaryMessenger& appMessenger()
 {
     return messenger();
+}
+
+int pendingReplyCount()
+{
+    return messenger().pendingReplies();
 }
 
 QWidget* rootWidget()

@@ -37,6 +37,9 @@ const KvEngineApi* installedEngine();
 BinaryMessenger& appMessenger();
 // The widget the root view is built into.
 QWidget* rootWidget();
+// Messages sent with a reply callback whose answer has not arrived yet. The engine answers each
+// once, at the latest when it ends, so this falls back to zero.
+int pendingReplyCount();
 
 // Calls a method on a plug-in channel; an error reply throws PlatformException.
 QCoro::Task<Value> invokeMethod(QString channel, QString method, Value arguments = {});

@@ -149,7 +149,8 @@ void EventChannel::cancel(const Value& arguments) const
 {
     m_messenger.setMessageHandler(m_name, {});
     MethodChannel(m_messenger, m_name).invokeMethod(QStringLiteral("cancel"), arguments, [name = m_name](MethodResult outcome) {
-        if (!outcome.ok)
+        // A stream whose engine ended has nothing left to stop.
+        if (!outcome.ok && outcome.error.code != error_code::engineEnded)
             qWarning().noquote() << "Cancelling the stream on" << name << "failed:" << outcome.error.message;
     });
 }

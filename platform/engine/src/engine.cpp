@@ -49,6 +49,15 @@ struct EngineShared : std::enable_shared_from_this<EngineShared> {
     std::map<QString, std::shared_ptr<const BinaryMessenger::Handler>> platformHandlers;
     std::map<QString, std::shared_ptr<const AppHandler>> appHandlers;
 
+    // The application's reply callbacks still waiting, by id. Touched on the UI thread only.
+    struct AwaitedReply {
+        QString channel;
+        KvReplyCallback callback;
+        void* userData;
+    };
+    std::map<quint64, AwaitedReply> awaitedReplies;
+    quint64 lastAwaitedReply = 0;
+
     // Runs `work` later on the engine's (UI) thread; dropped when the engine is gone.
     void post(std::function<void()> work)
     {
@@ -64,6 +73,12 @@ struct EngineShared : std::enable_shared_from_this<EngineShared> {
     }
 
     BinaryMessenger::Reply makeReply(const QString& channel, BinaryMessenger::Reply callback);
+    // Wraps an application callback so it runs once: on the platform's reply, or at endReplies().
+    BinaryMessenger::Reply awaitReply(const QString& channel, KvReplyCallback callback, void* userData);
+    void answerAwaited(quint64 id, const QByteArray& bytes);
+    // The application frees what waits for a reply only in its callback, so every one still
+    // waiting is answered "engine-ended" when the engine ends; later replies find none.
+    void endReplies();
     void sendToApplication(const QString& channel, const QByteArray& message, BinaryMessenger::Reply reply);
     void deliverToApplication(const QString& channel, const QByteArray& message, BinaryMessenger::Reply reply);
     void sendToPlatform(const QString& channel, const QByteArray& message, BinaryMessenger::Reply reply);
@@ -128,6 +143,39 @@ BinaryMessenger::Reply detail::EngineShared::makeReply(const QString& channel, B
 {
     auto once = std::make_shared<ReplyOnce>(weak_from_this(), channel, std::move(callback));
     return [once](const QByteArray& bytes) { once->answer(bytes); };
+}
+
+BinaryMessenger::Reply detail::EngineShared::awaitReply(const QString& channel, KvReplyCallback callback,
+                                                       void* userData)
+{
+    const quint64 id = ++lastAwaitedReply;
+    awaitedReplies.emplace(id, AwaitedReply{channel, callback, userData});
+    return [weak = weak_from_this(), id](const QByteArray& bytes) {
+        if (auto shared = weak.lock())
+            shared->answerAwaited(id, bytes);
+    };
+}
+
+void detail::EngineShared::answerAwaited(quint64 id, const QByteArray& bytes)
+{
+    const auto found = awaitedReplies.find(id);
+    if (found == awaitedReplies.end())
+        return;
+    const AwaitedReply awaited = found->second;
+    awaitedReplies.erase(found);
+    awaited.callback(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), awaited.userData);
+}
+
+void detail::EngineShared::endReplies()
+{
+    // A callback may send again; the engine is gone by then, so nothing new is awaited.
+    while (!awaitedReplies.empty()) {
+        const quint64 id = awaitedReplies.begin()->first;
+        const QString channel = awaitedReplies.begin()->second.channel;
+        answerAwaited(id, MethodCodec::encodeErrorEnvelope(
+                              QString(error_code::engineEnded),
+                              QStringLiteral("The engine ended before channel \"%1\" answered").arg(channel)));
+    }
 }
 
 void detail::EngineShared::sendToApplication(const QString& channel, const QByteArray& message, BinaryMessenger::Reply reply)
@@ -227,13 +275,11 @@ void apiSend(void* engine, const char* channel, const uint8_t* data, size_t size
     if (!shared || !channel || !shared->alive())
         return;
     const QByteArray message(reinterpret_cast<const char*>(data), qsizetype(data ? size : 0));
+    const QString name = QString::fromUtf8(channel);
     BinaryMessenger::Reply reply;
-    if (callback) {
-        reply = [callback, userData](const QByteArray& bytes) {
-            callback(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), userData);
-        };
-    }
-    shared->sendToPlatform(QString::fromUtf8(channel), message, std::move(reply));
+    if (callback)
+        reply = shared->awaitReply(name, callback, userData);
+    shared->sendToPlatform(name, message, std::move(reply));
 }
 
 void apiSetHandler(void* engine, const char* channel, KvMessageHandler handler, void* userData)
@@ -299,6 +345,7 @@ Engine::~Engine()
     // Handlers may hold pending replies; release them while the registrars still exist.
     m_shared->platformHandlers.clear();
     m_shared->appHandlers.clear();
+    m_shared->endReplies();
 }
 
 BinaryMessenger& Engine::platformMessenger()

@@ -63,6 +63,7 @@ void NetworkConnectivityService::updateStatus(NetworkStatus status)
 QCoro::Task<void> NetworkConnectivityService::dispose()
 {
     m_closed = true;
+    m_probe->stopTests();
     disconnect(m_watcherConnection);
     co_await m_watcher->stop();
     disconnect(m_probeConnection);

@@ -2,11 +2,11 @@
 
 #include <kavisto/deployment_settings.h>
 
-#include <QCoroSignal>
 #include <QDebug>
 #include <QPointer>
 #include <QTcpSocket>
 
+#include <coroutine>
 #include <memory>
 
 namespace kv::core {
@@ -79,9 +79,10 @@ QList<ProbeTarget> deploymentProbeTargets()
     return targets;
 }
 
-namespace {
+namespace detail {
 
-// Tries every address at once; answers as soon as one connects or all have failed.
+// Tries every address at once; answers as soon as one connects or all have failed. Awaited once:
+// the waiter resumes on the next turn of the event loop, or at once when the race is stopped.
 class ConnectRace : public QObject {
     Q_OBJECT
 public:
@@ -106,28 +107,43 @@ public:
         if (targets.isEmpty())
             QMetaObject::invokeMethod(this, [this] { finish(false); }, Qt::QueuedConnection);
     }
-    std::optional<bool> result;
 
-Q_SIGNALS:
-    void done();
+    void stop()
+    {
+        finish(false);
+        resumeWaiter();
+    }
+
+    bool await_ready() const noexcept { return m_result.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiter) { m_waiter = waiter; }
+    bool await_resume() const { return m_result.value_or(false); }
 
 private:
     void finish(bool reachable)
     {
-        if (result)
+        if (m_result)
             return;
-        result = reachable;
+        m_result = reachable;
         m_timer.stop();
         for (auto* socket : findChildren<QTcpSocket*>())
             socket->abort();
-        Q_EMIT done();
+        // Not from inside a socket's signal: the waiter's end destroys this race and its sockets.
+        QMetaObject::invokeMethod(this, [this] { resumeWaiter(); }, Qt::QueuedConnection);
+    }
+
+    void resumeWaiter()
+    {
+        if (auto waiter = std::exchange(m_waiter, {}))
+            waiter.resume();
     }
 
     int m_remaining;
     QTimer m_timer;
+    std::optional<bool> m_result;
+    std::coroutine_handle<> m_waiter;
 };
 
-} // namespace
+} // namespace detail
 
 TcpReachabilityProbe::TcpReachabilityProbe(QObject* parent)
     : TcpReachabilityProbe(deploymentProbeTargets(), std::chrono::seconds(10), parent)
@@ -140,10 +156,19 @@ TcpReachabilityProbe::TcpReachabilityProbe(QList<ProbeTarget> targets, std::chro
 
 QCoro::Task<bool> TcpReachabilityProbe::test()
 {
-    auto race = std::make_shared<ConnectRace>(m_targets, m_limit);
-    if (!race->result)
-        co_await qCoro(race.get(), &ConnectRace::done);
-    co_return race->result.value_or(false);
+    auto race = std::make_shared<detail::ConnectRace>(m_targets, m_limit);
+    std::erase_if(m_races, [](const auto& running) { return running.expired(); });
+    m_races.push_back(race);
+    // The probe may be gone once this resumes; only the race is used after it.
+    co_return co_await *race;
+}
+
+void TcpReachabilityProbe::stopTests()
+{
+    for (const auto& running : std::exchange(m_races, {})) {
+        if (const auto race = running.lock())
+            race->stop();
+    }
 }
 
 } // namespace kv::core

@@ -9,9 +9,15 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace kv::core {
+
+namespace detail {
+class ConnectRace;
+}
 
 class ReachabilityProbe : public QObject {
     Q_OBJECT
@@ -27,6 +33,10 @@ public:
     void watch();
     void unwatch();
     void setInterval(std::chrono::milliseconds interval) { m_timer.setInterval(interval); }
+
+    // Ends every test under way at once, as unreachable: when closing down, nothing may be left
+    // waiting for an event loop that no longer runs.
+    virtual void stopTests() {}
 
 Q_SIGNALS:
     void statusChanged(bool connected);
@@ -61,10 +71,12 @@ public:
     TcpReachabilityProbe(QList<ProbeTarget> targets, std::chrono::milliseconds limit, QObject* parent = nullptr);
 
     QCoro::Task<bool> test() override;
+    void stopTests() override;
 
 private:
     QList<ProbeTarget> m_targets;
     std::chrono::milliseconds m_limit;
+    std::vector<std::weak_ptr<detail::ConnectRace>> m_races; // the tests under way
 };
 
 } // namespace kv::core

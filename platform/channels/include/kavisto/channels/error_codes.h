@@ -10,6 +10,7 @@ namespace kv::error_code {
 inline constexpr QLatin1StringView noHandler{"no-handler"};
 inline constexpr QLatin1StringView noReply{"no-reply"};
 inline constexpr QLatin1StringView noEngine{"no-engine"};
+inline constexpr QLatin1StringView engineEnded{"engine-ended"};
 inline constexpr QLatin1StringView decodeError{"decode-error"};
 inline constexpr QLatin1StringView internalError{"internal-error"};
 // A platform answer of the wrong shape, found by the app.
