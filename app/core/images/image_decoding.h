@@ -1,0 +1,50 @@
+// Decoding picture files with libvips, for the image jobs of every feature (upload copies,
+// thumbnails, album pages). A job reads the header first, picks the size it wants from the
+// upright size, then decodes at that size: the file shrinks while it loads, so a large photo
+// never sits in memory at full size. Worker threads only; never on the UI thread.
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QtGlobal>
+
+#include <vips/vips8>
+
+#include <stdexcept>
+
+namespace kv::core::images {
+
+// Pictures above this many pixels (by their header) are refused instead of exhausting memory.
+inline constexpr qint64 kMaxDecodablePixels = 250'000'000;
+
+// A file that cannot be decoded: unreadable, broken, or too large.
+class UndecodableImage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file's data is in no picture format that libvips knows.
+class UnknownImageFormat : public UndecodableImage {
+public:
+    using UndecodableImage::UndecodableImage;
+};
+
+struct ImageHeader {
+    QString path;
+    QString loader;      // the libvips loader, e.g. "jpegload_source"
+    QSize storedSize;    // as stored, before the EXIF orientation applies
+    int orientation = 1; // EXIF orientation, 1 to 8
+
+    QSize uprightSize() const;
+};
+
+// Reads the header only (the format comes from the content, not the name). Throws
+// UnknownImageFormat or UndecodableImage.
+ImageHeader readImageHeader(const QString& path);
+
+// The picture upright by its EXIF orientation (the orientation tag removed, the rest of the
+// metadata kept), resampled with `kernel` to exactly `uprightSize`, held in memory. Throws
+// UndecodableImage when the data does not decode.
+vips::VImage decodeUpright(const ImageHeader& header, QSize uprightSize, VipsKernel kernel);
+
+} // namespace kv::core::images
