@@ -1,14 +1,19 @@
 #include "core/utils/app_functions.h"
 
+#include "core/images/upload_compression.h"
 #include "core/platform/key_value_store.h"
+#include "core/platform/standard_directories.h"
 #include "core/widgets/toast.h"
 
 #include <kavisto/deployment_settings.h>
 
 #include <QClipboard>
+#include <QCoroFuture>
+#include <QDebug>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QTextLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sodium.h>
 
@@ -83,6 +88,18 @@ QCoro::Task<std::optional<QString>> AppFunctions::getStoredUser()
 QCoro::Task<void> AppFunctions::clearStoredUser()
 {
     co_await kv::app::KeyValueStore::remove(kStoredUserKey);
+}
+
+QCoro::Task<QStringList> AppFunctions::compressFiles(QStringList paths)
+{
+    QString temporaryFolder;
+    try {
+        temporaryFolder = co_await kv::app::StandardDirectories::temporaryDirectory();
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "❌ No temporary folder for compression:" << error.what();
+        throw std::runtime_error("Unable to get temporary directory");
+    }
+    co_return co_await QtConcurrent::run(images::compressForUpload, paths, temporaryFolder);
 }
 
 } // namespace kv::core

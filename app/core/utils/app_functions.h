@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,6 +24,13 @@ public:
     static bool copyToClipboard(const QString& text);
     // Six digits, 100000 to 999999, from a cryptographic random source: the client's access PIN.
     static QString generateProjectPIN();
+    // For each file, in order: a JPEG copy at most 1080 px wide (quality 70, upright, EXIF
+    // kept less the orientation), or the file itself when it is not a ".jpg/.jpeg/.png/.webp"
+    // picture that decodes. The copies of one call sit in one new folder under the temporary
+    // folder ("kavisto-compressed-XXXXXX") under their inputs' base names; they and that folder
+    // are the caller's to delete. The work runs on a worker thread. Throws "Unable to get
+    // temporary directory" when there is no temporary folder.
+    static QCoro::Task<QStringList> compressFiles(QStringList paths);
     // The single-line width of `text` in `style`, plus 50.
     static double computeTextWidth(const QString& text, const NormalTextStyle& style);
 
