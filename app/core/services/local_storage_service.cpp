@@ -17,15 +17,21 @@
 namespace kv::core {
 namespace {
 
-// Builds the folder path and makes sure the folder exists; throws on any problem.
-QCoro::Task<QString> ensureProjectFolder(QString projectId, bool log)
+// The project's folder path; throws on any problem.
+QCoro::Task<QString> projectFolderPath(QString projectId)
 {
     if (!LocalStorageService::isSafeFolderName(projectId))
         throw std::runtime_error("project id is not a plain folder name: " + projectId.toStdString());
     const QString documents = co_await app::StandardDirectories::documentsDirectory();
     if (documents.isEmpty())
         throw std::runtime_error("documents directory not found");
-    const QString path = documents + QStringLiteral("/kavisto/projects/") + projectId + QLatin1Char('/');
+    co_return documents + QStringLiteral("/kavisto/projects/") + projectId + QLatin1Char('/');
+}
+
+// Builds the folder path and makes sure the folder exists; throws on any problem.
+QCoro::Task<QString> ensureProjectFolder(QString projectId, bool log)
+{
+    const QString path = co_await projectFolderPath(projectId);
     if (log)
         qInfo().noquote() << "📁 Project folder:" << path;
     if (!QDir(path).exists() && !QDir().mkpath(path))
@@ -70,6 +76,31 @@ bool LocalStorageService::isSafeFolderName(const QString& projectId)
     return !projectId.isEmpty() && projectId != QLatin1String(".") && projectId != QLatin1String("..")
         && !projectId.contains(QLatin1Char('/')) && !projectId.contains(QLatin1Char('\\'))
         && !projectId.contains(QChar(u'\0'));
+}
+
+QCoro::Task<bool> LocalStorageService::isInsideProjectFolder(QString projectId, QString path)
+{
+    try {
+        co_return isInsideFolder(co_await projectFolderPath(projectId), path);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "❌ Failed to check a path against the project folder:" << error.what();
+    } catch (...) {
+        qWarning() << "❌ Failed to check a path against the project folder: unknown error";
+    }
+    co_return false;
+}
+
+bool LocalStorageService::isInsideFolder(const QString& folder, const QString& path)
+{
+    if (folder.isEmpty() || path.isEmpty())
+        return false;
+    QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalPath = QFileInfo(path).canonicalFilePath();
+    if (canonicalFolder.isEmpty() || canonicalPath.isEmpty())
+        return false;
+    if (!canonicalFolder.endsWith(QLatin1Char('/')))
+        canonicalFolder += QLatin1Char('/');
+    return canonicalPath.startsWith(canonicalFolder);
 }
 
 QCoro::Task<bool> LocalStorageService::createProjectFolderStructure(QString projectId)

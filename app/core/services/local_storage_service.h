@@ -22,6 +22,13 @@ public:
 
     // A project id is used as a folder name only when it is one plain path segment.
     static bool isSafeFolderName(const QString& projectId);
+
+    // True when the path exists and its canonical form (links resolved) lies inside the
+    // project's folder; false otherwise and after any error. Paths read from documents are
+    // used only when this holds.
+    static QCoro::Task<bool> isInsideProjectFolder(QString projectId, QString path);
+    // The same test against a folder already known.
+    static bool isInsideFolder(const QString& folder, const QString& path);
 };
 
 } // namespace kv::core
