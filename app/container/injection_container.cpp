@@ -8,6 +8,14 @@
 #include "features/home/data/datasources/home_remote_datasource.h"
 #include "features/home/data/repositories/home_repository_impl.h"
 #include "features/home/presentation/bloc/project_bloc.h"
+#include "features/photo_selection/data/datasources/photo_selection_remote_datasource.h"
+#include "features/photo_selection/data/repositories/photo_selection_repo_impl.h"
+#include "features/photo_selection/domain/usecases/create_raw_file_references_usecase.h"
+#include "features/photo_selection/domain/usecases/create_remote_files_usecase.h"
+#include "features/photo_selection/domain/usecases/delete_raw_file_references_usecase.h"
+#include "features/photo_selection/domain/usecases/delete_remote_files_usecase.h"
+#include "features/photo_selection/domain/usecases/get_photo_selection_project_usecase.h"
+#include "features/photo_selection/domain/usecases/upload_raw_file_usecase.h"
 #include "features/skeleton/presentation/bloc/project_detail_bloc.h"
 #include "features/skeleton/presentation/bloc/skeleton_bloc.h"
 
@@ -21,6 +29,8 @@ void init()
 {
     sl.registerLazySingleton<home::HomeRemoteDatasource>(
         [] { return std::make_shared<home::HomeRemoteDatasource>(cloud::Firestore::instance()); });
+    sl.registerLazySingleton<photo_selection::PhotoSelectionRemoteDatasource>(
+        [] { return std::make_shared<photo_selection::PhotoSelectionRemoteDatasource>(); });
     sl.registerLazySingleton<auth::AuthenticationRemoteDatasource>(
         [] { return std::make_shared<auth::AuthenticationRemoteDatasource>(cloud::Firestore::instance()); });
     sl.registerLazySingleton<home::HomeRepository>(
@@ -28,12 +38,40 @@ void init()
     sl.registerLazySingleton<auth::AuthenticationRepo>([] {
         return std::make_shared<auth::AuthenticationRepoImpl>(sl.getShared<auth::AuthenticationRemoteDatasource>());
     });
+    sl.registerLazySingleton<photo_selection::PhotoSelectionRepo>([] {
+        return std::make_shared<photo_selection::PhotoSelectionRepoImpl>(
+            sl.getShared<photo_selection::PhotoSelectionRemoteDatasource>());
+    });
     sl.registerLazySingleton<home::CreateProjectUseCase>(
         [] { return std::make_shared<home::CreateProjectUseCase>(sl.getShared<home::HomeRepository>()); });
     sl.registerLazySingleton<home::GetProjectsUseCase>(
         [] { return std::make_shared<home::GetProjectsUseCase>(sl.getShared<home::HomeRepository>()); });
     sl.registerLazySingleton<home::UpdateProjectUseCase>(
         [] { return std::make_shared<home::UpdateProjectUseCase>(sl.getShared<home::HomeRepository>()); });
+    sl.registerLazySingleton<photo_selection::CreateRawFileReferencesUsecase>([] {
+        return std::make_shared<photo_selection::CreateRawFileReferencesUsecase>(
+            sl.getShared<photo_selection::PhotoSelectionRepo>());
+    });
+    sl.registerLazySingleton<photo_selection::DeleteRawFileReferencesUsecase>([] {
+        return std::make_shared<photo_selection::DeleteRawFileReferencesUsecase>(
+            sl.getShared<photo_selection::PhotoSelectionRepo>());
+    });
+    sl.registerLazySingleton<photo_selection::GetPhotoSelectionProjectUsecase>([] {
+        return std::make_shared<photo_selection::GetPhotoSelectionProjectUsecase>(
+            sl.getShared<photo_selection::PhotoSelectionRepo>());
+    });
+    sl.registerLazySingleton<photo_selection::UploadRawFileUsecase>([] {
+        return std::make_shared<photo_selection::UploadRawFileUsecase>(
+            sl.getShared<photo_selection::PhotoSelectionRepo>());
+    });
+    sl.registerLazySingleton<photo_selection::CreateRemoteFilesUsecase>([] {
+        return std::make_shared<photo_selection::CreateRemoteFilesUsecase>(
+            sl.getShared<photo_selection::PhotoSelectionRepo>());
+    });
+    sl.registerLazySingleton<photo_selection::DeleteRemoteFilesUsecase>([] {
+        return std::make_shared<photo_selection::DeleteRemoteFilesUsecase>(
+            sl.getShared<photo_selection::PhotoSelectionRepo>());
+    });
     sl.registerLazySingleton<auth::LoginUsecase>(
         [] { return std::make_shared<auth::LoginUsecase>(sl.getShared<auth::AuthenticationRepo>()); });
     sl.registerLazySingleton<auth::SignupUsecase>(

@@ -11,5 +11,7 @@ inline const QString userEmails = QStringLiteral("user-emails");
 inline const QString projects = QStringLiteral("projects");
 // "<userId>_<projectId>": the grant that puts a project in its user's list.
 inline const QString userAccess = QStringLiteral("user-access");
+// One document per project, named by the project id: the raw and uploaded trees and the PIN.
+inline const QString photoSelection = QStringLiteral("photo_selection");
 
 } // namespace kv::core::collections

@@ -1,0 +1,86 @@
+#include "features/photo_selection/data/models/map_reading.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace kv::photo_selection::map_reading {
+namespace {
+
+const Value* present(const ValueMap& map, const char* key)
+{
+    for (const auto& [k, v] : map) {
+        if (k.isString() && k.toString() == QLatin1String(key))
+            return v.isNull() ? nullptr : &v;
+    }
+    return nullptr;
+}
+
+[[noreturn]] void refuse(const char* record, const char* key, const char* expected)
+{
+    throw std::invalid_argument(std::string(record) + " field \"" + key + "\" must be " + expected);
+}
+
+const Value& require(const ValueMap& map, const char* record, const char* key, const char* expected)
+{
+    const Value* value = present(map, key);
+    if (!value)
+        refuse(record, key, expected);
+    return *value;
+}
+
+} // namespace
+
+const QString& requireText(const ValueMap& map, const char* record, const char* key)
+{
+    const Value& value = require(map, record, key, "text");
+    if (!value.isString())
+        refuse(record, key, "text");
+    return value.toString();
+}
+
+int64_t requireInteger(const ValueMap& map, const char* record, const char* key)
+{
+    const Value& value = require(map, record, key, "an integer");
+    if (!value.isInt())
+        refuse(record, key, "an integer");
+    return value.toInt();
+}
+
+double requireReal(const ValueMap& map, const char* record, const char* key)
+{
+    const Value& value = require(map, record, key, "a real number");
+    if (!value.isDouble())
+        refuse(record, key, "a real number");
+    return value.toDouble();
+}
+
+QString textOrEmpty(const ValueMap& map, const char* record, const char* key)
+{
+    return optionalText(map, record, key).value_or(QString());
+}
+
+std::optional<QString> optionalText(const ValueMap& map, const char* record, const char* key)
+{
+    const Value* value = present(map, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->isString())
+        refuse(record, key, "text or null");
+    return value->toString();
+}
+
+const ValueList* optionalMapList(const ValueMap& map, const char* record, const char* key)
+{
+    const Value* value = present(map, key);
+    if (!value)
+        return nullptr;
+    if (!value->isList())
+        refuse(record, key, "a list or null");
+    for (const Value& element : value->toList()) {
+        if (!element.isMap())
+            refuse(record, key, "a list of maps");
+    }
+    return &value->toList();
+}
+
+} // namespace kv::photo_selection::map_reading

@@ -1,0 +1,26 @@
+// Strict reads of stored maps: a missing key, a null or a value of the wrong kind throws
+// std::invalid_argument naming the record and the key, so one bad node fails the whole read.
+#pragma once
+
+#include "kavisto/channels/value.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace kv::photo_selection::map_reading {
+
+const QString& requireText(const ValueMap& map, const char* record, const char* key);
+// An integer; a real number there is an error.
+int64_t requireInteger(const ValueMap& map, const char* record, const char* key);
+// A real number; an integer there is an error, even a whole one.
+double requireReal(const ValueMap& map, const char* record, const char* key);
+// A text, or absent or null (read as empty).
+QString textOrEmpty(const ValueMap& map, const char* record, const char* key);
+// A text, or absent or null (none).
+std::optional<QString> optionalText(const ValueMap& map, const char* record, const char* key);
+// A list of maps, or absent or null (nullptr).
+const ValueList* optionalMapList(const ValueMap& map, const char* record, const char* key);
+
+} // namespace kv::photo_selection::map_reading
