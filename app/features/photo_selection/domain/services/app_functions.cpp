@@ -1,0 +1,151 @@
+#include "features/photo_selection/domain/services/app_functions.h"
+
+#include "core/services/local_storage_service.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <optional>
+
+namespace kv::photo_selection {
+namespace {
+
+using core::LocalStorageService;
+
+void collectPicked(const RemoteObjectList& nodes, QSet<QString>& picked)
+{
+    for (const RemoteObjectEntity& node : nodes) {
+        if (node.isPicked())
+            picked.insert(node.id());
+        if (node.children())
+            collectPicked(*node.children(), picked);
+    }
+}
+
+std::optional<LocalObjectEntity> pickedForm(const LocalObjectEntity& node, const QSet<QString>& picked)
+{
+    const bool isPicked = picked.contains(node.id());
+    if (!node.isFolder()) {
+        if (!isPicked)
+            return std::nullopt;
+        return LocalObjectEntity(node.id(), node.name(), node.size(), node.type(), std::nullopt, node.localFilePath(),
+            node.createdAt(), node.updatedAt());
+    }
+    if (isPicked)
+        return node;
+    LocalObjectList kept;
+    if (node.children()) {
+        for (const LocalObjectEntity& child : *node.children()) {
+            if (auto form = pickedForm(child, picked))
+                kept.append(std::move(*form));
+        }
+    }
+    if (kept.isEmpty())
+        return std::nullopt;
+    return LocalObjectEntity(node.id(), node.name(), node.size(), LocalObjectModel::kFolderType, std::move(kept),
+        node.localFilePath(), node.createdAt(), node.updatedAt());
+}
+
+int filesIn(const LocalObjectEntity& node)
+{
+    if (!node.isFolder())
+        return 1;
+    int count = 0;
+    if (node.children()) {
+        for (const LocalObjectEntity& child : *node.children())
+            count += filesIn(child);
+    }
+    return count;
+}
+
+struct ExportRun {
+    QString projectFolder;
+    QString destination;
+    int missingLocalCopies = 0;
+};
+
+// False after an error, which stops the export.
+QCoro::Task<bool> copyInto(ExportRun* run, LocalObjectEntity node, QString folder)
+{
+    if (!LocalStorageService::isSafeFolderName(node.name())) {
+        qWarning().noquote() << "⚠️ Export skips an item whose name is not a plain file name:" << node.name();
+        run->missingLocalCopies += filesIn(node);
+        co_return true;
+    }
+    const QString target = folder + QLatin1Char('/') + node.name();
+    if (node.isFolder()) {
+        if (!node.children())
+            co_return true;
+        if (!QDir().mkpath(target)) {
+            qWarning().noquote() << "❌ Export could not create folder" << target;
+            co_return false;
+        }
+        // A link standing in the destination must not lead the copies elsewhere.
+        if (!LocalStorageService::isInsideFolder(run->destination, target)) {
+            qWarning().noquote() << "⚠️ Export skips a folder that leads outside the export folder:" << target;
+            run->missingLocalCopies += filesIn(node);
+            co_return true;
+        }
+        for (const LocalObjectEntity& child : *node.children()) {
+            if (!co_await copyInto(run, child, target))
+                co_return false;
+        }
+        co_return true;
+    }
+    if (!QFileInfo(node.localFilePath()).isFile()) {
+        ++run->missingLocalCopies;
+        co_return true;
+    }
+    if (!LocalStorageService::isInsideFolder(run->projectFolder, node.localFilePath())) {
+        qWarning().noquote() << "⚠️ Export skips a file outside the project folder:" << node.localFilePath();
+        ++run->missingLocalCopies;
+        co_return true;
+    }
+    co_return co_await LocalStorageService::writeFileToLocalFolder(node.localFilePath(), target);
+}
+
+} // namespace
+
+LocalObjectList AppFunctions::buildSelectedLocalTree(
+    const LocalObjectList& localTree, const RemoteObjectList& remoteTree)
+{
+    QSet<QString> picked;
+    collectPicked(remoteTree, picked);
+    LocalObjectList tree;
+    for (const LocalObjectEntity& node : localTree) {
+        if (auto form = pickedForm(node, picked))
+            tree.append(std::move(*form));
+    }
+    return tree;
+}
+
+QCoro::Task<CpExportResult> AppFunctions::exportCPFiles(
+    QString projectId, QString destinationFolder, LocalObjectList pickedTree)
+{
+    if (destinationFolder.trimmed().isEmpty()) {
+        qWarning() << "❌ Export refused: no export folder chosen";
+        co_return CpExportResult{};
+    }
+    const std::optional<QString> projectFolder = co_await LocalStorageService::getLocalStorageRootPath(projectId);
+    if (!projectFolder) {
+        qWarning() << "❌ Export failed: the project folder is not available";
+        co_return CpExportResult{};
+    }
+    if (!QDir().mkpath(destinationFolder)) {
+        qWarning().noquote() << "❌ Export could not create folder" << destinationFolder;
+        co_return CpExportResult{};
+    }
+    ExportRun run{*projectFolder, QDir(destinationFolder).absolutePath()};
+    for (const LocalObjectEntity& node : pickedTree) {
+        if (!co_await copyInto(&run, node, run.destination))
+            co_return CpExportResult{false, run.missingLocalCopies};
+    }
+    qInfo().noquote() << QStringLiteral("📤 Exported %1 picked items (%2 without a local copy)")
+                             .arg(pickedTree.size())
+                             .arg(run.missingLocalCopies);
+    co_return CpExportResult{true, run.missingLocalCopies};
+}
+
+} // namespace kv::photo_selection
