@@ -2,8 +2,11 @@
 //   1. set then get of one document holding a 10,000-node photo-selection tree
 //   2. 1,000 small documents in one batch
 //   3. an equality query over 10,000 documents
+//   4. the photo-selection writers on a 10,000-node document: a merge of 30 uploaded nodes and
+//      an insert of 1,000 raw nodes, each one transaction
 // Also reports the longest stall of the UI thread's event loop while each case runs.
 // Run: build/bin/bench_store
+#include "bench_measure.h"
 #include "core/cloud/cloud_app.h"
 #include "core/cloud/firestore.h"
 #include "core/cloud/value_fields.h"
@@ -11,6 +14,7 @@
 #include "generated_plugin_registrant.h"
 #include "kavisto/channels/standard_codec.h"
 #include "kavisto/engine/engine_view_controller.h"
+#include "photo_selection_cases.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,6 +28,7 @@
 
 using namespace kv;
 using namespace kv::cloud;
+using namespace kv::bench;
 
 namespace {
 
@@ -55,45 +60,6 @@ Fields photoSelectionTree()
         roots.push_back(makeNode(counter, 2, 24)); // 1 + 24 + 576 nodes per root
     return makeFields({{"projectId", "bench"}, {"remoteFiles", Value(std::move(roots))}});
 }
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// The longest gap between ticks of a 1 ms timer: how long the UI thread was blocked.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_worst = std::max(m_worst, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_worst = 0;
-        m_last = m_clock.nsecsElapsed();
-        m_timer.start(1);
-    }
-    double stopMs()
-    {
-        m_timer.stop();
-        return double(m_worst) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-};
-
-double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 QCoro::Task<void> treeCase(StallMeter* stalls)
 {
@@ -186,6 +152,7 @@ QCoro::Task<void> runAll(int* status)
         co_await treeCase(&stalls);
         co_await batchCase(&stalls);
         co_await queryCase(&stalls);
+        co_await photoSelectionCases(&stalls);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_store failed: %s\n", e.what());
         *status = 1;
