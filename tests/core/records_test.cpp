@@ -138,12 +138,38 @@ TEST(DateTimeTest, IsoTextKeepsMicrosecondsOnlyWhenPresentAndReadsZonesAsTheSame
         EXPECT_EQ(DateTime::parseIso(QString::fromLatin1(text)), utc);
     }
     EXPECT_EQ(DateTime::parseIso(QStringLiteral("2024-05-01T14:03:22Z")), DateTime::fromMillisecondsSinceEpoch(1714572202000));
-    for (const char* bad : {"", "2024-05-01", "2024-13-01T00:00:00", "yesterday", "2024-05-01T14:03:22.1234567"}) {
+    for (const char* bad : {"", "2024-05-01T", "2024-13-01", "2024-13-01T00:00:00", "yesterday",
+                            "2024-05-01T14:03:22.1234567", "2024-05-01Z"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(DateTime::parseIso(QString::fromLatin1(bad)).has_value());
     }
+    // A date alone is local midnight.
+    EXPECT_EQ(DateTime::parseIso(QStringLiteral("2024-05-01")),
+              DateTime::fromQDateTime(QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime)));
     // A stored timestamp: seconds and nanoseconds, truncated to microseconds.
     EXPECT_EQ(DateTime::fromTimestamp(1714572202, 123456789).microsecondsSinceEpoch(), 1714572202123456);
+}
+
+TEST(DateTimeTest, YearsOutsideFourDigitsCarryASignAndSixDigits)
+{
+    const struct {
+        int year; // as QDate counts: no year 0
+        const char* text;
+    } cases[] = {
+        {1, "0001-01-02T03:04:05.006"},
+        {9999, "9999-01-02T03:04:05.006"},
+        {-1, "0000-01-02T03:04:05.006"}, // 1 BC is year 0
+        {-2, "-000001-01-02T03:04:05.006"},
+        {10000, "+010000-01-02T03:04:05.006"},
+        {-5001, "-005000-01-02T03:04:05.006"},
+        {123456, "+123456-01-02T03:04:05.006"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const DateTime at = DateTime::fromQDateTime(QDateTime(QDate(c.year, 1, 2), QTime(3, 4, 5, 6), Qt::LocalTime));
+        EXPECT_EQ(at.toIsoString(), QString::fromLatin1(c.text));
+        EXPECT_EQ(DateTime::parseIso(QString::fromLatin1(c.text)), at);
+    }
 }
 
 TEST(ProjectRecord, MapRoundTripEqualityAndTextForm)

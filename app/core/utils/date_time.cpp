@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace kv::core {
 
@@ -14,6 +15,26 @@ int64_t floorDiv(int64_t a, int64_t b)
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
     return q;
+}
+
+// ISO-8601 counts a year 0 (1 BC); QDate goes from -1 straight to 1.
+int isoYear(const QDate& date)
+{
+    return date.year() > 0 ? date.year() : date.year() + 1;
+}
+
+int qDateYear(int isoYear)
+{
+    return isoYear > 0 ? isoYear : isoYear - 1;
+}
+
+// Four digits for years 0 to 9999, else a sign and six digits.
+QString yearText(int year)
+{
+    if (year >= 0 && year <= 9999)
+        return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+    const QString digits = QStringLiteral("%1").arg(std::abs(year), 6, 10, QLatin1Char('0'));
+    return (year < 0 ? QStringLiteral("-") : QStringLiteral("+")) + digits;
 }
 
 } // namespace
@@ -51,7 +72,7 @@ QString DateTime::format(QChar separator) const
     const QDate date = local.date();
     const QTime time = local.time();
     QString text = QStringLiteral("%1-%2-%3%4%5:%6:%7.%8")
-                       .arg(date.year(), 4, 10, QLatin1Char('0'))
+                       .arg(yearText(isoYear(date)))
                        .arg(date.month(), 2, 10, QLatin1Char('0'))
                        .arg(date.day(), 2, 10, QLatin1Char('0'))
                        .arg(separator)
@@ -77,13 +98,13 @@ QString DateTime::toString() const
 std::optional<DateTime> DateTime::parseIso(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "^([+-]?\\d{4,6})-(\\d{2})-(\\d{2})[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,6}))?)?"
-        "\\s*(Z|z|[+-]\\d{2}(?::?\\d{2})?)?$"));
+        "^([+-]?\\d{4,6})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,6}))?)?"
+        "\\s*(Z|z|[+-]\\d{2}(?::?\\d{2})?)?)?$"));
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
     if (!match.hasMatch())
         return std::nullopt;
 
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QDate date(qDateYear(match.captured(1).toInt()), match.captured(2).toInt(), match.captured(3).toInt());
     const int hour = match.captured(4).toInt();
     const int minute = match.captured(5).toInt();
     const int second = match.captured(6).isEmpty() ? 0 : match.captured(6).toInt();

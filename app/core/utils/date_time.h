@@ -22,8 +22,9 @@ public:
     // A stored timestamp (seconds and nanoseconds since the epoch).
     static DateTime fromTimestamp(int64_t seconds, int64_t nanoseconds);
 
-    // ISO-8601: a date and a time separated by "T" or a blank, seconds optional, 0 to 6
-    // fraction digits, an optional "Z" or offset. Without a zone the text is local time.
+    // ISO-8601: a date, optionally followed by "T" or a blank and a time with seconds optional,
+    // 0 to 6 fraction digits and an optional "Z" or offset. Without a zone the text is local
+    // time; a date alone is local midnight.
     static std::optional<DateTime> parseIso(const QString& text);
 
     int64_t microsecondsSinceEpoch() const { return m_micros; }
@@ -32,6 +33,7 @@ public:
     QDateTime toLocalQDateTime() const;
 
     // "YYYY-MM-DDTHH:MM:SS.mmm", then three microsecond digits only when they are not zero.
+    // Years outside 0 to 9999 have a sign and six digits ("-000001", "+010000").
     QString toIsoString() const;
     // The same with a blank in place of the "T".
     QString toString() const;
