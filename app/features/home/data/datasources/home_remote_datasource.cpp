@@ -1,7 +1,7 @@
 #include "features/home/data/datasources/home_remote_datasource.h"
 
 #include "core/cloud/cloud_exception.h"
-#include "core/cloud/timestamp.h"
+#include "core/cloud/stored_dates.h"
 #include "core/cloud/value_fields.h"
 #include "core/errors/error_text.h"
 #include "core/models/collection_names.h"
@@ -43,7 +43,7 @@ bool holdsProject(const cloud::DocumentSnapshot& snapshot, const core::ProjectMo
     if (!snapshot.exists())
         return false;
     try {
-        return core::ProjectModel::fromMap(HomeRemoteDatasource::normalizeFirestoreMap(snapshot.data())) == project;
+        return core::ProjectModel::fromMap(cloud::normalizeFirestoreMap(snapshot.data())) == project;
     } catch (const std::exception&) {
         return false;
     }
@@ -84,20 +84,6 @@ HomeRemoteDatasource::HomeRemoteDatasource(cloud::Firestore firestore)
 {
 }
 
-cloud::Fields HomeRemoteDatasource::normalizeFirestoreMap(const cloud::Fields& data)
-{
-    cloud::Fields copy = data;
-    for (auto& [key, value] : copy) {
-        if (!key.isString())
-            continue;
-        if (key.toString() != QLatin1String("createdAt") && key.toString() != QLatin1String("updatedAt"))
-            continue;
-        if (const auto stamp = cloud::Timestamp::fromValue(value))
-            value = Value(core::DateTime::fromTimestamp(stamp->seconds(), stamp->nanoseconds()).toIsoString());
-    }
-    return copy;
-}
-
 QCoro::Task<cloud::QuerySnapshot> HomeRemoteDatasource::fetchProjectsByIds(QStringList ids)
 {
     co_return co_await m_firestore.collection(collections::projects).whereDocumentIdIn(std::move(ids)).get();
@@ -121,7 +107,7 @@ QCoro::Task<core::Result<QList<core::ProjectModel>>> HomeRemoteDatasource::getPr
         for (qsizetype start = 0; start < projectIds.size(); start += kIdsPerQuery) {
             const cloud::QuerySnapshot found = co_await fetchProjectsByIds(projectIds.mid(start, kIdsPerQuery));
             for (const cloud::DocumentSnapshot& document : found.docs()) {
-                core::ProjectModel project = core::ProjectModel::fromMap(normalizeFirestoreMap(document.data()));
+                core::ProjectModel project = core::ProjectModel::fromMap(cloud::normalizeFirestoreMap(document.data()));
                 // One entry per id, at its first position, holding the copy read last.
                 const auto known = positionById.constFind(project.id());
                 if (known != positionById.constEnd()) {

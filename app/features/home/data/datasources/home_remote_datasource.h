@@ -30,10 +30,6 @@ public:
     QCoro::Task<core::Result<ProjectEntity>> createProject(QString userId, ProjectEntity project);
     QCoro::Task<core::Result<bool>> updateProject(QString userId, core::ProjectModel project);
 
-    // A copy of a project document's data with stored timestamps under "createdAt" and
-    // "updatedAt" turned into local ISO text.
-    static cloud::Fields normalizeFirestoreMap(const cloud::Fields& data);
-
 protected:
     // One membership query on "projects"; at most kIdsPerQuery ids.
     virtual QCoro::Task<cloud::QuerySnapshot> fetchProjectsByIds(QStringList ids);
