@@ -2,6 +2,8 @@
 #include "core/utils/retry.h"
 
 #include "test_await.h"
+#include "test_gate.h"
+#include "virtual_clock.h"
 
 #include <QCoroTimer>
 #include <QTest>
@@ -185,4 +187,42 @@ TEST(Retry, OnlyRetryableErrorsAreRetriedEachAfterItsWait)
             EXPECT_LE(waits[size_t(i)], 10ms * (1 << i)) << c.plan.toStdString();
         }
     }
+}
+
+namespace {
+
+QCoro::Task<Result<int>> neverAnswers(std::shared_ptr<kv::test::Gate> gate)
+{
+    co_await gate->wait();
+    co_return 1;
+}
+
+} // namespace
+
+TEST(Retry, TimeLimitsAndWaitsPassOnTheGivenSleep)
+{
+    kv::test::VirtualClock clock;
+    RetryPolicy policy;
+    policy.sleep = clock.sleep();
+    auto gate = std::make_shared<kv::test::Gate>();
+    bool timedOut = false;
+    auto run = [](RetryPolicy p, std::shared_ptr<kv::test::Gate> g, bool* out) -> QCoro::Task<void> {
+        try {
+            co_await executeWithTimeoutAndRetry<Result<int>>([g] { return neverAnswers(g); }, "Load projects", p);
+        } catch (const TimeoutError&) {
+            *out = true;
+        }
+    }(policy, gate, &timedOut);
+    // Nothing passes until the clock moves: three limits of 30 s with waits of 2 s and 4 s between.
+    // The waiter hears of an expired limit on a later pass of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock.advance();
+            return timedOut;
+        },
+        5000));
+    using namespace std::chrono_literals;
+    EXPECT_EQ(clock.waits(), (std::vector<std::chrono::milliseconds>{30s, 2s, 30s, 4s, 30s}));
+    EXPECT_EQ(clock.now(), 96s);
+    gate->open(); // the abandoned attempts end
 }

@@ -14,9 +14,6 @@
 
 namespace kv::core {
 
-// Waits for a while. Tests give one on a virtual clock, so that nothing really waits.
-using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
-
 enum class BackoffGrowth {
     linear,   // the wait after attempt n is n steps
     doubling, // the wait after attempt n is 2^(n-1) steps
@@ -81,8 +78,8 @@ QCoro::Task<T> executeWithTimeoutAndRetry(std::function<QCoro::Task<T>()> operat
     const std::chrono::milliseconds limit = policy.attemptLimit;
     const int attempts = policy.attempts;
     return retrying<T>(
-        [operation = std::move(operation), limit, timeoutMessage] {
-            return withTimeout<T>(operation, limit, timeoutMessage);
+        [operation = std::move(operation), limit, timeoutMessage, sleep = policy.sleep] {
+            return withTimeout<T>(operation, limit, timeoutMessage, sleep);
         },
         std::move(policy),
         [operationName = std::move(operationName), attempts](const std::exception_ptr& error, int attempt) {

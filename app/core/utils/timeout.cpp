@@ -3,11 +3,28 @@
 #include <QCoroSignal>
 
 namespace kv::core::detail {
+namespace {
 
-QCoro::Task<bool> waitForSignal(CompletionSignal* signal, std::chrono::milliseconds limit)
+// Rings the race's signal once `limit` has passed on `sleep`, unless the race ended before.
+QCoro::Task<void> alarm(std::shared_ptr<RaceBase> race, std::chrono::milliseconds limit, Sleep sleep)
 {
-    const auto result = co_await qCoro(signal, &CompletionSignal::finished, limit);
-    co_return result.has_value();
+    co_await sleep(limit);
+    race->timeUp = true;
+    if (!race->done)
+        Q_EMIT race->signal.finished();
+}
+
+} // namespace
+
+QCoro::Task<void> waitForEnd(std::shared_ptr<RaceBase> race, std::chrono::milliseconds limit, const Sleep& sleep)
+{
+    if (!sleep) {
+        co_await qCoro(&race->signal, &CompletionSignal::finished, limit);
+        co_return;
+    }
+    alarm(race, limit, sleep); // detached; holds `race` itself
+    if (!race->done && !race->timeUp)
+        co_await qCoro(&race->signal, &CompletionSignal::finished);
 }
 
 } // namespace kv::core::detail

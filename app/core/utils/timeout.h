@@ -23,22 +23,30 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Waits for a while. Empty: on a real timer. Tests give one on a virtual clock, so that time
+// limits and back-off waits pass without really waiting.
+using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+
 namespace detail {
 
-// Tells the waiter that the operation ended.
+// Tells the waiter that the operation ended, or that its time is up.
 class CompletionSignal : public QObject {
     Q_OBJECT
 Q_SIGNALS:
     void finished();
 };
 
+struct RaceBase {
+    bool done = false;
+    bool timeUp = false;
+    CompletionSignal signal;
+};
+
 template <class T>
-struct RaceState {
+struct RaceState : RaceBase {
     using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
     std::optional<Stored> value;
     std::exception_ptr error;
-    bool done = false;
-    CompletionSignal signal;
 };
 
 template <class T>
@@ -58,20 +66,21 @@ QCoro::Task<void> runToEnd(std::shared_ptr<RaceState<T>> state, std::function<QC
     Q_EMIT state->signal.finished();
 }
 
-QCoro::Task<bool> waitForSignal(CompletionSignal* signal, std::chrono::milliseconds limit);
+// Returns when the race is done or `limit` has passed on `sleep`, whichever comes first.
+QCoro::Task<void> waitForEnd(std::shared_ptr<RaceBase> race, std::chrono::milliseconds limit, const Sleep& sleep);
 
 } // namespace detail
 
 // Answers what `operation` answers, rethrows what it throws, or throws TimeoutError with
-// `timeoutMessage` when `limit` passes first.
+// `timeoutMessage` when `limit` passes first (measured on `sleep`).
 template <class T>
 QCoro::Task<T> withTimeout(std::function<QCoro::Task<T>()> operation, std::chrono::milliseconds limit,
-                           QString timeoutMessage)
+                           QString timeoutMessage, Sleep sleep = {})
 {
     auto state = std::make_shared<detail::RaceState<T>>();
     detail::runToEnd<T>(state, std::move(operation)); // detached; holds `state` itself
     if (!state->done)
-        co_await detail::waitForSignal(&state->signal, limit);
+        co_await detail::waitForEnd(state, limit, sleep);
     if (!state->done)
         throw TimeoutError(timeoutMessage.toStdString());
     if (state->error)

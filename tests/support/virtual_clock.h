@@ -1,9 +1,9 @@
-// Time for back-off waits that moves only when the test moves it: a wait parks its caller until
-// advance() reaches the wait's end. Waits that end at the same moment wake together, as timers
-// due at once would.
+// Time for time limits and back-off waits that moves only when the test moves it: a wait parks
+// its caller until advance() reaches the wait's end. Waits that end at the same moment wake
+// together, as timers due at once would.
 #pragma once
 
-#include "core/utils/retry.h"
+#include "core/utils/timeout.h"
 
 #include <QCoroTask>
 
@@ -28,6 +28,7 @@ public:
     // Every wait asked for, in order.
     const std::vector<std::chrono::milliseconds>& waits() const { return m_waits; }
     int parked() const { return int(m_parked.size()); }
+    std::chrono::milliseconds now() const { return m_now; }
 
     // Moves to the earliest end of a parked wait and wakes each wait that ends then.
     void advance()
@@ -46,6 +47,13 @@ public:
         });
         for (std::coroutine_handle<> handle : due)
             handle.resume();
+    }
+
+    // Runs every wait to its end, also those that the woken ones start.
+    void drain()
+    {
+        while (!m_parked.empty())
+            advance();
     }
 
 private:
