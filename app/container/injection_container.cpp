@@ -16,6 +16,9 @@
 #include "features/photo_selection/domain/usecases/delete_remote_files_usecase.h"
 #include "features/photo_selection/domain/usecases/get_photo_selection_project_usecase.h"
 #include "features/photo_selection/domain/usecases/upload_raw_file_usecase.h"
+#include "features/portfolio/data/datasources/portfolio_remote_data_source.h"
+#include "features/portfolio/data/repositories/portfolio_repository_impl.h"
+#include "features/portfolio/presentation/bloc/portfolio_management_bloc.h"
 #include "features/skeleton/presentation/bloc/project_detail_bloc.h"
 #include "features/skeleton/presentation/bloc/skeleton_bloc.h"
 
@@ -25,6 +28,18 @@ namespace kv::container {
 
 using kv::core::sl;
 
+namespace {
+
+// A portfolio use case holds the registry's portfolio repository.
+template <class UseCase>
+void registerPortfolioUseCase()
+{
+    sl.registerLazySingleton<UseCase>(
+        [] { return std::make_shared<UseCase>(sl.getShared<portfolio::PortfolioRepository>()); });
+}
+
+} // namespace
+
 void init()
 {
     sl.registerLazySingleton<home::HomeRemoteDatasource>(
@@ -33,6 +48,8 @@ void init()
         [] { return std::make_shared<photo_selection::PhotoSelectionRemoteDatasource>(); });
     sl.registerLazySingleton<auth::AuthenticationRemoteDatasource>(
         [] { return std::make_shared<auth::AuthenticationRemoteDatasource>(cloud::Firestore::instance()); });
+    sl.registerLazySingleton<portfolio::PortfolioRemoteDataSource>(
+        [] { return std::make_shared<portfolio::PortfolioRemoteDataSourceImpl>(cloud::Firestore::instance()); });
     sl.registerLazySingleton<home::HomeRepository>(
         [] { return std::make_shared<home::HomeRepositoryImpl>(sl.getShared<home::HomeRemoteDatasource>()); });
     sl.registerLazySingleton<auth::AuthenticationRepo>([] {
@@ -41,6 +58,9 @@ void init()
     sl.registerLazySingleton<photo_selection::PhotoSelectionRepo>([] {
         return std::make_shared<photo_selection::PhotoSelectionRepoImpl>(
             sl.getShared<photo_selection::PhotoSelectionRemoteDatasource>());
+    });
+    sl.registerLazySingleton<portfolio::PortfolioRepository>([] {
+        return std::make_shared<portfolio::PortfolioRepositoryImpl>(sl.getShared<portfolio::PortfolioRemoteDataSource>());
     });
     sl.registerLazySingleton<home::CreateProjectUseCase>(
         [] { return std::make_shared<home::CreateProjectUseCase>(sl.getShared<home::HomeRepository>()); });
@@ -80,6 +100,14 @@ void init()
         [] { return std::make_shared<auth::ForgotPasswordUsecase>(sl.getShared<auth::AuthenticationRepo>()); });
     sl.registerLazySingleton<auth::GetUserUsercase>(
         [] { return std::make_shared<auth::GetUserUsercase>(sl.getShared<auth::AuthenticationRepo>()); });
+    registerPortfolioUseCase<portfolio::CreatePortfolioUseCase>();
+    registerPortfolioUseCase<portfolio::UpdatePortfolioUseCase>();
+    registerPortfolioUseCase<portfolio::GetPortfoliosUseCase>();
+    registerPortfolioUseCase<portfolio::DeletePortfolioUseCase>();
+    registerPortfolioUseCase<portfolio::PublishPortfolioUseCase>();
+    registerPortfolioUseCase<portfolio::ArchivePortfolioUseCase>();
+    sl.registerLazySingleton<portfolio::DuplicatePortfolioUseCase>(
+        [] { return std::make_shared<portfolio::DuplicatePortfolioUseCase>(); });
     sl.registerLazySingleton<core::SignedInUserService>([] { return std::make_shared<core::SignedInUserService>(); });
     sl.registerLazySingleton<skeleton::SkeletonBloc>([] { return std::make_shared<skeleton::SkeletonBloc>(); });
     sl.registerLazySingleton<home::ProjectBloc>([] {
@@ -103,6 +131,19 @@ void init()
         auto getProjects = sl.getShared<home::GetProjectsUseCase>();
         auto signedInUser = sl.getShared<core::SignedInUserService>();
         return std::make_shared<skeleton::ProjectDetailBloc>(std::move(signedInUser), std::move(getProjects));
+    });
+    sl.registerLazySingleton<portfolio::PortfolioManagementBloc>([] {
+        auto get = sl.getShared<portfolio::GetPortfoliosUseCase>();
+        auto create = sl.getShared<portfolio::CreatePortfolioUseCase>();
+        auto update = sl.getShared<portfolio::UpdatePortfolioUseCase>();
+        auto remove = sl.getShared<portfolio::DeletePortfolioUseCase>();
+        auto publish = sl.getShared<portfolio::PublishPortfolioUseCase>();
+        auto archive = sl.getShared<portfolio::ArchivePortfolioUseCase>();
+        auto duplicate = sl.getShared<portfolio::DuplicatePortfolioUseCase>();
+        auto signedInUser = sl.getShared<core::SignedInUserService>();
+        return std::make_shared<portfolio::PortfolioManagementBloc>(
+            std::move(get), std::move(create), std::move(update), std::move(remove), std::move(publish),
+            std::move(archive), std::move(duplicate), std::move(signedInUser));
     });
     sl.registerLazySingleton<core::NetworkConnectivityService>(
         [] { return std::make_shared<core::NetworkConnectivityService>(); });

@@ -1,4 +1,4 @@
-// The document collections the accounts and projects live in.
+// The document collections of the accounts, projects and portfolios.
 #pragma once
 
 #include <QString>
@@ -13,5 +13,7 @@ inline const QString projects = QStringLiteral("projects");
 inline const QString userAccess = QStringLiteral("user-access");
 // One document per project, named by the project id: the raw and uploaded trees and the PIN.
 inline const QString photoSelection = QStringLiteral("photo_selection");
+// One document per portfolio, under a generated id, holding its owner's "userId".
+inline const QString portfolios = QStringLiteral("portfolios");
 
 } // namespace kv::core::collections

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "features/portfolio/domain/repositories/portfolio_repository.h"
+
+#include <memory>
+
+namespace kv::portfolio {
+
+class ArchivePortfolioUseCase {
+public:
+    explicit ArchivePortfolioUseCase(std::shared_ptr<PortfolioRepository> repository) : m_repository(std::move(repository)) {}
+    QCoro::Task<core::Result<PortfolioEntity>> call(QString userId, QString portfolioId)
+    {
+        return m_repository->archivePortfolio(std::move(userId), std::move(portfolioId));
+    }
+
+private:
+    std::shared_ptr<PortfolioRepository> m_repository;
+};
+
+} // namespace kv::portfolio

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "features/portfolio/domain/repositories/portfolio_repository.h"
+
+#include <memory>
+
+namespace kv::portfolio {
+
+class DeletePortfolioUseCase {
+public:
+    explicit DeletePortfolioUseCase(std::shared_ptr<PortfolioRepository> repository) : m_repository(std::move(repository)) {}
+    QCoro::Task<core::Result<core::Unit>> call(QString userId, QString portfolioId)
+    {
+        return m_repository->deletePortfolio(std::move(userId), std::move(portfolioId));
+    }
+
+private:
+    std::shared_ptr<PortfolioRepository> m_repository;
+};
+
+} // namespace kv::portfolio

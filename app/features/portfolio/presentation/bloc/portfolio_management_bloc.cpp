@@ -1,0 +1,485 @@
+#include "features/portfolio/presentation/bloc/portfolio_management_bloc.h"
+
+#include "core/errors/error_text.h"
+#include "features/portfolio/domain/portfolio_rules.h"
+
+#include <QDebug>
+#include <QMetaObject>
+
+#include <exception>
+#include <stdexcept>
+
+namespace kv::portfolio {
+namespace {
+
+const QString kNotSignedIn = QStringLiteral("User not authenticated");
+
+void logCaught(const char* lead)
+{
+    qWarning().noquote() << QString::fromLatin1(lead) + core::errorText(std::current_exception());
+}
+
+// The item's position in the gallery, or -1.
+qsizetype positionOf(const QList<PortfolioGalleryItem>& gallery, const QString& itemId)
+{
+    for (qsizetype i = 0; i < gallery.size(); ++i) {
+        if (gallery[i].id == itemId)
+            return i;
+    }
+    return -1;
+}
+
+void requireInGallery(qsizetype position, const QList<PortfolioGalleryItem>& gallery)
+{
+    if (position < 0 || position >= gallery.size())
+        throw std::out_of_range(QStringLiteral("position %1 lies outside a gallery of %2 items")
+                                    .arg(position)
+                                    .arg(gallery.size())
+                                    .toStdString());
+}
+
+} // namespace
+
+// One handled event: publishes its states only while its result still counts.
+class PortfolioManagementBloc::Run {
+public:
+    Run(PortfolioManagementBloc* bloc, Emitter& emit)
+        : m_emit(emit)
+        , m_session(bloc, bloc->m_userSessions)
+    {
+    }
+
+    // The container is still open and no other user has signed in since the event arrived.
+    bool counts() const { return !m_emit.isDone() && m_session.stillCurrent(); }
+    void show(PortfolioManagementState state) const
+    {
+        if (counts())
+            m_emit(std::move(state));
+    }
+
+private:
+    Emitter& m_emit;
+    core::AsyncGuard m_session;
+};
+
+PortfolioManagementBloc::PortfolioManagementBloc(std::shared_ptr<GetPortfoliosUseCase> getPortfolios,
+                                                 std::shared_ptr<CreatePortfolioUseCase> createPortfolio,
+                                                 std::shared_ptr<UpdatePortfolioUseCase> updatePortfolio,
+                                                 std::shared_ptr<DeletePortfolioUseCase> deletePortfolio,
+                                                 std::shared_ptr<PublishPortfolioUseCase> publishPortfolio,
+                                                 std::shared_ptr<ArchivePortfolioUseCase> archivePortfolio,
+                                                 std::shared_ptr<DuplicatePortfolioUseCase> duplicatePortfolio,
+                                                 std::shared_ptr<const core::SignedInUserService> signedInUser,
+                                                 core::RetryPolicy retryPolicy)
+    : Bloc(PortfolioInitial{})
+    , m_getPortfolios(std::move(getPortfolios))
+    , m_createPortfolio(std::move(createPortfolio))
+    , m_updatePortfolio(std::move(updatePortfolio))
+    , m_deletePortfolio(std::move(deletePortfolio))
+    , m_publishPortfolio(std::move(publishPortfolio))
+    , m_archivePortfolio(std::move(archivePortfolio))
+    , m_duplicatePortfolio(std::move(duplicatePortfolio))
+    , m_signedInUser(std::move(signedInUser))
+    , m_retryPolicy(std::move(retryPolicy))
+{
+    onRequest(&PortfolioManagementBloc::loadPortfolios);
+    onRequest(&PortfolioManagementBloc::createPortfolio);
+    onRequest(&PortfolioManagementBloc::updatePortfolio);
+    onRequest(&PortfolioManagementBloc::deletePortfolio);
+    onRequest(&PortfolioManagementBloc::publishPortfolio);
+    onRequest(&PortfolioManagementBloc::archivePortfolio);
+    onRequest(&PortfolioManagementBloc::addGalleryItem);
+    onRequest(&PortfolioManagementBloc::updateGalleryItem);
+    onRequest(&PortfolioManagementBloc::deleteGalleryItem);
+}
+
+template <class Case>
+void PortfolioManagementBloc::onRequest(Body<Case> body)
+{
+    on<Case>([this, body](Case event, Emitter& emit) { return serve<Case>(std::move(event), emit, body); });
+}
+
+template <class Case>
+QCoro::Task<void> PortfolioManagementBloc::serve(Case event, Emitter& emit, Body<Case> body)
+{
+    followSignedInUser();
+    const core::ViewContext sender = event.context;
+    Run run(this, emit);
+    const Outcome outcome = co_await (this->*body)(std::move(event), run);
+    if (emit.isDone())
+        co_return;
+    if (outcome && run.counts()) {
+        emit(*outcome);
+        announceFinished(sender, *outcome);
+    } else {
+        announceFinished(sender, state());
+    }
+}
+
+QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::loadPortfolios(LoadPortfolios, Run& run)
+{
+    run.show(LoadingPortfolios{});
+    const std::optional<QString> userId = currentUserId();
+    if (!userId)
+        co_return LoadPortfoliosFailed{kNotSignedIn};
+    try {
+        const core::Result<PortfolioList> result = co_await core::executeWithTimeoutAndRetry<core::Result<PortfolioList>>(
+            [useCase = m_getPortfolios, id = *userId] { return useCase->call(id); }, QStringLiteral("load portfolios"),
+            m_retryPolicy);
+        if (!run.counts())
+            co_return std::nullopt;
+        if (result.isFailure())
+            co_return handleError(result.failure(), QStringLiteral("load"));
+        m_cache = result.value();
+        co_return PortfoliosLoaded{m_cache};
+    } catch (...) {
+        logCaught("Error loading portfolios: ");
+        if (!run.counts())
+            co_return std::nullopt;
+        co_return LoadPortfoliosFailed{QStringLiteral("Failed to load portfolios. Please check your connection.")};
+    }
+}
+
+QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::createPortfolio(CreatePortfolio event, Run& run)
+{
+    try {
+        PortfolioEntity portfolio = std::move(event.portfolio);
+        // Fixed before the first attempt: a retry after a time-out finds the same document.
+        if (portfolio.id.isEmpty())
+            portfolio.id = m_createPortfolio->newPortfolioId();
+        qInfo().noquote() << "Creating portfolio: " + portfolio.id;
+        if (const auto refusal = validatePortfolio(portfolio))
+            co_return PortfolioValidationError{refusal->field, refusal->message, m_cache};
+        const std::optional<QString> userId = currentUserId();
+        if (!userId)
+            co_return CreatePortfolioFailed{kNotSignedIn, m_cache};
+        run.show(CreatingPortfolio{});
+        const core::Result<PortfolioEntity> result =
+            co_await core::executeWithTimeoutAndRetry<core::Result<PortfolioEntity>>(
+                [useCase = m_createPortfolio, id = *userId, portfolio] { return useCase->call(id, portfolio); },
+                QStringLiteral("create portfolio"), m_retryPolicy);
+        if (!run.counts())
+            co_return std::nullopt;
+        if (result.isFailure())
+            co_return handleError(result.failure(), QStringLiteral("create"));
+        PortfolioList portfolios;
+        portfolios.reserve(m_cache.size() + 1);
+        portfolios.append(result.value());
+        portfolios.append(m_cache);
+        m_cache = portfolios;
+        co_return PortfolioCreated{result.value(), m_cache};
+    } catch (...) {
+        logCaught("Error creating portfolio: ");
+        if (!run.counts())
+            co_return std::nullopt;
+        co_return CreatePortfolioFailed{QStringLiteral("Failed to create portfolio. Please try again."), m_cache};
+    }
+}
+
+QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::updatePortfolio(UpdatePortfolio event, Run& run)
+{
+    try {
+        const KeyedTurns::Turn turn = co_await m_portfolioTurns.take(event.portfolio.id);
+        if (!run.counts())
+            co_return std::nullopt;
+        PortfolioEntity portfolio = event.portfolio;
+        if (event.changes) {
+            if (const PortfolioEntity* latest = cached(portfolio.id))
+                portfolio = event.changes->applied(*latest, event.portfolio);
+        }
+        if (const auto refusal = validatePortfolio(portfolio))
+            co_return PortfolioValidationError{refusal->field, refusal->message, m_cache};
+        const std::optional<QString> userId = currentUserId();
+        if (!userId)
+            co_return UpdatePortfolioFailed{kNotSignedIn, m_cache};
+        run.show(UpdatingPortfolio{});
+        const core::Result<PortfolioEntity> result =
+            co_await core::executeWithTimeoutAndRetry<core::Result<PortfolioEntity>>(
+                [useCase = m_updatePortfolio, id = *userId, portfolio] { return useCase->call(id, portfolio); },
+                QStringLiteral("update portfolio"), m_retryPolicy);
+        if (!run.counts())
+            co_return std::nullopt;
+        if (result.isFailure())
+            co_return handleError(result.failure(), QStringLiteral("update"));
+        replaceCached(result.value().id, result.value());
+        co_return PortfolioUpdated{result.value(), m_cache};
+    } catch (...) {
+        logCaught("Error updating portfolio: ");
+        if (!run.counts())
+            co_return std::nullopt;
+        co_return UpdatePortfolioFailed{QStringLiteral("Failed to update portfolio. Please try again."), m_cache};
+    }
+}
+
+QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::deletePortfolio(DeletePortfolio event, Run& run)
+{
+    try {
+        const KeyedTurns::Turn turn = co_await m_portfolioTurns.take(event.portfolioId);
+        if (!run.counts())
+            co_return std::nullopt;
+        run.show(DeletingPortfolio{});
+        const std::optional<QString> userId = currentUserId();
+        if (!userId)
+            co_return DeletePortfolioFailed{kNotSignedIn, m_cache};
+        const core::Result<core::Unit> result = co_await core::executeWithTimeoutAndRetry<core::Result<core::Unit>>(
+            [useCase = m_deletePortfolio, id = *userId, portfolioId = event.portfolioId] {
+                return useCase->call(id, portfolioId);
+            },
+            QStringLiteral("delete portfolio"), m_retryPolicy);
+        if (!run.counts())
+            co_return std::nullopt;
+        if (result.isFailure())
+            co_return handleError(result.failure(), QStringLiteral("delete"));
+        PortfolioList portfolios = m_cache;
+        portfolios.removeIf([&](const PortfolioEntity& p) { return p.id == event.portfolioId; });
+        m_cache = portfolios;
+        co_return PortfolioDeleted{m_cache};
+    } catch (...) {
+        logCaught("Error deleting portfolio: ");
+        if (!run.counts())
+            co_return std::nullopt;
+        co_return DeletePortfolioFailed{QStringLiteral("Failed to delete portfolio. Please try again."), m_cache};
+    }
+}
+
+QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::publishPortfolio(PublishPortfolio event,
+                                                                                       Run& run)
+{
+    try {
+        const KeyedTurns::Turn turn = co_await m_portfolioTurns.take(event.portfolioId);
+        if (!run.counts())
+            co_return std::nullopt;
+        run.show(PublishingPortfolio{});
+        const std::optional<QString> userId = currentUserId();
+        if (!userId)
+            co_return PublishPortfolioFailed{kNotSignedIn, m_cache};
+        const core::Result<PortfolioEntity> result =
+            co_await core::executeWithTimeoutAndRetry<core::Result<PortfolioEntity>>(
+                [useCase = m_publishPortfolio, id = *userId, portfolioId = event.portfolioId] {
+                    return useCase->call(id, portfolioId);
+                },
+                QStringLiteral("publish portfolio"), m_retryPolicy);
+        if (!run.counts())
+            co_return std::nullopt;
+        if (result.isFailure())
+            co_return handleError(result.failure(), QStringLiteral("publish"));
+        replaceCached(event.portfolioId, result.value());
+        co_return PortfolioPublished{result.value(), m_cache};
+    } catch (...) {
+        logCaught("Error publishing portfolio: ");
+        if (!run.counts())
+            co_return std::nullopt;
+        co_return PublishPortfolioFailed{QStringLiteral("Failed to publish portfolio. Please try again."), m_cache};
+    }
+}
+
+QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::archivePortfolio(ArchivePortfolio event,
+                                                                                       Run& run)
+{
+    try {
+        const KeyedTurns::Turn turn = co_await m_portfolioTurns.take(event.portfolioId);
+        if (!run.counts())
+            co_return std::nullopt;
+        run.show(ArchivingPortfolio{});
+        const std::optional<QString> userId = currentUserId();
+        if (!userId)
+            co_return ArchivePortfolioFailed{kNotSignedIn, m_cache};
+        const core::Result<PortfolioEntity> result =
+            co_await core::executeWithTimeoutAndRetry<core::Result<PortfolioEntity>>(
+                [useCase = m_archivePortfolio, id = *userId, portfolioId = event.portfolioId] {
+                    return useCase->call(id, portfolioId);
+                },
+                QStringLiteral("archive portfolio"), m_retryPolicy);
+        if (!run.counts())
+            co_return std::nullopt;
+        if (result.isFailure())
+            co_return handleError(result.failure(), QStringLiteral("archive"));
+        replaceCached(event.portfolioId, result.value());
+        co_return PortfolioArchived{result.value(), m_cache};
+    } catch (...) {
+        logCaught("Error archiving portfolio: ");
+        if (!run.counts())
+            co_return std::nullopt;
+        co_return ArchivePortfolioFailed{QStringLiteral("Failed to archive portfolio. Please try again."), m_cache};
+    }
+}
+
+QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::addGalleryItem(AddGalleryItem event, Run& run)
+{
+    return addGalleryItems(std::move(event.portfolioId), std::move(event.galleryItems), run);
+}
+
+QCoro::Task<PortfolioManagementBloc::Outcome>
+PortfolioManagementBloc::addGalleryItems(QString portfolioId, QList<PortfolioGalleryItem> galleryItems, Run& run)
+{
+    try {
+        const KeyedTurns::Turn turn = co_await m_portfolioTurns.take(portfolioId);
+        if (!run.counts())
+            co_return std::nullopt;
+        const PortfolioEntity* entry = cached(portfolioId);
+        if (!entry)
+            co_return PortfolioOperationFailed{QStringLiteral("Portfolio not found"), m_cache};
+        QList<PortfolioGalleryItem> gallery = itemsOf(entry->galleries);
+        gallery.append(galleryItems);
+        co_return co_await storeChangedPortfolio(entry->copyWith({.galleries = makeList(std::move(gallery))}),
+                                                 AddingGalleryItems{}, QStringLiteral("add gallery item"), run);
+    } catch (...) {
+        logCaught("Error adding gallery item: ");
+        if (!run.counts())
+            co_return std::nullopt;
+        co_return PortfolioOperationFailed{QStringLiteral("Failed to add gallery item. Please try again."), m_cache};
+    }
+}
+
+QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::updateGalleryItem(UpdateGalleryItem event,
+                                                                                        Run& run)
+{
+    try {
+        const KeyedTurns::Turn turn = co_await m_portfolioTurns.take(event.portfolioId);
+        if (!run.counts())
+            co_return std::nullopt;
+        const PortfolioEntity* entry = cached(event.portfolioId);
+        if (!entry)
+            co_return PortfolioOperationFailed{QStringLiteral("Portfolio not found"), m_cache};
+        QList<PortfolioGalleryItem> gallery = itemsOf(entry->galleries);
+        // The item may have moved since the sender counted its position.
+        qsizetype position = positionOf(gallery, event.galleryItem.id);
+        if (position < 0)
+            position = event.index;
+        requireInGallery(position, gallery);
+        gallery[position] = event.galleryItem;
+        co_return co_await storeChangedPortfolio(entry->copyWith({.galleries = makeList(std::move(gallery))}),
+                                                 UpdatingGalleryItem{}, QStringLiteral("update gallery item"), run);
+    } catch (...) {
+        logCaught("Error updating gallery item: ");
+        if (!run.counts())
+            co_return std::nullopt;
+        co_return PortfolioOperationFailed{QStringLiteral("Failed to update gallery item. Please try again."), m_cache};
+    }
+}
+
+QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::deleteGalleryItem(DeleteGalleryItem event,
+                                                                                        Run& run)
+{
+    try {
+        const KeyedTurns::Turn turn = co_await m_portfolioTurns.take(event.portfolioId);
+        if (!run.counts())
+            co_return std::nullopt;
+        const PortfolioEntity* entry = cached(event.portfolioId);
+        if (!entry)
+            co_return PortfolioOperationFailed{QStringLiteral("Portfolio not found"), m_cache};
+        QList<PortfolioGalleryItem> gallery = itemsOf(entry->galleries);
+        // By id the item is found wherever it stands now; one that is gone is outside the gallery.
+        const qsizetype position = event.itemId ? positionOf(gallery, *event.itemId) : event.index;
+        requireInGallery(position, gallery);
+        gallery.removeAt(position);
+        co_return co_await storeChangedPortfolio(entry->copyWith({.galleries = makeList(std::move(gallery))}),
+                                                 DeletingGalleryItem{}, QStringLiteral("delete gallery item"), run);
+    } catch (...) {
+        logCaught("Error deleting gallery item: ");
+        if (!run.counts())
+            co_return std::nullopt;
+        co_return PortfolioOperationFailed{QStringLiteral("Failed to delete gallery item. Please try again."), m_cache};
+    }
+}
+
+QCoro::Task<PortfolioManagementBloc::Outcome>
+PortfolioManagementBloc::storeChangedPortfolio(PortfolioEntity changed, PortfolioManagementState inProgress,
+                                               QString operation, Run& run)
+{
+    const std::optional<QString> userId = currentUserId();
+    if (!userId)
+        co_return PortfolioOperationFailed{kNotSignedIn, m_cache};
+    run.show(std::move(inProgress));
+    const core::Result<PortfolioEntity> result = co_await core::executeWithTimeoutAndRetry<core::Result<PortfolioEntity>>(
+        [useCase = m_updatePortfolio, id = *userId, changed] { return useCase->call(id, changed); }, operation,
+        m_retryPolicy);
+    if (!run.counts())
+        co_return std::nullopt;
+    if (result.isFailure())
+        co_return handleError(result.failure(), operation);
+    replaceCached(result.value().id, result.value());
+    co_return PortfolioUpdated{result.value(), m_cache};
+}
+
+std::optional<QString> PortfolioManagementBloc::currentUserId() const
+{
+    return m_signedInUser->userId();
+}
+
+PortfolioManagementState PortfolioManagementBloc::handleError(const core::FailurePtr& failure,
+                                                              const QString& operation) const
+{
+    const bool fromServer = dynamic_cast<const core::ServerFailure*>(failure.get()) != nullptr;
+    return PortfolioOperationFailed{
+        fromServer ? QStringLiteral("Server error: ") + failure->message()
+                   : QStringLiteral("Failed to ") + operation + QStringLiteral(" portfolio. Please try again."),
+        m_cache};
+}
+
+const PortfolioEntity* PortfolioManagementBloc::cached(const QString& portfolioId) const
+{
+    for (const PortfolioEntity& portfolio : m_cache) {
+        if (portfolio.id == portfolioId)
+            return &portfolio;
+    }
+    return nullptr;
+}
+
+void PortfolioManagementBloc::replaceCached(const QString& portfolioId, const PortfolioEntity& portfolio)
+{
+    const auto at = std::find_if(m_cache.cbegin(), m_cache.cend(),
+                                 [&](const PortfolioEntity& p) { return p.id == portfolioId; });
+    if (at == m_cache.cend())
+        return;
+    PortfolioList portfolios = m_cache;
+    portfolios[at - m_cache.cbegin()] = portfolio;
+    m_cache = portfolios;
+}
+
+void PortfolioManagementBloc::followSignedInUser()
+{
+    if (m_followingUser)
+        return;
+    m_followingUser = true;
+    m_cacheOwner = currentUserId();
+    connect(m_signedInUser.get(), &core::SignedInUserService::userChanged, this,
+            &PortfolioManagementBloc::signedInUserChanged);
+}
+
+void PortfolioManagementBloc::signedInUserChanged()
+{
+    const std::optional<QString> userId = currentUserId();
+    if (userId == m_cacheOwner)
+        return;
+    m_cacheOwner = userId;
+    m_userSessions.advance();
+    m_cache = {};
+    emitState(PortfolioInitial{});
+}
+
+void PortfolioManagementBloc::announceFinished(const core::ViewContext& sender, const PortfolioManagementState& outcome)
+{
+    // Queued behind the delivery of the outcome, so the sender has seen the state first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, sender, outcome] {
+            if (!isClosed())
+                Q_EMIT requestFinished(sender, outcome);
+        },
+        Qt::QueuedConnection);
+}
+
+const PortfolioList* portfoliosOf(const PortfolioManagementState& state)
+{
+    return std::visit(
+        [](const auto& s) -> const PortfolioList* {
+            if constexpr (requires { s.portfolios; })
+                return &s.portfolios;
+            else
+                return nullptr;
+        },
+        state);
+}
+
+} // namespace kv::portfolio
