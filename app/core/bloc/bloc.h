@@ -278,19 +278,20 @@ private:
                                         std::function<void(State)> emitFn)
     {
         Emitter emitter(guard, std::move(emitFn));
-        const QString eventText = toText(event);
+        // Its text only when a failure is logged: the text of a large event is costly.
+        const Event kept = event;
         try {
             co_await handler(std::move(event), emitter);
         } catch (const std::exception& e) {
             if (guard)
-                guard->logHandlerError(eventText, QString::fromUtf8(e.what()));
+                guard->logHandlerError(toText(kept), QString::fromUtf8(e.what()));
             else
-                qWarning().noquote() << "Handler of" << eventText << "failed:" << e.what();
+                qWarning().noquote() << "Handler of" << toText(kept) << "failed:" << e.what();
         } catch (...) {
             if (guard)
-                guard->logHandlerError(eventText, QStringLiteral("unknown error"));
+                guard->logHandlerError(toText(kept), QStringLiteral("unknown error"));
             else
-                qWarning().noquote() << "Handler of" << eventText << "failed";
+                qWarning().noquote() << "Handler of" << toText(kept) << "failed";
         }
     }
 

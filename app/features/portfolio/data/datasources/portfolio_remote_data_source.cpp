@@ -7,10 +7,15 @@
 #include "core/models/user_model.h"
 #include "kavisto/channels/error_codes.h"
 
+#include <QCoroFuture>
 #include <QDebug>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace kv::portfolio {
 namespace {
@@ -65,6 +70,33 @@ core::FailurePtr caught(const char* logLead, const char* prefix)
     const QString error = core::errorText(std::current_exception());
     qWarning().noquote() << QString::fromLatin1(logLead) + error;
     return core::makeServerFailure(QString::fromLatin1(prefix) + error);
+}
+
+// What a listing read: the portfolios, latest update first, or why one document did not read.
+struct ReadListing {
+    PortfolioList portfolios;
+    QString unreadableId;
+    std::string error;
+};
+
+// Runs on a worker thread: reading many large portfolios would hold the UI thread for long.
+// The documents are values shared read-only.
+ReadListing readListing(const std::vector<cloud::DocumentSnapshot>& documents)
+{
+    ReadListing read;
+    read.portfolios.reserve(qsizetype(documents.size()));
+    for (const cloud::DocumentSnapshot& document : documents) {
+        try {
+            read.portfolios.append(readPortfolio(document));
+        } catch (const std::exception& e) {
+            read.unreadableId = document.id();
+            read.error = e.what();
+            return read;
+        }
+    }
+    std::stable_sort(read.portfolios.begin(), read.portfolios.end(),
+                     [](const PortfolioModel& a, const PortfolioModel& b) { return a.updatedAt > b.updatedAt; });
+    return read;
 }
 
 // Transaction handlers take everything as arguments: a transaction may run them again.
@@ -146,19 +178,12 @@ QCoro::Task<core::Result<PortfolioList>> PortfolioRemoteDataSourceImpl::getPortf
     try {
         const cloud::Query mine = m_firestore.collection(collections::portfolios).where(kUserIdKey, Value(userId));
         const cloud::QuerySnapshot found = co_await mine.get();
-        PortfolioList portfolios;
-        portfolios.reserve(found.size());
-        for (const cloud::DocumentSnapshot& document : found.docs()) {
-            try {
-                portfolios.append(readPortfolio(document));
-            } catch (...) {
-                qWarning().noquote() << "Unreadable portfolio document: " + document.id();
-                throw;
-            }
+        ReadListing read = co_await QtConcurrent::run(readListing, found.docs());
+        if (!read.unreadableId.isEmpty()) {
+            qWarning().noquote() << "Unreadable portfolio document: " + read.unreadableId;
+            throw std::invalid_argument(read.error);
         }
-        std::stable_sort(portfolios.begin(), portfolios.end(),
-                         [](const PortfolioModel& a, const PortfolioModel& b) { return a.updatedAt > b.updatedAt; });
-        co_return portfolios;
+        co_return std::move(read.portfolios);
     } catch (...) {
         co_return caught("Error fetching portfolios: ", "Failed to fetch portfolios: ");
     }
