@@ -4,6 +4,8 @@
 //   3. an equality query over 10,000 documents
 //   4. the photo-selection writers on a 10,000-node document: a merge of 30 uploaded nodes and
 //      an insert of 1,000 raw nodes, each one transaction
+//   5. the portfolio container listing 50 portfolios of 500 gallery items each, and updating
+//      one of them, against a bare query and a bare write of the same documents
 // Also reports the longest stall of the UI thread's event loop while each case runs.
 // Run: build/bin/bench_store
 #include "bench_measure.h"
@@ -15,6 +17,7 @@
 #include "kavisto/channels/standard_codec.h"
 #include "kavisto/engine/engine_view_controller.h"
 #include "photo_selection_cases.h"
+#include "portfolio_cases.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -153,6 +156,7 @@ QCoro::Task<void> runAll(int* status)
         co_await batchCase(&stalls);
         co_await queryCase(&stalls);
         co_await photoSelectionCases(&stalls);
+        co_await portfolioCases(&stalls);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_store failed: %s\n", e.what());
         *status = 1;
