@@ -38,6 +38,20 @@ void requireInGallery(qsizetype position, const QList<PortfolioGalleryItem>& gal
                                     .toStdString());
 }
 
+// The portfolio that a request changes; requests that change one portfolio run in its turn.
+const QString& changedPortfolioId(const UpdatePortfolio& event) { return event.portfolio.id; }
+const QString& changedPortfolioId(const DeletePortfolio& event) { return event.portfolioId; }
+const QString& changedPortfolioId(const PublishPortfolio& event) { return event.portfolioId; }
+const QString& changedPortfolioId(const ArchivePortfolio& event) { return event.portfolioId; }
+const QString& changedPortfolioId(const AddGalleryItem& event) { return event.portfolioId; }
+const QString& changedPortfolioId(const UpdateGalleryItem& event) { return event.portfolioId; }
+const QString& changedPortfolioId(const DeleteGalleryItem& event) { return event.portfolioId; }
+
+QCoro::Task<std::optional<PortfolioManagementState>> dropped()
+{
+    co_return std::nullopt;
+}
+
 } // namespace
 
 // One handled event: publishes its states only while its result still counts.
@@ -105,7 +119,16 @@ QCoro::Task<void> PortfolioManagementBloc::serve(Case event, Emitter& emit, Body
     followSignedInUser();
     const core::ViewContext sender = event.context;
     Run run(this, emit);
-    const Outcome outcome = co_await (this->*body)(std::move(event), run);
+    Outcome outcome;
+    if constexpr (requires { changedPortfolioId(event); }) {
+        // In the portfolio's turn, building on the portfolios as they stand when the turn comes.
+        const QString portfolioId = changedPortfolioId(event);
+        outcome = co_await m_portfolioWrites.run(portfolioId, [this, body, event, &run] {
+            return run.counts() ? (this->*body)(event, run) : dropped();
+        });
+    } else {
+        outcome = co_await (this->*body)(std::move(event), run);
+    }
     if (emit.isDone())
         co_return;
     if (outcome && run.counts()) {
@@ -179,9 +202,6 @@ QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::createPor
 QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::updatePortfolio(UpdatePortfolio event, Run& run)
 {
     try {
-        const KeyedTurns::Turn turn = co_await m_portfolioTurns.take(event.portfolio.id);
-        if (!run.counts())
-            co_return std::nullopt;
         PortfolioEntity portfolio = event.portfolio;
         if (event.changes) {
             if (const PortfolioEntity* latest = cached(portfolio.id))
@@ -214,9 +234,6 @@ QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::updatePor
 QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::deletePortfolio(DeletePortfolio event, Run& run)
 {
     try {
-        const KeyedTurns::Turn turn = co_await m_portfolioTurns.take(event.portfolioId);
-        if (!run.counts())
-            co_return std::nullopt;
         run.show(DeletingPortfolio{});
         const std::optional<QString> userId = currentUserId();
         if (!userId)
@@ -246,9 +263,6 @@ QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::publishPo
                                                                                        Run& run)
 {
     try {
-        const KeyedTurns::Turn turn = co_await m_portfolioTurns.take(event.portfolioId);
-        if (!run.counts())
-            co_return std::nullopt;
         run.show(PublishingPortfolio{});
         const std::optional<QString> userId = currentUserId();
         if (!userId)
@@ -277,9 +291,6 @@ QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::archivePo
                                                                                        Run& run)
 {
     try {
-        const KeyedTurns::Turn turn = co_await m_portfolioTurns.take(event.portfolioId);
-        if (!run.counts())
-            co_return std::nullopt;
         run.show(ArchivingPortfolio{});
         const std::optional<QString> userId = currentUserId();
         if (!userId)
@@ -313,9 +324,6 @@ QCoro::Task<PortfolioManagementBloc::Outcome>
 PortfolioManagementBloc::addGalleryItems(QString portfolioId, QList<PortfolioGalleryItem> galleryItems, Run& run)
 {
     try {
-        const KeyedTurns::Turn turn = co_await m_portfolioTurns.take(portfolioId);
-        if (!run.counts())
-            co_return std::nullopt;
         const PortfolioEntity* entry = cached(portfolioId);
         if (!entry)
             co_return PortfolioOperationFailed{QStringLiteral("Portfolio not found"), m_cache};
@@ -335,9 +343,6 @@ QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::updateGal
                                                                                         Run& run)
 {
     try {
-        const KeyedTurns::Turn turn = co_await m_portfolioTurns.take(event.portfolioId);
-        if (!run.counts())
-            co_return std::nullopt;
         const PortfolioEntity* entry = cached(event.portfolioId);
         if (!entry)
             co_return PortfolioOperationFailed{QStringLiteral("Portfolio not found"), m_cache};
@@ -362,9 +367,6 @@ QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::deleteGal
                                                                                         Run& run)
 {
     try {
-        const KeyedTurns::Turn turn = co_await m_portfolioTurns.take(event.portfolioId);
-        if (!run.counts())
-            co_return std::nullopt;
         const PortfolioEntity* entry = cached(event.portfolioId);
         if (!entry)
             co_return PortfolioOperationFailed{QStringLiteral("Portfolio not found"), m_cache};

@@ -101,7 +101,7 @@ private:
     core::RetryPolicy m_retryPolicy;
 
     PortfolioList m_cache;
-    KeyedTurns m_portfolioTurns{this};
+    KeyedTurns m_portfolioWrites{this};
     // Advanced when the signed-in user changes: requests of an earlier user no longer count.
     core::Generation m_userSessions;
     bool m_followingUser = false;

@@ -37,7 +37,8 @@ struct UpdatePortfolio {
     PortfolioEntity portfolio;
     // The fields the sender changed. When given, only they are taken from `portfolio` and put on
     // the portfolio as the container holds it when the update starts, so changes stored by
-    // other requests meanwhile are kept. When none, the whole portfolio is stored.
+    // other requests meanwhile are kept. When none (or when the container holds no portfolio of
+    // that id), the whole portfolio is stored.
     std::optional<PortfolioFieldSet> changes;
     bool operator==(const UpdatePortfolio&) const = default;
     void describe(core::TextForm& f) const
@@ -108,7 +109,8 @@ struct DeleteGalleryItem {
     QString portfolioId;
     // The position in the gallery as the sender saw it.
     int index = 0;
-    // When given, the item of this id goes, wherever it stands now.
+    // When given, the item of this id goes, wherever it stands now; when the gallery no longer
+    // holds it, the request fails like a position outside the gallery.
     std::optional<QString> itemId;
     bool operator==(const DeleteGalleryItem&) const = default;
     void describe(core::TextForm& f) const
