@@ -3,6 +3,7 @@
 #include "store_worker.h"
 
 #include "kavisto/channels/cloud_types.h"
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/method_codec.h"
 #include "kavisto/plugins/cloud_core_state.h"
 
@@ -21,7 +22,8 @@ std::unique_ptr<document_store::StoreWorker>& worker()
     return instance;
 }
 
-// The thread ends with the application object, before static destruction.
+// The thread ends with the application object, before static destruction; the calls already
+// handed over are stored first.
 void stopWorker() { worker().reset(); }
 
 } // namespace
@@ -41,7 +43,7 @@ void registerDocumentStorePlugin(PluginRegistrar& registrar)
             const auto root = cloud::CloudCoreState::instance().dataRoot();
             if (!root || !worker()) {
                 reply(MethodCodec::encodeErrorEnvelope(
-                    QStringLiteral("failed-precondition"),
+                    error_code::failedPrecondition,
                     QStringLiteral("No cloud app has been created; call initializeApp first")));
                 return;
             }
@@ -51,6 +53,12 @@ void registerDocumentStorePlugin(PluginRegistrar& registrar)
                 reply(answer);
             });
         });
+}
+
+void restartDocumentStoreForTesting()
+{
+    stopWorker();
+    worker() = std::make_unique<document_store::StoreWorker>();
 }
 
 } // namespace kv::plugins

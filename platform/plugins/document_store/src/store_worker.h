@@ -1,24 +1,25 @@
-// Runs the document database on its own thread; answers come back on the UI thread.
+// Runs the document database on the store's own thread; answers come back on the UI thread.
 #pragma once
 
 #include "document_database.h"
 
-#include <QObject>
-#include <QThread>
+#include "kavisto/plugins/store_thread.h"
 
 #include <functional>
 
 namespace kv::document_store {
 
-class StoreWorker : public QObject {
-    Q_OBJECT
+class StoreWorker {
 public:
-    // Made on the UI thread; starts the worker thread.
+    // Made on the UI thread; starts the store's thread.
     StoreWorker();
-    ~StoreWorker() override;
+    // Runs the calls already handed over, then ends the thread.
+    ~StoreWorker() = default;
+    StoreWorker(const StoreWorker&) = delete;
+    StoreWorker& operator=(const StoreWorker&) = delete;
 
     // Decodes the call, runs it against the database of the data root and encodes the reply
-    // envelope, all on the worker thread; then calls `done` on the UI thread.
+    // envelope, all on the store's thread; then calls `done` on the UI thread.
     void submit(QByteArray message, QString dataRoot, std::function<void(QByteArray)> done);
 
 private:
@@ -29,9 +30,9 @@ private:
     };
     QByteArray run(const QByteArray& message, const QString& dataRoot, Values& values);
 
-    QThread m_thread;
-    QObject* m_threadContext; // lives on m_thread
     DocumentDatabase m_database; // touched on m_thread only
+    // Declared last: it ends first, and its last jobs still find the database.
+    cloud::StoreThread m_thread;
 };
 
 } // namespace kv::document_store

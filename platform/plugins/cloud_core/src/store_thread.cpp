@@ -1,0 +1,64 @@
+#include "kavisto/plugins/store_thread.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QThread>
+
+#include <exception>
+
+namespace kv::cloud {
+
+StoreThread::StoreThread(const QString& name) : m_thread(QThread::create([this]() { runJobs(); }))
+{
+    m_thread->setObjectName(name);
+    m_thread->start();
+}
+
+StoreThread::~StoreThread()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+    }
+    m_wake.notify_one();
+    m_thread->wait();
+}
+
+void StoreThread::run(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void StoreThread::postToUi(std::function<void()> fn)
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, std::move(fn), Qt::QueuedConnection);
+}
+
+void StoreThread::runJobs()
+{
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        m_wake.wait(lock, [this]() { return m_ending || !m_jobs.empty(); });
+        // The end waits until the queue is empty.
+        if (m_jobs.empty())
+            return;
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        lock.unlock();
+        try {
+            job();
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "Store thread" << m_thread->objectName() << "job failed:" << error.what();
+        }
+        // Whatever the job captured is freed before the next one starts.
+        job = nullptr;
+        lock.lock();
+    }
+}
+
+} // namespace kv::cloud
