@@ -99,8 +99,18 @@ TEST(StorageUrls, ObjectPathRules)
     for (const auto& c : cases)
         EXPECT_EQ(!objectPathError(QString::fromUtf8(c.path)).has_value(), c.ok) << c.path;
     EXPECT_TRUE(objectPathError(QStringLiteral("a") + QChar(0) + QStringLiteral("b")).has_value());
-    EXPECT_FALSE(objectPathError(QString(1024, QLatin1Char('x'))).has_value());
-    EXPECT_TRUE(objectPathError(QString(1025, QLatin1Char('x'))).has_value());
+    // 1024 bytes in all, in segments that each fit a file name.
+    const QString segment(204, QLatin1Char('x'));
+    const QString longest = QStringList(5, segment).join(QLatin1Char('/'));
+    ASSERT_EQ(longest.size(), 1024);
+    EXPECT_FALSE(objectPathError(longest).has_value());
+    EXPECT_TRUE(objectPathError(longest + QLatin1Char('x')).has_value());
+    // A segment names one file or folder on disk: at most 255 bytes of UTF-8.
+    EXPECT_FALSE(objectPathError(QStringLiteral("a/") + QString(255, QLatin1Char('x'))).has_value());
+    EXPECT_TRUE(objectPathError(QStringLiteral("a/") + QString(256, QLatin1Char('x'))).has_value());
+    EXPECT_TRUE(objectPathError(QString(1024, QLatin1Char('x'))).has_value());
+    EXPECT_FALSE(objectPathError(QString(127, QChar(0x00e9))).has_value());
+    EXPECT_TRUE(objectPathError(QString(128, QChar(0x00e9))).has_value());
     EXPECT_EQ(normalizedPath(QStringLiteral("/a//b/")), QStringLiteral("a/b"));
 }
 

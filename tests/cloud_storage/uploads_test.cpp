@@ -1,5 +1,7 @@
 #include "storage_fixture.h"
 
+#include "kavisto/channels/error_codes.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -111,10 +113,10 @@ TEST_F(Uploads, CancelLeavesNoObjectAndNoTemporaryFile)
         await(task.result());
         FAIL() << "a canceled upload reported success";
     } catch (const StorageException& e) {
-        EXPECT_EQ(e.code(), QStringLiteral("canceled"));
+        EXPECT_EQ(e.code(), error_code::canceled);
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("[file_storage/canceled] ")));
     }
-    EXPECT_EQ(errorCode(ref.getMetadata()), QStringLiteral("object-not-found"));
+    EXPECT_EQ(errorCode(ref.getMetadata()), error_code::objectNotFound);
     EXPECT_FALSE(QFileInfo::exists(objectFile(ref.fullPath())));
     EXPECT_TRUE(QDir(uploadsFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     // Nothing more to cancel.
@@ -128,8 +130,8 @@ TEST_F(Uploads, UnreadableLocalFileEndsInErrorWithoutLeftovers)
     const std::vector<TaskSnapshot> seen = collectUntilEnd(task);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().state, TaskState::error);
-    EXPECT_EQ(errorCode(task.result()), QStringLiteral("unknown"));
-    EXPECT_EQ(errorCode(ref.getMetadata()), QStringLiteral("object-not-found"));
+    EXPECT_EQ(errorCode(task.result()), error_code::unknown);
+    EXPECT_EQ(errorCode(ref.getMetadata()), error_code::objectNotFound);
     EXPECT_TRUE(QDir(uploadsFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
@@ -137,10 +139,28 @@ TEST_F(Uploads, BadObjectPathsAreRefusedBeforeAnythingIsWritten)
 {
     for (const char* path : {"a/../../escape.txt", "..", "a\\b"}) {
         const StorageReference ref = storage.ref(QString::fromUtf8(path));
-        EXPECT_EQ(errorCode(ref.putData(QByteArrayLiteral("x")).result()), QStringLiteral("invalid-argument")) << path;
+        EXPECT_EQ(errorCode(ref.putData(QByteArrayLiteral("x")).result()), error_code::invalidArgument) << path;
     }
     EXPECT_FALSE(QFileInfo::exists(dataRoot() + QStringLiteral("/storage/escape.txt")));
-    EXPECT_EQ(errorCode(storage.ref().putData(QByteArrayLiteral("x")).result()), QStringLiteral("invalid-argument"));
+    EXPECT_EQ(errorCode(storage.ref().putData(QByteArrayLiteral("x")).result()), error_code::invalidArgument);
+}
+
+TEST_F(Uploads, PathSegmentsLongerThanAFileNameAreInvalid)
+{
+    // 255 bytes of UTF-8 fit one file name; one more does not.
+    const QString fits = QString(127, QChar(0x00e9)) + QLatin1Char('x');
+    const QString tooLong = QString(128, QChar(0x00e9));
+    ASSERT_EQ(fits.toUtf8().size(), 255);
+    ASSERT_EQ(tooLong.toUtf8().size(), 256);
+
+    await(folder().child(fits).putData(QByteArrayLiteral("x")).result());
+    EXPECT_TRUE(QFileInfo::exists(objectFile(folder().child(fits).fullPath())));
+    for (const QString& path : {tooLong, tooLong + QStringLiteral("/a.jpg"), QString(1000, QLatin1Char('x'))}) {
+        const StorageReference ref = folder().child(path);
+        EXPECT_EQ(errorCode(ref.putData(QByteArrayLiteral("x")).result()), error_code::invalidArgument);
+        EXPECT_EQ(errorCode(ref.getMetadata()), error_code::invalidArgument);
+    }
+    EXPECT_TRUE(QDir(uploadsFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 TEST_F(Uploads, ReplacingAnObjectKeepsItsDownloadUrl)

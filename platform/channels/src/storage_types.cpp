@@ -221,6 +221,9 @@ std::optional<QString> objectPathError(const QString& path)
             return QStringLiteral("the object path has an empty segment");
         if (segment == QLatin1String(".") || segment == QLatin1String(".."))
             return QStringLiteral("the object path may not contain \".\" or \"..\" segments");
+        // Each segment names a file or folder on disk.
+        if (segment.toUtf8().size() > 255)
+            return QStringLiteral("an object path segment is longer than 255 bytes");
     }
     return std::nullopt;
 }

@@ -77,7 +77,7 @@ QMap<QString, QString> stringMapFromValue(const Value& value);
 // Why a bucket name is refused (it names a folder: one segment, no "." or ".."), or none.
 std::optional<QString> bucketNameError(const QString& bucket);
 // Why an object path is refused, or none: non-empty segments, none "." or "..", no backslash,
-// no control character, at most 1024 bytes of UTF-8.
+// no control character, at most 255 bytes of UTF-8 per segment and 1024 in all.
 std::optional<QString> objectPathError(const QString& path);
 // The segments of a relative path without empty ones ("a//b/" is "a/b").
 QString normalizedPath(const QString& path);
