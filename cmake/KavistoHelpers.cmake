@@ -37,15 +37,20 @@ function(kv_add_feature name)
   set_property(GLOBAL APPEND PROPERTY KV_APP_FEATURES kv_feature_${name})
 endfunction()
 
-# One GoogleTest program from every *_test.cpp in the calling folder, run by CTest.
+# One GoogleTest program from every *_test.cpp in the calling folder, run by CTest. Programs that
+# name the same RESOURCE_LOCK never run their tests at the same time as each other.
 function(kv_add_test_dir name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp *.h)
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} kv_test_support GTest::gtest Qt6::Test)
   target_precompile_headers(${name}_tests REUSE_FROM kv_test_support)
   include(GoogleTest)
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ${properties})
 endfunction()

@@ -55,4 +55,9 @@ void RegisterGeneratedPlugins(PluginRegistry& registry)
     }
 }
 
+std::optional<QString> PluginStartFailure()
+{
+    return plugins::fileStorageStartFailure();
+}
+
 } // namespace kv

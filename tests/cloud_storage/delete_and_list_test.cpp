@@ -1,6 +1,7 @@
 #include "storage_fixture.h"
 
 #include "core/platform/platform_channels.h"
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/storage_types.h"
 
 #include <QFileInfo>
@@ -26,8 +27,8 @@ QStringList paths(const std::vector<StorageReference>& refs)
 TEST_F(DeleteAndList, MissingObjectGivesObjectNotFound)
 {
     const StorageReference ref = folder().child(QStringLiteral("never"));
-    EXPECT_EQ(errorCode(ref.getDownloadURL()), QStringLiteral("object-not-found"));
-    EXPECT_EQ(errorCode(ref.remove()), QStringLiteral("object-not-found"));
+    EXPECT_EQ(errorCode(ref.getDownloadURL()), error_code::objectNotFound);
+    EXPECT_EQ(errorCode(ref.remove()), error_code::objectNotFound);
     try {
         await(ref.getDownloadURL());
     } catch (const StorageException& e) {
@@ -44,13 +45,13 @@ TEST_F(DeleteAndList, DeleteByPathAndByUrl)
 
     await(a.remove());
     EXPECT_FALSE(QFileInfo::exists(objectFile(a.fullPath())));
-    EXPECT_EQ(errorCode(a.getMetadata()), QStringLiteral("object-not-found"));
+    EXPECT_EQ(errorCode(a.getMetadata()), error_code::objectNotFound);
 
     const StorageReference fromUrl = storage.refFromURL(await(b.getDownloadURL()));
     EXPECT_EQ(fromUrl, b);
     EXPECT_EQ(fromUrl.name(), QStringLiteral("b.jpg"));
     await(fromUrl.remove());
-    EXPECT_EQ(errorCode(b.getMetadata()), QStringLiteral("object-not-found"));
+    EXPECT_EQ(errorCode(b.getMetadata()), error_code::objectNotFound);
     // The emptied sub-folder goes too, so an object may take its name later.
     EXPECT_FALSE(QFileInfo::exists(objectFile(folder().child(QStringLiteral("sub")).fullPath())));
     await(folder().child(QStringLiteral("sub")).putData(QByteArrayLiteral("now a file")).result());
@@ -88,7 +89,7 @@ TEST_F(DeleteAndList, DeleteByUrlRefusesAnythingButOurUrlOfThisBucket)
             await(app::invokeMethod(QString::fromLatin1(storage_wire::kChannel), QStringLiteral("delete"), arguments));
             ADD_FAILURE() << c.why << " was accepted";
         } catch (const app::PlatformException& e) {
-            EXPECT_EQ(e.code(), QStringLiteral("invalid-argument")) << c.why;
+            EXPECT_EQ(e.code(), error_code::invalidArgument) << c.why;
         }
     }
     // Another port on this machine is not our server.
@@ -100,6 +101,31 @@ TEST_F(DeleteAndList, DeleteByUrlRefusesAnythingButOurUrlOfThisBucket)
 
     EXPECT_EQ(await(kept.getMetadata()).size, 7);
     EXPECT_TRUE(QFileInfo::exists(dataRoot() + QStringLiteral("/storage.sqlite")));
+}
+
+TEST_F(DeleteAndList, DeleteByUrlNeedsTheObjectsToken)
+{
+    const StorageReference kept = folder().child(QStringLiteral("kept.jpg"));
+    await(kept.putData(QByteArrayLiteral("keep me")).result());
+    const QString url = await(kept.getDownloadURL());
+    const qsizetype tokenStart = url.indexOf(QStringLiteral("&token=")) + 7;
+    QString wrong = url;
+    wrong[tokenStart] = wrong[tokenStart] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+
+    for (const QString& refused : {wrong, url.left(tokenStart) + QStringLiteral("x")}) {
+        const Value arguments(ValueMap{{Value("bucket"), Value(storage.bucket())}, {Value("url"), Value(refused)}});
+        try {
+            await(app::invokeMethod(QString::fromLatin1(storage_wire::kChannel), QStringLiteral("delete"), arguments));
+            ADD_FAILURE() << "deleted with " << refused.toStdString();
+        } catch (const app::PlatformException& e) {
+            EXPECT_EQ(e.code(), error_code::objectNotFound) << refused.toStdString();
+        }
+    }
+    EXPECT_EQ(await(kept.getMetadata()).size, 7);
+    EXPECT_TRUE(QFileInfo::exists(objectFile(kept.fullPath())));
+
+    await(storage.refFromURL(url).remove());
+    EXPECT_EQ(errorCode(kept.getMetadata()), error_code::objectNotFound);
 }
 
 TEST_F(DeleteAndList, ListAllGivesOneLevelOfItemsAndPrefixes)

@@ -1,5 +1,7 @@
 #include "storage_fixture.h"
 
+#include "kavisto/channels/error_codes.h"
+
 using namespace kv;
 using namespace kv::cloud;
 
@@ -76,7 +78,7 @@ TEST_F(DownloadServer, DeletedObjectIsNoLongerServed)
     const QString url = await(ref.getDownloadURL());
     await(storage.refFromURL(url).remove());
     EXPECT_EQ(await(fetch(url)).status, 404);
-    EXPECT_EQ(errorCode(ref.getDownloadURL()), QStringLiteral("object-not-found"));
+    EXPECT_EQ(errorCode(ref.getDownloadURL()), error_code::objectNotFound);
 }
 
 } // namespace

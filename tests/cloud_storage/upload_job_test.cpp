@@ -3,6 +3,8 @@
 #include "storage_error.h"
 #include "upload_job.h"
 
+#include "kavisto/channels/error_codes.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -12,6 +14,14 @@
 using namespace kv::file_storage;
 
 namespace {
+
+// Both steps of an upload in a row, as the plug-in runs them on their two threads.
+kv::storage_wire::ObjectMetadata runUpload(ObjectStore& store, const UploadRequest& request,
+                                           const std::atomic<bool>& cancel, const UploadProgress& progress)
+{
+    StagedUpload staged = stageUpload(store, request, cancel, progress);
+    return commitUpload(store, request, staged, cancel);
+}
 
 class UploadJob : public ::testing::Test {
 protected:
@@ -46,7 +56,7 @@ TEST_F(UploadJob, CancelInTheMiddleRemovesTheTemporaryFile)
                   });
         FAIL() << "the canceled upload finished";
     } catch (const StorageError& e) {
-        EXPECT_EQ(e.code(), QStringLiteral("canceled"));
+        EXPECT_EQ(e.code(), kv::error_code::canceled);
     }
     EXPECT_EQ(progress, (std::vector<qint64>{kUploadChunkBytes}));
     EXPECT_TRUE(noTemporaryFiles());
@@ -94,7 +104,7 @@ TEST_F(UploadJob, ALinkInsideTheBucketCannotLeadWritesOutside)
         runUpload(store, bytesRequest(QStringLiteral("link/x.bin"), 10), cancel, [](qint64, qint64) {});
         FAIL() << "the write followed the link";
     } catch (const StorageError& e) {
-        EXPECT_EQ(e.code(), QStringLiteral("invalid-argument"));
+        EXPECT_EQ(e.code(), kv::error_code::invalidArgument);
     }
     EXPECT_TRUE(QDir(outside.path()).isEmpty());
     EXPECT_TRUE(noTemporaryFiles());

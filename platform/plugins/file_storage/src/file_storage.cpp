@@ -6,8 +6,8 @@
 
 #include <kavisto/deployment_settings.h>
 
-#include <vector>
 #include <optional>
+#include <vector>
 
 namespace kv::plugins {
 
@@ -61,6 +61,11 @@ void registerFileStoragePlugin(PluginRegistrar& registrar)
 quint16 fileStorageDownloadPort()
 {
     return instances().empty() ? quint16(kv::deployment::storagePort) : instances().back().second->urlPort();
+}
+
+std::optional<QString> fileStorageStartFailure()
+{
+    return instances().empty() ? std::nullopt : instances().back().second->startFailure();
 }
 
 void setFileStorageServerPortForTesting(quint16 port)

@@ -1,6 +1,9 @@
 #include "file_storage_plugin.h"
 
 #include "storage_error.h"
+#include "token_check.h"
+
+#include "kavisto/channels/error_codes.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -9,26 +12,23 @@
 #include <QMimeDatabase>
 #include <QTimer>
 
+#include <exception>
+#include <future>
 #include <variant>
 
 namespace kv::file_storage {
 
 namespace {
 
+using cloud::StoreThread;
 using storage_wire::State;
 using storage_wire::TaskSnapshot;
-
-// Runs fn on the UI thread later; the application object outlives every plug-in.
-void postToUi(std::function<void()> fn)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-}
 
 QString textArgument(const Value& arguments, const char* key)
 {
     const Value* value = arguments.find(QString::fromLatin1(key));
     if (!value || !value->isString())
-        throw StorageError(QStringLiteral("invalid-argument"), QStringLiteral("missing text argument \"%1\"").arg(QLatin1String(key)));
+        throw StorageError(error_code::invalidArgument, QStringLiteral("missing text argument \"%1\"").arg(QLatin1String(key)));
     return value->toString();
 }
 
@@ -46,7 +46,55 @@ MethodResult failureOf(const StorageError& error)
     return MethodResult::failure(error.code(), error.message());
 }
 
+// The snapshot of an upload that failed or was canceled.
+TaskSnapshot failedSnapshot(const std::exception_ptr& failure)
+{
+    TaskSnapshot final;
+    final.state = State::error;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StorageError& error) {
+        if (error.code() == error_code::canceled)
+            final.state = State::canceled;
+        final.errorCode = error.code();
+        final.errorMessage = error.message();
+    } catch (const std::exception& error) {
+        final.errorCode = error_code::unknown;
+        final.errorMessage = QString::fromUtf8(error.what());
+    }
+    return final;
+}
+
 } // namespace
+
+// The object store of the data root; opened and used on the store's thread only.
+class OpenedStore {
+public:
+    std::shared_ptr<ObjectStore> at(const QString& root)
+    {
+        if (!m_store || m_store->root() != root)
+            m_store = std::make_shared<ObjectStore>(root);
+        return m_store;
+    }
+
+    // From another thread: waits until the store's thread has opened the store.
+    static std::shared_ptr<ObjectStore> openOn(StoreThread& thread, std::shared_ptr<OpenedStore> opened, const QString& root)
+    {
+        auto promise = std::make_shared<std::promise<std::shared_ptr<ObjectStore>>>();
+        std::future<std::shared_ptr<ObjectStore>> future = promise->get_future();
+        thread.run([promise, opened = std::move(opened), root]() {
+            try {
+                promise->set_value(opened->at(root));
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        });
+        return future.get();
+    }
+
+private:
+    std::shared_ptr<ObjectStore> m_store;
+};
 
 struct FileStoragePlugin::Task {
     QString bucket;
@@ -85,18 +133,21 @@ FileStoragePlugin::FileStoragePlugin(BinaryMessenger& messenger, RootProvider ro
     : m_messenger(messenger)
     , m_rootProvider(std::move(rootProvider))
     , m_channel(messenger, QString::fromLatin1(storage_wire::kChannel))
+    , m_opened(std::make_shared<OpenedStore>())
+    , m_served(std::make_unique<ServedStore>(m_rootProvider))
 {
     m_uploadPool.setMaxThreadCount(4);
-    m_queryPool.setMaxThreadCount(2);
 }
 
 // The messenger may already be gone here; handlers left on it find no plug-in and stay quiet.
+// The server ends first, then the uploads; the store's thread then runs what is still queued.
 FileStoragePlugin::~FileStoragePlugin()
 {
+    m_served->close();
+    m_server.reset();
     for (const auto& task : std::as_const(m_tasks))
         task->cancel->store(true);
     m_uploadPool.waitForDone();
-    m_queryPool.waitForDone();
 }
 
 void FileStoragePlugin::start(quint16 port)
@@ -106,37 +157,34 @@ void FileStoragePlugin::start(quint16 port)
         if (auto self = weak.lock())
             self->handle(call, std::move(result));
         else
-            result(MethodResult::failure(QStringLiteral("unknown"), QStringLiteral("file storage has shut down")));
+            result(MethodResult::failure(error_code::unknown, QStringLiteral("file storage has shut down")));
     });
 
-    m_server = std::make_unique<DownloadServer>([weak]() -> std::shared_ptr<ObjectStore> {
-        auto self = weak.lock();
-        if (!self)
-            return nullptr;
-        try {
-            return self->store();
-        } catch (const StorageError&) {
-            return nullptr;
-        }
-    });
-    if (const auto bound = m_server->listen(port)) {
-        m_urlPort = *bound;
+    ServedStore* served = m_served.get();
+    m_server = std::make_unique<DownloadServer>([served]() { return served->reader(); });
+    const auto bound = m_server->listen(port);
+    if (const quint16* serving = std::get_if<quint16>(&bound)) {
+        m_urlPort = *serving;
         qInfo().noquote() << "file_storage: download server on http://127.0.0.1:" + QString::number(m_urlPort);
-    } else {
-        m_urlPort = port;
-        qWarning().noquote() << "file_storage: port" << port
-                             << "on 127.0.0.1 is taken; download URLs will not be served by this run";
+        return;
     }
+    // Stored download URLs name the port, so this run must not move to another one.
+    m_urlPort = port;
+    m_startFailure = QStringLiteral("the file download server cannot start: %1. Download URLs name this port, so it "
+                                    "stays fixed: end the program that holds it, or build with another port in the "
+                                    "deployment setting KV_STORAGE_PORT.")
+                         .arg(std::get<QString>(bound));
+    qCritical().noquote() << "file_storage:" << *m_startFailure;
 }
 
-std::shared_ptr<ObjectStore> FileStoragePlugin::store()
+QString FileStoragePlugin::dataRoot()
 {
     const auto root = m_rootProvider();
     if (!root)
-        throw StorageError(QStringLiteral("unknown"), QStringLiteral("the cloud app is not initialised"));
-    if (!m_store || m_store->root() != QDir::cleanPath(*root))
-        m_store = std::make_shared<ObjectStore>(*root);
-    return m_store;
+        throw StorageError(error_code::unknown, QStringLiteral("the cloud app is not initialised"));
+    const QString clean = QDir::cleanPath(*root);
+    m_served->publish(clean);
+    return clean;
 }
 
 void FileStoragePlugin::handle(const MethodCall& call, MethodChannel::ResultCallback result)
@@ -147,72 +195,88 @@ void FileStoragePlugin::handle(const MethodCall& call, MethodChannel::ResultCall
             startUpload(args, call.method == QLatin1String("putFile"));
             result(MethodResult::success({}));
         } else if (call.method == QLatin1String("cancel")) {
-            cancelUpload(textArgument(args, "handle"), std::move(result));
+            const QString handle = textArgument(args, "handle");
+            cancelUpload(handle, std::move(result));
         } else if (call.method == QLatin1String("getDownloadURL")) {
             const quint16 port = m_urlPort;
             const QString bucket = textArgument(args, "bucket");
             const QString path = textArgument(args, "path");
-            answerOffThread([port, bucket, path](ObjectStore& store) {
+            answerOnStoreThread([port, bucket, path](ObjectStore& store) {
                 const StoredObject object = store.get(bucket, path);
                 return Value(storage_wire::downloadUrl(port, bucket, path, object.token));
             }, std::move(result));
         } else if (call.method == QLatin1String("getMetadata")) {
             const QString bucket = textArgument(args, "bucket");
             const QString path = textArgument(args, "path");
-            answerOffThread([bucket, path](ObjectStore& store) {
+            answerOnStoreThread([bucket, path](ObjectStore& store) {
                 return storage_wire::toValue(store.get(bucket, path).metadata);
             }, std::move(result));
         } else if (call.method == QLatin1String("delete")) {
-            const QString bucket = textArgument(args, "bucket");
-            QString path;
-            if (args.find(QStringLiteral("url"))) {
-                const auto parsed = storage_wire::parseDownloadUrl(textArgument(args, "url"));
-                if (const auto* reason = std::get_if<QString>(&parsed))
-                    throw StorageError(QStringLiteral("invalid-argument"), *reason);
-                const auto& parts = std::get<storage_wire::DownloadUrlParts>(parsed);
-                if (parts.port != m_urlPort)
-                    throw StorageError(QStringLiteral("invalid-argument"), QStringLiteral("the URL names another server"));
-                if (parts.bucket != bucket)
-                    throw StorageError(QStringLiteral("invalid-argument"), QStringLiteral("the URL names another bucket"));
-                path = parts.path;
-            } else {
-                path = textArgument(args, "path");
-            }
-            answerOffThread([bucket, path](ObjectStore& store) {
-                store.remove(bucket, path);
-                return Value();
-            }, std::move(result));
+            answerOnStoreThread(deletion(args), std::move(result));
         } else if (call.method == QLatin1String("listAll")) {
             const QString bucket = textArgument(args, "bucket");
             const Value* pathValue = args.find(QStringLiteral("path"));
             const QString path = pathValue && pathValue->isString() ? pathValue->toString() : QString();
-            answerOffThread([bucket, path](ObjectStore& store) {
+            answerOnStoreThread([bucket, path](ObjectStore& store) {
                 return storage_wire::toValue(store.list(bucket, path));
             }, std::move(result));
         } else {
-            result(MethodResult::failure(QStringLiteral("not-implemented"),
+            result(MethodResult::failure(error_code::notImplemented,
                                          QStringLiteral("file_storage has no method ") + call.method));
         }
     } catch (const StorageError& error) {
         result(failureOf(error));
     } catch (const std::exception& error) {
-        result(MethodResult::failure(QStringLiteral("invalid-argument"), QString::fromUtf8(error.what())));
+        result(MethodResult::failure(error_code::invalidArgument, QString::fromUtf8(error.what())));
     }
 }
 
-void FileStoragePlugin::answerOffThread(std::function<Value(ObjectStore&)> work, MethodChannel::ResultCallback result)
+std::function<Value(ObjectStore&)> FileStoragePlugin::deletion(const Value& args) const
 {
-    std::shared_ptr<ObjectStore> objects = store();
-    m_queryPool.start([objects, work = std::move(work), result = std::move(result)]() mutable {
+    const QString bucket = textArgument(args, "bucket");
+    if (!args.find(QStringLiteral("url"))) {
+        return [bucket, path = textArgument(args, "path")](ObjectStore& store) {
+            store.remove(bucket, path);
+            return Value();
+        };
+    }
+    const auto parsed = storage_wire::parseDownloadUrl(textArgument(args, "url"));
+    if (const auto* reason = std::get_if<QString>(&parsed))
+        throw StorageError(error_code::invalidArgument, *reason);
+    const auto& parts = std::get<storage_wire::DownloadUrlParts>(parsed);
+    if (parts.port != m_urlPort)
+        throw StorageError(error_code::invalidArgument, QStringLiteral("the URL names another server"));
+    if (parts.bucket != bucket)
+        throw StorageError(error_code::invalidArgument, QStringLiteral("the URL names another bucket"));
+    // A URL stands for its object only with the object's token, as it does for a download.
+    return [bucket, path = parts.path, token = parts.token.toLatin1()](ObjectStore& store) {
+        const auto object = store.find(bucket, path);
+        if (!tokenMatches(object ? std::optional(object->token.toLatin1()) : std::nullopt, token))
+            throw objectNotFoundError();
+        store.remove(bucket, path);
+        return Value();
+    };
+}
+
+void FileStoragePlugin::answerOnStoreThread(std::function<Value(ObjectStore&)> work, MethodChannel::ResultCallback result)
+{
+    QString root;
+    try {
+        root = dataRoot();
+    } catch (const StorageError& error) {
+        result(failureOf(error));
+        return;
+    }
+    m_storeThread.run([opened = m_opened, root, work = std::move(work), result = std::move(result)]() {
         MethodResult outcome;
         try {
-            outcome = MethodResult::success(work(*objects));
+            outcome = MethodResult::success(work(*opened->at(root)));
         } catch (const StorageError& error) {
             outcome = failureOf(error);
         } catch (const std::exception& error) {
-            outcome = MethodResult::failure(QStringLiteral("unknown"), QString::fromUtf8(error.what()));
+            outcome = MethodResult::failure(error_code::unknown, QString::fromUtf8(error.what()));
         }
-        postToUi([result = std::move(result), outcome = std::move(outcome)]() { result(outcome); });
+        StoreThread::postToUi([result, outcome = std::move(outcome)]() { result(outcome); });
     });
 }
 
@@ -220,7 +284,7 @@ void FileStoragePlugin::startUpload(const Value& args, bool fromFile)
 {
     const QString handle = textArgument(args, "handle");
     if (handle.isEmpty() || m_tasks.contains(handle))
-        throw StorageError(QStringLiteral("invalid-argument"), QStringLiteral("the upload handle is empty or in use"));
+        throw StorageError(error_code::invalidArgument, QStringLiteral("the upload handle is empty or in use"));
     UploadRequest request;
     request.bucket = textArgument(args, "bucket");
     request.path = textArgument(args, "path");
@@ -229,12 +293,12 @@ void FileStoragePlugin::startUpload(const Value& args, bool fromFile)
     } else {
         const Value* data = args.find(QStringLiteral("data"));
         if (!data || !data->isBytes())
-            throw StorageError(QStringLiteral("invalid-argument"), QStringLiteral("missing bytes argument \"data\""));
+            throw StorageError(error_code::invalidArgument, QStringLiteral("missing bytes argument \"data\""));
         request.data = data->toBytes();
     }
     request.contentType = contentTypeFor(args, request.path);
     request.customMetadata = storage_wire::stringMapFromValue(args[QStringLiteral("customMetadata")]);
-    std::shared_ptr<ObjectStore> objects = store();
+    const QString root = dataRoot();
 
     auto task = std::make_shared<Task>();
     task->bucket = request.bucket;
@@ -268,10 +332,18 @@ void FileStoragePlugin::startUpload(const Value& args, bool fromFile)
     first.totalBytes = fromFile ? QFileInfo(*request.localPath).size() : request.data.size();
     publish(handle, first);
 
-    auto cancel = task->cancel;
-    m_uploadPool.start([weak, handle, objects, request = std::move(request), cancel]() {
+    const auto finishOnUi = [weak, handle](const TaskSnapshot& final) {
+        StoreThread::postToUi([weak, handle, final]() {
+            if (auto self = weak.lock())
+                self->finish(handle, final);
+        });
+    };
+    // The thread outlives every upload: the plug-in waits for them before its members go.
+    StoreThread* storeThread = &m_storeThread;
+    m_uploadPool.start([weak, handle, opened = m_opened, root, storeThread, request = std::move(request),
+                        cancel = task->cancel, finishOnUi]() {
         const auto progress = [weak, handle](qint64 transferred, qint64 total) {
-            postToUi([weak, handle, transferred, total]() {
+            StoreThread::postToUi([weak, handle, transferred, total]() {
                 if (auto self = weak.lock()) {
                     TaskSnapshot running;
                     running.state = State::running;
@@ -281,23 +353,24 @@ void FileStoragePlugin::startUpload(const Value& args, bool fromFile)
                 }
             });
         };
-        TaskSnapshot final;
+        std::shared_ptr<ObjectStore> store;
+        std::shared_ptr<StagedUpload> staged;
         try {
-            final.metadata = runUpload(*objects, request, *cancel, progress);
-            final.state = State::success;
-            final.bytesTransferred = final.totalBytes = final.metadata->size;
-        } catch (const StorageError& error) {
-            final.state = error.code() == QLatin1String("canceled") ? State::canceled : State::error;
-            final.errorCode = error.code();
-            final.errorMessage = error.message();
-        } catch (const std::exception& error) {
-            final.state = State::error;
-            final.errorCode = QStringLiteral("unknown");
-            final.errorMessage = QString::fromUtf8(error.what());
+            store = OpenedStore::openOn(*storeThread, opened, root);
+            staged = std::make_shared<StagedUpload>(stageUpload(*store, request, *cancel, progress));
+        } catch (...) {
+            return finishOnUi(failedSnapshot(std::current_exception()));
         }
-        postToUi([weak, handle, final]() {
-            if (auto self = weak.lock())
-                self->finish(handle, final);
+        storeThread->run([store, request, staged, cancel, finishOnUi]() {
+            TaskSnapshot final;
+            try {
+                final.metadata = commitUpload(*store, request, *staged, *cancel);
+                final.state = State::success;
+                final.bytesTransferred = final.totalBytes = final.metadata->size;
+            } catch (...) {
+                final = failedSnapshot(std::current_exception());
+            }
+            finishOnUi(final);
         });
     });
 }

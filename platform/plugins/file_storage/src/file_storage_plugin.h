@@ -1,13 +1,15 @@
-// The file_storage plug-in: answers the application's storage calls, runs uploads on worker
-// threads with one event channel of snapshots each, and owns the loopback download server.
+// The file_storage plug-in: answers the application's storage calls on the store's thread, copies
+// uploads on worker threads with one event channel of snapshots each, and owns the loopback
+// download server, which serves on threads of its own.
 #pragma once
 
 #include "download_server.h"
-#include "object_store.h"
+#include "served_store.h"
 #include "upload_job.h"
 
 #include "kavisto/channels/event_channel.h"
 #include "kavisto/channels/method_channel.h"
+#include "kavisto/plugins/store_thread.h"
 
 #include <QHash>
 #include <QThreadPool>
@@ -18,6 +20,8 @@
 #include <optional>
 
 namespace kv::file_storage {
+
+class OpenedStore;
 
 class FileStoragePlugin : public std::enable_shared_from_this<FileStoragePlugin> {
 public:
@@ -31,8 +35,8 @@ public:
     void start(quint16 port);
     // The port that download URLs name.
     quint16 urlPort() const { return m_urlPort; }
-    // The store under the current data root; throws StorageError while there is none.
-    std::shared_ptr<ObjectStore> store();
+    // Why the download server could not start (naming the port and how to change it), or none.
+    const std::optional<QString>& startFailure() const { return m_startFailure; }
 
 private:
     struct Task;
@@ -40,8 +44,13 @@ private:
     void handle(const MethodCall& call, MethodChannel::ResultCallback result);
     void startUpload(const Value& arguments, bool fromFile);
     void cancelUpload(const QString& handle, MethodChannel::ResultCallback result);
-    // Runs work on a worker thread and answers on the UI thread; StorageError becomes an error reply.
-    void answerOffThread(std::function<Value(ObjectStore&)> work, MethodChannel::ResultCallback result);
+    // The store work of a delete by path or by download URL; throws StorageError for bad arguments.
+    std::function<Value(ObjectStore&)> deletion(const Value& arguments) const;
+    // The current data root; throws StorageError while the cloud app is not set up.
+    QString dataRoot();
+    // Runs work on the store's thread and answers on the UI thread; StorageError becomes an error
+    // reply. Answers here too when there is no store to work on.
+    void answerOnStoreThread(std::function<Value(ObjectStore&)> work, MethodChannel::ResultCallback result);
 
     void publish(const QString& handle, const storage_wire::TaskSnapshot& snapshot);
     void finish(const QString& handle, const storage_wire::TaskSnapshot& snapshot);
@@ -50,13 +59,16 @@ private:
     BinaryMessenger& m_messenger;
     RootProvider m_rootProvider;
     MethodChannel m_channel;
-    std::shared_ptr<ObjectStore> m_store;
-    std::unique_ptr<DownloadServer> m_server;
     quint16 m_urlPort = 0;
+    std::optional<QString> m_startFailure;
     QHash<QString, std::shared_ptr<Task>> m_tasks;
-    // Long copies and short look-ups apart, so a URL never waits behind big uploads.
+    // Long copies run here, so a look-up never waits behind big uploads.
     QThreadPool m_uploadPool;
-    QThreadPool m_queryPool;
+    // Every use of the store, in order: look-ups, deletes, lists and the commits of uploads.
+    cloud::StoreThread m_storeThread{QStringLiteral("file_storage")};
+    std::shared_ptr<OpenedStore> m_opened;
+    std::unique_ptr<ServedStore> m_served;
+    std::unique_ptr<DownloadServer> m_server;
 };
 
 } // namespace kv::file_storage

@@ -1,13 +1,18 @@
 #include "object_store.h"
 
+#include "metadata_statement.h"
 #include "storage_error.h"
 
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/private_files.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
@@ -17,59 +22,22 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace kv::file_storage {
 
 namespace {
 
 StorageError unknown(const QString& what)
 {
-    return StorageError(QStringLiteral("unknown"), what);
+    return StorageError(error_code::unknown, what);
 }
 
-// Owns one prepared statement; binds every value as a parameter.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : m_db(db)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            throw unknown(QStringLiteral("metadata query failed: ") + QString::fromUtf8(sqlite3_errmsg(db)));
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(int index, const QString& text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bind(int index, qint64 number)
-    {
-        sqlite3_bind_int64(m_stmt, index, number);
-        return *this;
-    }
-    // True while a row is available.
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        throw unknown(QStringLiteral("metadata query failed: ") + QString::fromUtf8(sqlite3_errmsg(m_db)));
-    }
-    QString text(int column) const
-    {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column)),
-                                 sqlite3_column_bytes(m_stmt, column));
-    }
-    qint64 number(int column) const { return sqlite3_column_int64(m_stmt, column); }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
+StorageError invalid(const QString& what)
+{
+    return StorageError(error_code::invalidArgument, what);
+}
 
 QString customMetadataJson(const QMap<QString, QString>& custom)
 {
@@ -102,9 +70,9 @@ QString newToken()
 void checkNames(const QString& bucket, const QString& path)
 {
     if (auto error = storage_wire::bucketNameError(bucket))
-        throw StorageError(QStringLiteral("invalid-argument"), *error);
+        throw invalid(*error);
     if (auto error = storage_wire::objectPathError(path))
-        throw StorageError(QStringLiteral("invalid-argument"), *error);
+        throw invalid(*error);
 }
 
 bool isInside(const QString& canonicalChild, const QString& canonicalParent)
@@ -112,7 +80,26 @@ bool isInside(const QString& canonicalChild, const QString& canonicalParent)
     return canonicalChild == canonicalParent || canonicalChild.startsWith(canonicalParent + QLatin1Char('/'));
 }
 
+// The upload's bytes reach the disk before its name does, so a crash never leaves a
+// renamed but empty or partial file.
+void syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        throw unknown(QStringLiteral("cannot write the upload to disk: ") + reason);
+    }
+    ::close(fd);
+}
+
 } // namespace
+
+QString objectFilePath(const QString& root, const QString& bucket, const QString& path)
+{
+    return root + QStringLiteral("/storage/") + bucket + QLatin1Char('/') + path;
+}
 
 ObjectStore::ObjectStore(const QString& root)
     : m_root(QDir::cleanPath(root))
@@ -142,6 +129,9 @@ ObjectStore::ObjectStore(const QString& root)
     try {
         execute("PRAGMA journal_mode=WAL");
         execute("PRAGMA synchronous=NORMAL");
+        // New metadata next to existing files means the records were lost, not the files
+        // orphaned: then nothing is removed.
+        const bool recorded = hasObjectsTable();
         execute("CREATE TABLE IF NOT EXISTS objects ("
                 " bucket TEXT NOT NULL,"
                 " path TEXT NOT NULL,"
@@ -152,6 +142,8 @@ ObjectStore::ObjectStore(const QString& root)
                 " created_ms INTEGER NOT NULL,"
                 " updated_ms INTEGER NOT NULL,"
                 " PRIMARY KEY (bucket, path))");
+        if (recorded)
+            reconcile();
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -174,6 +166,45 @@ void ObjectStore::execute(const char* sql) const
     }
 }
 
+bool ObjectStore::hasObjectsTable() const
+{
+    MetadataStatement query(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'objects'");
+    return query.step();
+}
+
+void ObjectStore::reconcile()
+{
+    QHash<QString, qint64> recordedSizes;
+    {
+        MetadataStatement rows(m_db, "SELECT bucket, path, size FROM objects");
+        while (rows.step())
+            recordedSizes.insert(rows.text(0) + QLatin1Char('/') + rows.text(1), rows.number(2));
+    }
+    const QDir storage(m_storageFolder);
+    QDirIterator files(m_storageFolder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QFileInfo file(files.next());
+        const QString relative = storage.relativeFilePath(file.filePath());
+        const qsizetype slash = relative.indexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            continue;
+        const QString bucket = relative.left(slash);
+        const QString path = relative.mid(slash + 1);
+        const auto recorded = recordedSizes.constFind(relative);
+        if (recorded == recordedSizes.cend()) {
+            qWarning().noquote() << "file_storage: removing" << relative << "which was never recorded";
+            QFile::remove(file.filePath());
+            removeEmptyFolders(bucket, file.filePath());
+        } else if (recorded.value() != file.size()) {
+            qWarning().noquote() << "file_storage: correcting the recorded size of" << relative;
+            MetadataStatement correct(m_db, "UPDATE objects SET size = ?3, updated_ms = ?4 WHERE bucket = ?1 AND path = ?2");
+            correct.bind(1, bucket).bind(2, path).bind(3, file.size()).bind(4, file.lastModified().toMSecsSinceEpoch());
+            correct.step();
+        }
+    }
+}
+
 QString ObjectStore::newTemporaryPath() const
 {
     QByteArray bytes(12, Qt::Uninitialized);
@@ -184,14 +215,14 @@ QString ObjectStore::newTemporaryPath() const
 QString ObjectStore::checkedFilePath(const QString& bucket, const QString& path) const
 {
     checkNames(bucket, path);
-    return m_storageFolder + QLatin1Char('/') + bucket + QLatin1Char('/') + path;
+    return objectFilePath(m_root, bucket, path);
 }
 
-std::optional<StoredObject> ObjectStore::findLocked(const QString& bucket, const QString& path) const
+std::optional<StoredObject> ObjectStore::find(const QString& bucket, const QString& path) const
 {
     const QString filePath = checkedFilePath(bucket, path);
-    Statement query(m_db, "SELECT size, content_type, custom_metadata, token, created_ms, updated_ms"
-                          " FROM objects WHERE bucket = ?1 AND path = ?2");
+    MetadataStatement query(m_db, "SELECT size, content_type, custom_metadata, token, created_ms, updated_ms"
+                                  " FROM objects WHERE bucket = ?1 AND path = ?2");
     query.bind(1, bucket).bind(2, path);
     if (!query.step())
         return std::nullopt;
@@ -208,17 +239,11 @@ std::optional<StoredObject> ObjectStore::findLocked(const QString& bucket, const
     return object;
 }
 
-std::optional<StoredObject> ObjectStore::find(const QString& bucket, const QString& path) const
-{
-    std::lock_guard lock(m_mutex);
-    return findLocked(bucket, path);
-}
-
 StoredObject ObjectStore::get(const QString& bucket, const QString& path) const
 {
     auto object = find(bucket, path);
     if (!object)
-        throw StorageError(QStringLiteral("object-not-found"), QStringLiteral("No object exists at the desired reference."));
+        throw objectNotFoundError();
     return *object;
 }
 
@@ -226,22 +251,19 @@ storage_wire::ObjectMetadata ObjectStore::commit(const QString& bucket, const QS
                                                  const QString& temporaryPath, const QString& contentType,
                                                  const QMap<QString, QString>& customMetadata)
 {
-    std::lock_guard lock(m_mutex);
     const QString filePath = checkedFilePath(bucket, path);
     const QString bucketFolder = m_storageFolder + QLatin1Char('/') + bucket;
     const QString parentFolder = QFileInfo(filePath).path();
     if (!QDir().mkpath(parentFolder))
-        throw StorageError(QStringLiteral("invalid-argument"),
-                           QStringLiteral("the object path collides with an existing object"));
+        throw invalid(QStringLiteral("the object path collides with an existing object"));
     // A link planted in the storage folder must not lead the write elsewhere.
     const QString canonicalBucket = QFileInfo(bucketFolder).canonicalFilePath();
     if (canonicalBucket.isEmpty() || !isInside(QFileInfo(parentFolder).canonicalFilePath(), canonicalBucket))
-        throw StorageError(QStringLiteral("invalid-argument"), QStringLiteral("the object path leaves the bucket"));
+        throw invalid(QStringLiteral("the object path leaves the bucket"));
     if (QFileInfo(filePath).isDir())
-        throw StorageError(QStringLiteral("invalid-argument"),
-                           QStringLiteral("the object path collides with an existing folder of objects"));
+        throw invalid(QStringLiteral("the object path collides with an existing folder of objects"));
 
-    const auto existing = findLocked(bucket, path);
+    const auto existing = find(bucket, path);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     storage_wire::ObjectMetadata metadata;
     metadata.bucket = bucket;
@@ -252,11 +274,12 @@ storage_wire::ObjectMetadata ObjectStore::commit(const QString& bucket, const QS
     metadata.timeCreated = existing ? existing->metadata.timeCreated : QDateTime::fromMSecsSinceEpoch(now);
     metadata.updated = QDateTime::fromMSecsSinceEpoch(now);
 
+    syncFile(temporaryPath);
     execute("BEGIN IMMEDIATE");
     try {
-        Statement upsert(m_db, "INSERT OR REPLACE INTO objects"
-                               " (bucket, path, size, content_type, custom_metadata, token, created_ms, updated_ms)"
-                               " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        MetadataStatement upsert(m_db, "INSERT OR REPLACE INTO objects"
+                                       " (bucket, path, size, content_type, custom_metadata, token, created_ms, updated_ms)"
+                                       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         upsert.bind(1, bucket)
             .bind(2, path)
             .bind(3, qint64(metadata.size))
@@ -266,8 +289,12 @@ storage_wire::ObjectMetadata ObjectStore::commit(const QString& bucket, const QS
             .bind(7, metadata.timeCreated.toMSecsSinceEpoch())
             .bind(8, now);
         upsert.step();
+        // A crash from here to the commit leaves the file in place without its record; the
+        // next open reconciles the two.
         if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(filePath).constData()) != 0)
             throw unknown(QStringLiteral("cannot move the upload into place: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        if (m_beforeRecord)
+            m_beforeRecord();
         execute("COMMIT");
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -278,15 +305,19 @@ storage_wire::ObjectMetadata ObjectStore::commit(const QString& bucket, const QS
 
 void ObjectStore::remove(const QString& bucket, const QString& path)
 {
-    std::lock_guard lock(m_mutex);
     const QString filePath = checkedFilePath(bucket, path);
-    if (!findLocked(bucket, path))
-        throw StorageError(QStringLiteral("object-not-found"), QStringLiteral("No object exists at the desired reference."));
-    Statement erase(m_db, "DELETE FROM objects WHERE bucket = ?1 AND path = ?2");
+    if (!find(bucket, path))
+        throw objectNotFoundError();
+    MetadataStatement erase(m_db, "DELETE FROM objects WHERE bucket = ?1 AND path = ?2");
     erase.bind(1, bucket).bind(2, path);
     erase.step();
     QFile::remove(filePath);
-    // Empty folders would block an object of the same name later.
+    removeEmptyFolders(bucket, filePath);
+}
+
+// Empty folders would block an object of the same name later.
+void ObjectStore::removeEmptyFolders(const QString& bucket, const QString& filePath) const
+{
     const QString bucketFolder = m_storageFolder + QLatin1Char('/') + bucket;
     QString folder = QFileInfo(filePath).path();
     while (folder != bucketFolder && folder.startsWith(bucketFolder + QLatin1Char('/')) && QDir().rmdir(folder))
@@ -296,15 +327,14 @@ void ObjectStore::remove(const QString& bucket, const QString& path)
 storage_wire::ListResult ObjectStore::list(const QString& bucket, const QString& path) const
 {
     if (auto error = storage_wire::bucketNameError(bucket))
-        throw StorageError(QStringLiteral("invalid-argument"), *error);
+        throw invalid(*error);
     if (!path.isEmpty()) {
         if (auto error = storage_wire::objectPathError(path))
-            throw StorageError(QStringLiteral("invalid-argument"), *error);
+            throw invalid(*error);
     }
     const QString prefix = path.isEmpty() ? QString() : path + QLatin1Char('/');
-    std::lock_guard lock(m_mutex);
-    Statement query(m_db, "SELECT path FROM objects WHERE bucket = ?1 AND substr(path, 1, length(?2)) = ?2"
-                          " ORDER BY path");
+    MetadataStatement query(m_db, "SELECT path FROM objects WHERE bucket = ?1 AND substr(path, 1, length(?2)) = ?2"
+                                  " ORDER BY path");
     query.bind(1, bucket).bind(2, prefix);
     storage_wire::ListResult result;
     while (query.step()) {

@@ -1,13 +1,14 @@
 // The buckets on disk: objects as files under <root>/storage/<bucket>/<path>, their metadata
 // (size, content type, custom metadata, download token, times) in <root>/storage.sqlite.
-// Every call blocks; the plug-in runs them off the UI thread. Safe to call from any thread.
+// Every call blocks; one thread at a time uses a store (the plug-in's store thread). The download
+// server reads the same metadata through its own read-only connections.
 #pragma once
 
 #include "kavisto/channels/storage_types.h"
 
 #include <QString>
 
-#include <mutex>
+#include <functional>
 #include <optional>
 
 struct sqlite3;
@@ -20,16 +21,22 @@ struct StoredObject {
     QString filePath;
 };
 
+// Where an object's file lives under a data root; the names must have been checked.
+QString objectFilePath(const QString& root, const QString& bucket, const QString& path);
+
 class ObjectStore {
 public:
-    // Opens or creates the folders and the metadata table; throws StorageError "unknown".
+    // Opens or creates the folders and the metadata table, then brings files and rows back in
+    // line after a run that ended between moving an upload into place and recording it: a file
+    // with no row is removed, a row is corrected to its file's size. Throws StorageError "unknown".
     explicit ObjectStore(const QString& root);
     ~ObjectStore();
     ObjectStore(const ObjectStore&) = delete;
     ObjectStore& operator=(const ObjectStore&) = delete;
 
     const QString& root() const { return m_root; }
-    // Where uploads write before they are renamed into place; outside every bucket.
+    // Where uploads write before they are renamed into place; outside every bucket. This and
+    // newTemporaryPath() may be used from any thread.
     const QString& uploadsFolder() const { return m_uploadsFolder; }
     QString newTemporaryPath() const;
 
@@ -45,16 +52,22 @@ public:
     // The objects and sub-folders directly below path ("" for the bucket's top level).
     storage_wire::ListResult list(const QString& bucket, const QString& path) const;
 
+    // Called in commit after the file is in place and before the record is; a test throws from
+    // it to leave the store as a crash at that moment would.
+    void setBeforeRecordHookForTesting(std::function<void()> hook) { m_beforeRecord = std::move(hook); }
+
 private:
     QString checkedFilePath(const QString& bucket, const QString& path) const;
     void execute(const char* sql) const;
-    std::optional<StoredObject> findLocked(const QString& bucket, const QString& path) const;
+    bool hasObjectsTable() const;
+    void reconcile();
+    void removeEmptyFolders(const QString& bucket, const QString& filePath) const;
 
     QString m_root;
     QString m_storageFolder;
     QString m_uploadsFolder;
     sqlite3* m_db = nullptr;
-    mutable std::mutex m_mutex;
+    std::function<void()> m_beforeRecord;
 };
 
 } // namespace kv::file_storage

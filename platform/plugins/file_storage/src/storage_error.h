@@ -2,6 +2,7 @@
 // "canceled", "quota-exceeded", "invalid-argument", "unknown".
 #pragma once
 
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/plugin_error.h"
 
 namespace kv::file_storage {
@@ -13,5 +14,11 @@ public:
     {
     }
 };
+
+// What a reference to no object gets.
+inline StorageError objectNotFoundError()
+{
+    return StorageError(error_code::objectNotFound, QStringLiteral("No object exists at the desired reference."));
+}
 
 } // namespace kv::file_storage

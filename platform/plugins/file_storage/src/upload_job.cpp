@@ -2,6 +2,8 @@
 
 #include "storage_error.h"
 
+#include "kavisto/channels/error_codes.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QStorageInfo>
@@ -15,35 +17,37 @@ namespace {
 StorageError writeError(const QFile& file)
 {
     if (file.error() == QFileDevice::ResourceError)
-        return StorageError(QStringLiteral("quota-exceeded"), QStringLiteral("the storage disk is full"));
-    return StorageError(QStringLiteral("unknown"), QStringLiteral("cannot write the upload: ") + file.errorString());
+        return StorageError(error_code::quotaExceeded, QStringLiteral("the storage disk is full"));
+    return StorageError(error_code::unknown, QStringLiteral("cannot write the upload: ") + file.errorString());
 }
 
-// Removes the temporary file unless it was moved into place.
-struct TemporaryFileGuard {
-    QString path;
-    ~TemporaryFileGuard()
-    {
-        if (!path.isEmpty())
-            QFile::remove(path);
-    }
-};
+void throwIfCanceled(const std::atomic<bool>& cancel)
+{
+    if (cancel.load())
+        throw StorageError(error_code::canceled, QStringLiteral("User canceled the upload/download."));
+}
 
 } // namespace
 
-storage_wire::ObjectMetadata runUpload(ObjectStore& store, const UploadRequest& request,
-                                       const std::atomic<bool>& cancel, const UploadProgress& progress)
+StagedUpload::~StagedUpload()
+{
+    if (!m_path.isEmpty())
+        QFile::remove(m_path);
+}
+
+StagedUpload stageUpload(const ObjectStore& store, const UploadRequest& request, const std::atomic<bool>& cancel,
+                         const UploadProgress& progress)
 {
     if (auto error = storage_wire::bucketNameError(request.bucket))
-        throw StorageError(QStringLiteral("invalid-argument"), *error);
+        throw StorageError(error_code::invalidArgument, *error);
     if (auto error = storage_wire::objectPathError(request.path))
-        throw StorageError(QStringLiteral("invalid-argument"), *error);
+        throw StorageError(error_code::invalidArgument, *error);
 
     std::unique_ptr<QIODevice> source;
     if (request.localPath) {
         auto file = std::make_unique<QFile>(*request.localPath);
         if (!file->open(QIODevice::ReadOnly))
-            throw StorageError(QStringLiteral("unknown"),
+            throw StorageError(error_code::unknown,
                                QStringLiteral("cannot read the local file %1: %2").arg(*request.localPath, file->errorString()));
         source = std::move(file);
     } else {
@@ -55,22 +59,21 @@ storage_wire::ObjectMetadata runUpload(ObjectStore& store, const UploadRequest& 
     const qint64 total = source->size();
     const qint64 available = QStorageInfo(store.uploadsFolder()).bytesAvailable();
     if (available >= 0 && available < total)
-        throw StorageError(QStringLiteral("quota-exceeded"), QStringLiteral("not enough free space for the upload"));
+        throw StorageError(error_code::quotaExceeded, QStringLiteral("not enough free space for the upload"));
 
-    TemporaryFileGuard guard{store.newTemporaryPath()};
-    QFile out(guard.path);
+    StagedUpload staged(store.newTemporaryPath());
+    QFile out(staged.path());
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw writeError(out);
 
     qint64 transferred = 0;
     QByteArray chunk;
     while (true) {
-        if (cancel.load())
-            throw StorageError(QStringLiteral("canceled"), QStringLiteral("User canceled the upload/download."));
+        throwIfCanceled(cancel);
         chunk = source->read(kUploadChunkBytes);
         if (chunk.isEmpty()) {
             if (!source->atEnd())
-                throw StorageError(QStringLiteral("unknown"), QStringLiteral("cannot read the upload's source: ") + source->errorString());
+                throw StorageError(error_code::unknown, QStringLiteral("cannot read the upload's source: ") + source->errorString());
             break;
         }
         if (out.write(chunk) != chunk.size())
@@ -83,11 +86,16 @@ storage_wire::ObjectMetadata runUpload(ObjectStore& store, const UploadRequest& 
     out.close();
     if (out.error() != QFileDevice::NoError)
         throw writeError(out);
-    if (cancel.load())
-        throw StorageError(QStringLiteral("canceled"), QStringLiteral("User canceled the upload/download."));
+    throwIfCanceled(cancel);
+    return staged;
+}
 
-    auto metadata = store.commit(request.bucket, request.path, guard.path, request.contentType, request.customMetadata);
-    guard.path.clear();
+storage_wire::ObjectMetadata commitUpload(ObjectStore& store, const UploadRequest& request, StagedUpload& staged,
+                                          const std::atomic<bool>& cancel)
+{
+    throwIfCanceled(cancel);
+    auto metadata = store.commit(request.bucket, request.path, staged.path(), request.contentType, request.customMetadata);
+    staged.release();
     return metadata;
 }
 

@@ -15,6 +15,7 @@ inline constexpr QLatin1StringView decodeError{"decode-error"};
 inline constexpr QLatin1StringView internalError{"internal-error"};
 // A platform answer of the wrong shape, found by the app.
 inline constexpr QLatin1StringView invalidReply{"invalid-reply"};
+// A method the plug-in does not have.
 inline constexpr QLatin1StringView notImplemented{"not-implemented"};
 // A stream that cannot do what its listener asked.
 inline constexpr QLatin1StringView streamError{"error"};

@@ -2,7 +2,10 @@
 
 #include "kavisto/engine/plugin_registrar.h"
 
+#include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace kv::plugins {
 
@@ -12,6 +15,10 @@ void registerFileStoragePlugin(PluginRegistrar& registrar);
 
 // The port that download URLs name: the bound port, or the configured one when it was taken.
 quint16 fileStorageDownloadPort();
+
+// Why the latest registration's download server could not start, or none. The program cannot
+// serve its stored download URLs without it.
+std::optional<QString> fileStorageStartFailure();
 
 // For tests that run side by side: the port the next registration listens on (0: any free port).
 void setFileStorageServerPortForTesting(quint16 port);

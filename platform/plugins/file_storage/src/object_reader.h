@@ -1,0 +1,47 @@
+// The download server's view of the metadata: look-ups from any thread through read-only
+// connections of its own (WAL lets them read while the store thread writes), so serving never
+// waits for the store's thread or the UI thread.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+namespace kv::file_storage {
+
+struct ServedObject {
+    QByteArray token;
+    QByteArray contentType;
+    QString filePath;
+};
+
+class ObjectReader {
+public:
+    // Opens nothing yet: connections are made as look-ups need them.
+    explicit ObjectReader(const QString& root);
+    ~ObjectReader();
+    ObjectReader(const ObjectReader&) = delete;
+    ObjectReader& operator=(const ObjectReader&) = delete;
+
+    const QString& root() const { return m_root; }
+
+    // The names must have been checked. None for an unknown object (also while nothing has been
+    // stored yet); throws StorageError "unknown" when the metadata cannot be read.
+    std::optional<ServedObject> find(const QString& bucket, const QString& path);
+
+private:
+    sqlite3* take();
+    void giveBack(sqlite3* db);
+
+    QString m_root;
+    QByteArray m_databaseFile;
+    std::mutex m_mutex;
+    std::vector<sqlite3*> m_idle;
+};
+
+} // namespace kv::file_storage

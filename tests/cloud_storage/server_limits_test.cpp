@@ -1,0 +1,116 @@
+// A client cannot hold the download server: oversized headers, slow or idle connections and
+// floods of connections are cut off, and "Connection: close" is honoured.
+#include "server_fixture.h"
+
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace kv::test {
+namespace {
+
+using ServerLimits = ServerTest;
+
+file_storage::ServerLimits shortTimeouts()
+{
+    file_storage::ServerLimits limits;
+    limits.idleTimeout = 300ms;
+    limits.requestTimeout = 300ms;
+    return limits;
+}
+
+TEST_F(ServerLimits, AnEndlessHeaderIsRefusedWithoutBeingRead)
+{
+    startServer();
+    RawConnection connection(port);
+    ASSERT_TRUE(connection.send("GET " + target(QStringLiteral("a.jpg"), "t") + " HTTP/1.1\r\nHost: " + host()
+                                + "\r\nX-Fill: "));
+    // Far more than any header; a server that keeps reading takes it all.
+    const std::string chunk(64 * 1024, 'a');
+    size_t sent = 0;
+    while (sent < 64 * 1024 * 1024 && connection.send(chunk, 2s))
+        sent += chunk.size();
+    EXPECT_LT(sent, size_t(64 * 1024 * 1024)) << "the server read the whole header";
+    EXPECT_TRUE(connection.endsWithin(3s));
+}
+
+TEST_F(ServerLimits, AHeaderSentByteByByteIsCutOffAtTheRequestTimeout)
+{
+    startServer(shortTimeouts());
+    RawConnection connection(port);
+    ASSERT_TRUE(connection.send("GET " + target(QStringLiteral("a.jpg"), "t") + " HTTP/1.1\r\n"));
+    const auto started = RawConnection::Clock::now();
+    // One byte every 20 ms keeps any inactivity timer from firing; bounded at 10 s.
+    bool open = true;
+    for (int i = 0; open && i < 500; ++i)
+        open = connection.send("X") && !connection.endsWithin(20ms);
+    const auto held = RawConnection::Clock::now() - started;
+    EXPECT_FALSE(open) << "a slow header held the connection";
+    EXPECT_GE(held, 300ms);
+    EXPECT_LT(held, 5s);
+}
+
+TEST_F(ServerLimits, IdleConnectionsAreClosed)
+{
+    startServer(shortTimeouts());
+    const std::string token = put(QStringLiteral("a.jpg"), "bytes");
+
+    RawConnection silent(port);
+    EXPECT_TRUE(silent.endsWithin(5s)) << "a connection that never sent a request stayed open";
+
+    RawConnection keptAlive(port);
+    ASSERT_TRUE(keptAlive.send(rawRequest(target(QStringLiteral("a.jpg"), token), host())));
+    const auto answer = keptAlive.readResponse();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_TRUE(keptAlive.endsWithin(5s)) << "a kept-alive connection with no next request stayed open";
+}
+
+TEST_F(ServerLimits, ConnectionCloseIsHonoured)
+{
+    file_storage::ServerLimits limits;
+    limits.idleTimeout = 60s;
+    startServer(limits);
+    const std::string token = put(QStringLiteral("a.jpg"), "bytes");
+    RawConnection connection(port);
+    ASSERT_TRUE(connection.send(rawRequest(target(QStringLiteral("a.jpg"), token), host(), "GET", "Connection: close\r\n")));
+    const auto answer = connection.readResponse();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "bytes");
+    EXPECT_TRUE(connection.endsWithin(2s));
+}
+
+TEST_F(ServerLimits, ConnectionsBeyondTheCapAreClosedAndTheServerGoesOn)
+{
+    file_storage::ServerLimits limits;
+    limits.maxConnections = 4;
+    limits.idleTimeout = 60s;
+    startServer(limits);
+    const std::string token = put(QStringLiteral("a.jpg"), "bytes");
+    const std::string request = rawRequest(target(QStringLiteral("a.jpg"), token), host());
+
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (unsigned i = 0; i < limits.maxConnections; ++i) {
+        held.push_back(std::make_unique<RawConnection>(port));
+        // Answered, so the server has surely taken the connection on.
+        ASSERT_TRUE(held.back()->send(request));
+        ASSERT_TRUE(held.back()->readResponse()) << i;
+    }
+    for (int i = 0; i < 20; ++i) {
+        RawConnection extra(port);
+        extra.send(request);
+        EXPECT_FALSE(extra.readResponse(false, 2s)) << "connection " << i << " beyond the cap was served";
+    }
+
+    held.pop_back();
+    // The freed place is taken up again once the server has seen the close.
+    bool served = false;
+    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+        RawConnection next(port);
+        served = next.send(request) && next.readResponse(false, 200ms).has_value();
+    }
+    EXPECT_TRUE(served);
+}
+
+} // namespace
+} // namespace kv::test
