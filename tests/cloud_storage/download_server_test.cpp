@@ -1,3 +1,4 @@
+#include "raw_http.h"
 #include "storage_fixture.h"
 
 #include "kavisto/channels/error_codes.h"
@@ -79,6 +80,44 @@ TEST_F(DownloadServer, DeletedObjectIsNoLongerServed)
     await(storage.refFromURL(url).remove());
     EXPECT_EQ(await(fetch(url)).status, 404);
     EXPECT_EQ(errorCode(ref.getDownloadURL()), error_code::objectNotFound);
+}
+
+TEST_F(DownloadServer, ThePluginsServerKeepsToItsHostAnswersHeadAndRangesAndRefusesEndlessHeaders)
+{
+    const StorageReference ref = folder().child(QStringLiteral("photo.jpg"));
+    await(ref.putData(QByteArrayLiteral("0123456789")).result());
+    const QString url = await(ref.getDownloadURL());
+    const quint16 port = plugins::fileStorageDownloadPort();
+    const std::string target = url.mid(url.indexOf(QLatin1Char('/'), 7)).toStdString();
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+
+    RawConnection connection(port);
+    ASSERT_TRUE(connection.send(rawRequest(target, host, "HEAD")));
+    const auto head = connection.readResponse(true);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->header("content-length"), "10");
+    ASSERT_TRUE(connection.send(rawRequest(target, host, "GET", "Range: bytes=2-4\r\n")));
+    const auto part = connection.readResponse();
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body, "234");
+
+    // A name that only a turned resolver points here.
+    RawConnection rebound(port);
+    ASSERT_TRUE(rebound.send(rawRequest(target, "rebound.example:" + std::to_string(port))));
+    const auto refused = rebound.readResponse();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 421);
+    EXPECT_TRUE(refused->body.empty());
+
+    RawConnection endless(port);
+    ASSERT_TRUE(endless.send("GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nX-Fill: "));
+    const std::string chunk(64 * 1024, 'a');
+    size_t sent = 0;
+    while (sent < 64 * 1024 * 1024 && endless.send(chunk, std::chrono::seconds(2)))
+        sent += chunk.size();
+    EXPECT_LT(sent, size_t(64 * 1024 * 1024)) << "the server read the whole header";
 }
 
 } // namespace
