@@ -1,6 +1,8 @@
 // The main() of every test program: private data folders, an offscreen QApplication, GoogleTest.
 #include "test_engine.h"
 
+#include "kavisto/plugins/file_storage.h"
+
 #include <QApplication>
 #include <QDir>
 
@@ -60,6 +62,9 @@ int main(int argc, char** argv)
         QApplication::setApplicationName(QStringLiteral("kavisto"));
         // Tests open and close windows; only the host quits with its last window.
         QApplication::setQuitOnLastWindowClosed(false);
+        // Test programs run side by side: their download servers take free ports and leave the
+        // fixed one to the program under test.
+        kv::plugins::setFileStorageServerPortForTesting(0);
         ::testing::InitGoogleTest(&argc, argv);
         status = RUN_ALL_TESTS();
         kv::test::destroySharedTestEngine();
