@@ -51,14 +51,14 @@ ByteRange requestedRange(std::string_view header, qint64 size)
     header = trimmed(header);
     if (!startsWithBytesUnit(header))
         return whole;
-    const std::string_view spec = trimmed(header.substr(6));
-    if (spec.find(',') != std::string_view::npos)
+    const std::string_view rangeText = trimmed(header.substr(6));
+    if (rangeText.find(',') != std::string_view::npos)
         return whole;
-    const size_t dash = spec.find('-');
+    const size_t dash = rangeText.find('-');
     if (dash == std::string_view::npos)
         return whole;
-    const std::string_view firstText = trimmed(spec.substr(0, dash));
-    const std::string_view lastText = trimmed(spec.substr(dash + 1));
+    const std::string_view firstText = trimmed(rangeText.substr(0, dash));
+    const std::string_view lastText = trimmed(rangeText.substr(dash + 1));
 
     if (firstText.empty()) {
         // The last n bytes.
