@@ -12,6 +12,12 @@
 
 namespace kv::file_storage {
 
+namespace {
+
+constexpr int kMaxConnections = 8;
+
+} // namespace
+
 ObjectReader::ObjectReader(const QString& root)
     : m_root(root)
     , m_databaseFile(QFile::encodeName(root + QStringLiteral("/storage.sqlite")))
@@ -27,17 +33,26 @@ ObjectReader::~ObjectReader()
 sqlite3* ObjectReader::take()
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        // A look-up takes microseconds: a few connections serve any number of requests, and the
+        // process keeps its descriptors for connections and files.
+        m_returned.wait(lock, [this]() { return !m_idle.empty() || m_open < kMaxConnections; });
         if (!m_idle.empty()) {
             sqlite3* db = m_idle.back();
             m_idle.pop_back();
             return db;
         }
+        ++m_open;
     }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(m_databaseFile.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
+        {
+            std::lock_guard lock(m_mutex);
+            --m_open;
+        }
+        m_returned.notify_one();
         throw StorageError(error_code::unknown, QStringLiteral("cannot read the storage metadata: ") + reason);
     }
     sqlite3_busy_timeout(db, 2000);
@@ -46,8 +61,11 @@ sqlite3* ObjectReader::take()
 
 void ObjectReader::giveBack(sqlite3* db)
 {
-    std::lock_guard lock(m_mutex);
-    m_idle.push_back(db);
+    {
+        std::lock_guard lock(m_mutex);
+        m_idle.push_back(db);
+    }
+    m_returned.notify_one();
 }
 
 std::optional<ServedObject> ObjectReader::find(const QString& bucket, const QString& path)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -22,7 +23,7 @@ struct ServedObject {
 
 class ObjectReader {
 public:
-    // Opens nothing yet: connections are made as look-ups need them.
+    // Opens nothing yet: connections are made as look-ups need them, a few at most.
     explicit ObjectReader(const QString& root);
     ~ObjectReader();
     ObjectReader(const ObjectReader&) = delete;
@@ -41,7 +42,9 @@ private:
     QString m_root;
     QByteArray m_databaseFile;
     std::mutex m_mutex;
+    std::condition_variable m_returned;
     std::vector<sqlite3*> m_idle;
+    int m_open = 0;
 };
 
 } // namespace kv::file_storage
