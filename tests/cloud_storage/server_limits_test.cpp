@@ -103,11 +103,13 @@ TEST_F(ServerLimits, ConnectionsBeyondTheCapAreClosedAndTheServerGoesOn)
     }
 
     held.pop_back();
-    // The freed place is taken up again once the server has seen the close.
+    // The freed place is taken up again once the server has seen the close; until then a new
+    // connection is closed at once.
+    const auto deadline = RawConnection::Clock::now() + 10s;
     bool served = false;
-    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+    while (!served && RawConnection::Clock::now() < deadline) {
         RawConnection next(port);
-        served = next.send(request) && next.readResponse(false, 200ms).has_value();
+        served = next.send(request) && next.readResponse(false, 500ms).has_value();
     }
     EXPECT_TRUE(served);
 }
