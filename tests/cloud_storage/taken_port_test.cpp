@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTest>
 
 #include <kavisto/deployment_settings.h>
 
@@ -49,9 +50,11 @@ TEST_F(TakenPort, StorageKeepsWorkingAndUrlsKeepTheConfiguredPort)
 TEST(TakenPortProgram, EndsWithAnErrorNamingThePortAndTheSetting)
 {
     const quint16 configured = quint16(kv::deployment::storagePort);
+    // Other programs (test programs elsewhere on this machine) may hold the port for a moment; it
+    // is taken over as soon as it is free, so it stays taken while the program starts.
     QTcpServer squatter;
-    // When this fails, another program holds the port already, which is the case under test too.
-    squatter.listen(QHostAddress::LocalHost, configured);
+    if (!QTest::qWaitFor([&]() { return squatter.listen(QHostAddress::LocalHost, configured); }, 60000))
+        GTEST_SKIP() << "port " << configured << " stayed held by another program";
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
