@@ -55,9 +55,4 @@ void RegisterGeneratedPlugins(PluginRegistry& registry)
     }
 }
 
-std::optional<QString> PluginStartFailure()
-{
-    return plugins::fileStorageStartFailure();
-}
-
 } // namespace kv

@@ -1,12 +1,10 @@
 // Kavisto's desktop host: opens the main window with the engine, starts the application
 // library in it and runs the application loop until the last window closes.
 #include "app_delegate.h"
-#include "generated_plugin_registrant.h"
 #include "main_engine_window.h"
 #include "termination_signals.h"
 
 #include <QApplication>
-#include <QDebug>
 
 int main(int argc, char** argv)
 {
@@ -26,10 +24,6 @@ int main(int argc, char** argv)
     });
 
     kv::host::MainEngineWindow window;
-    if (const auto failure = kv::PluginStartFailure()) {
-        qCritical().noquote() << "kavisto:" << *failure;
-        return 1;
-    }
     window.show();
     const int started = window.viewController().engine().runApplication();
     if (started != 0)

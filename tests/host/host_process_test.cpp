@@ -254,12 +254,13 @@ TEST(HostProcess, OneInstancePerProfile)
     EXPECT_TRUE(first.isRunning());
     EXPECT_EQ(QFileInfo(profile.settingsFile()).lastModified(), settingsWritten) << "the second instance wrote the settings";
 
-    // Another profile is another user's: it starts beside the first.
+    // Another profile is another user's: its lock is free, but the fixed download port is the
+    // first instance's, so it ends naming the port and the setting that moves it.
     const Profile otherProfile;
     Instance other(otherProfile);
-    EXPECT_TRUE(other.waitUntilItHolds(otherProfile.lockFile())) << other.output().toStdString();
+    EXPECT_TRUE(other.waitForOutput("KV_STORAGE_PORT")) << other.output().toStdString();
     EXPECT_FALSE(other.output().contains("already running")) << other.output().toStdString();
-    EXPECT_EQ(other.close(), 0) << other.output().toStdString();
+    EXPECT_NE(other.close(), 0) << other.output().toStdString();
 
     EXPECT_EQ(first.close(), 0) << first.output().toStdString();
 }

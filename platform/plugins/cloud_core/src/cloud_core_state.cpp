@@ -65,6 +65,11 @@ QString CloudCoreState::lockFileFor(const QString& projectId)
     return dataRootFor(projectId) + QStringLiteral("/kavisto.lock");
 }
 
+void CloudCoreState::setStartCheck(const QString& name, StartCheck check)
+{
+    m_startChecks[name] = std::move(check);
+}
+
 std::optional<CloudCoreError> CloudCoreState::initialize(const CloudCoreOptions& options)
 {
     if (m_root) {
@@ -98,6 +103,11 @@ std::optional<CloudCoreError> CloudCoreState::initialize(const CloudCoreOptions&
                               QStringLiteral("Cannot create the lock file %1").arg(lockFileFor(id))};
     }
     private_files::restrictToOwner(lockFileFor(id));
+    // Checked after the lock, so a second start on this profile hears that one is running.
+    for (const auto& [name, check] : m_startChecks) {
+        if (auto error = check())
+            return error;
+    }
 
     m_lock = std::move(lock);
     qAddPostRoutine(&CloudCoreState::endRun);

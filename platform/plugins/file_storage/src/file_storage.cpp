@@ -2,6 +2,7 @@
 
 #include "file_storage_plugin.h"
 
+#include "kavisto/channels/error_codes.h"
 #include "kavisto/plugins/cloud_core_state.h"
 
 #include <kavisto/deployment_settings.h>
@@ -43,10 +44,20 @@ std::optional<QString> dataRoot()
     return kv::cloud::CloudCoreState::instance().dataRoot();
 }
 
+// Stored download URLs name the fixed port: without the server on it the cloud app does not
+// start, and the application reports why and ends.
+std::optional<cloud::CloudCoreError> downloadServerStartCheck()
+{
+    if (auto failure = fileStorageStartFailure())
+        return cloud::CloudCoreError{error_code::unavailable, *failure};
+    return std::nullopt;
+}
+
 } // namespace
 
 void registerFileStoragePlugin(PluginRegistrar& registrar)
 {
+    kv::cloud::CloudCoreState::instance().setStartCheck(QStringLiteral("file_storage"), &downloadServerStartCheck);
     BinaryMessenger* messenger = &registrar.messenger();
     forget(messenger);
     auto plugin = std::make_shared<FileStoragePlugin>(*messenger, &dataRoot);

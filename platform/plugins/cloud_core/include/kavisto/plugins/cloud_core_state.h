@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,11 @@ public:
     std::optional<QString> dataRoot() const { return m_root; }
     const CloudCoreOptions& options() const { return m_options; }
 
+    // What another cloud plug-in needs in order to run, checked once this process holds the data
+    // root: an error fails the start with it. One per name; a later one replaces it.
+    using StartCheck = std::function<std::optional<CloudCoreError>()>;
+    void setStartCheck(const QString& name, StartCheck check);
+
     // The root every project's data would get; used by tests to look at the store.
     static QString dataRootFor(const QString& projectId);
     // The lock file inside that root.
@@ -58,6 +64,7 @@ private:
     std::optional<QString> m_root;
     CloudCoreOptions m_options;
     std::unique_ptr<QLockFile> m_lock;
+    std::map<QString, StartCheck> m_startChecks;
 };
 
 } // namespace kv::cloud

@@ -16,8 +16,9 @@ void registerFileStoragePlugin(PluginRegistrar& registrar);
 // The port that download URLs name: the bound port, or the configured one when it was taken.
 quint16 fileStorageDownloadPort();
 
-// Why the latest registration's download server could not start, or none. The program cannot
-// serve its stored download URLs without it.
+// Why the latest registration's download server could not start (naming the port and the
+// deployment setting that moves it), or none. Stored download URLs name that port, so the cloud
+// app then fails to start with this text.
 std::optional<QString> fileStorageStartFailure();
 
 // For tests that run side by side: the port the next registration listens on (0: any free port).
