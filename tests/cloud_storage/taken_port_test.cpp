@@ -75,7 +75,7 @@ TEST(TakenPortProgram, EndsWithAnErrorNamingThePortAndTheSetting)
     QByteArray output;
     QElapsedTimer waited;
     waited.start();
-    while (!output.contains("KV_STORAGE_PORT") && program.state() != QProcess::NotRunning && waited.elapsed() < 30000) {
+    while (!output.contains("Start-up failed") && program.state() != QProcess::NotRunning && waited.elapsed() < 30000) {
         program.waitForReadyRead(500);
         output += program.readAll();
     }

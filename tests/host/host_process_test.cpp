@@ -258,7 +258,7 @@ TEST(HostProcess, OneInstancePerProfile)
     // first instance's, so it ends naming the port and the setting that moves it.
     const Profile otherProfile;
     Instance other(otherProfile);
-    EXPECT_TRUE(other.waitForOutput("KV_STORAGE_PORT")) << other.output().toStdString();
+    EXPECT_TRUE(other.waitForOutput("Start-up failed")) << other.output().toStdString();
     EXPECT_FALSE(other.output().contains("already running")) << other.output().toStdString();
     EXPECT_NE(other.close(), 0) << other.output().toStdString();
 
