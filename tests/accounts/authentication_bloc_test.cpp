@@ -6,6 +6,7 @@
 #include "test_gate.h"
 #include "test_routes.h"
 #include "test_wait.h"
+#include "virtual_clock.h"
 
 #include <QTest>
 
@@ -209,15 +210,22 @@ TEST_F(AuthenticationBlocTest, SignUpStoresTheUserWithoutPasswordAndGoesHome)
 
 TEST_F(AuthenticationBlocTest, SignupAttemptThatTimedOutButSucceededIsNotReportedAsAddressInUse)
 {
+    kv::test::VirtualClock clock;
     core::RetryPolicy quick;
     quick.attemptLimit = std::chrono::milliseconds(1500);
     quick.backoffStep = std::chrono::milliseconds(10);
+    quick.sleep = clock.sleep();
     makeBloc(quick);
 
     gated.gateFirstSignup = true;
     const QString email = uniqueEmail(QStringLiteral("slow"));
     bloc->add(signupEvent(email));
-    ASSERT_TRUE(waitFor([&] { return signedInUser(bloc->state()).has_value(); }));
+    // Time passes only for the first attempt and the wait after it; the second runs on its own.
+    ASSERT_TRUE(waitFor([&] {
+        if (gated.signupCalls < 2)
+            clock.advance();
+        return signedInUser(bloc->state()).has_value();
+    }));
     EXPECT_EQ(gated.signupCalls, 2);
     EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const auto& s) { return std::holds_alternative<SignupFailed>(s); }), 0);
     gated.signupGate.open();
