@@ -16,6 +16,7 @@
 #include "generated_plugin_registrant.h"
 #include "kavisto/channels/standard_codec.h"
 #include "kavisto/engine/engine_view_controller.h"
+#include "kavisto/plugins/file_storage.h"
 #include "photo_selection_cases.h"
 #include "portfolio_cases.h"
 
@@ -168,11 +169,12 @@ QCoro::Task<void> runAll(int* status)
 
 int main(int argc, char** argv)
 {
-    // A private data folder, so the benchmark never touches the user's store.
+    // A private data folder, so the benchmark never touches the user's store, and a free port.
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    plugins::setFileStorageServerPortForTesting(0);
     int status = 0;
     {
         EngineViewController view;
