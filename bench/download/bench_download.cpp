@@ -3,59 +3,34 @@
 // connection. Reports requests per second, the median time of a request and the longest stall of
 // the UI thread's event loop meanwhile.
 // Run: build/bin/bench_download
-#include "core/cloud/cloud_app.h"
+#include "bench_app.h"
+#include "bench_measure.h"
 #include "core/cloud/storage.h"
-#include "core/platform/platform_channels.h"
-#include "generated_plugin_registrant.h"
-#include "kavisto/engine/engine_view_controller.h"
 #include "kavisto/plugins/file_storage.h"
 #include "raw_http.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <exception>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 using namespace kv;
 using namespace kv::cloud;
+using namespace kv::bench;
 
 namespace {
 
 constexpr int kClients = 200;
 constexpr int kRequestsPerClient = 10;
 constexpr qsizetype kObjectBytes = 1024 * 1024;
-
-// The longest gap between ticks of a 1 ms timer: how long the UI thread was blocked.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_clock.start();
-        m_last = m_clock.nsecsElapsed();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_worst = std::max(m_worst, now - m_last);
-            m_last = now;
-        });
-        m_timer.start(1);
-    }
-    double worstMs() const { return double(m_worst) / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-};
 
 struct Results {
     std::mutex mutex;
@@ -84,81 +59,59 @@ void runClient(quint16 port, const std::string& request, Results* results)
     results->failures += failures;
 }
 
-QCoro::Task<void> run(int* status)
+QCoro::Task<void> run()
 {
-    try {
-        co_await CloudApp::initializeApp(CloudOptions::fromDeploymentSettings());
-        const StorageReference ref = Storage::instance().ref(QStringLiteral("bench/photo.jpg"));
-        QByteArray bytes(kObjectBytes, Qt::Uninitialized);
-        for (qsizetype i = 0; i < bytes.size(); ++i)
-            bytes[i] = char(i * 7);
-        co_await ref.putData(bytes).result();
-        const QString url = co_await ref.getDownloadURL();
-        const quint16 port = plugins::fileStorageDownloadPort();
-        const std::string target = url.mid(url.indexOf(QLatin1Char('/'), 7)).toStdString();
-        const std::string request = test::rawRequest(target, "127.0.0.1:" + std::to_string(port));
+    const StorageReference ref = Storage::instance().ref(QStringLiteral("bench/photo.jpg"));
+    QByteArray bytes(kObjectBytes, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    co_await ref.putData(bytes).result();
+    const QString url = co_await ref.getDownloadURL();
+    const quint16 port = plugins::fileStorageDownloadPort();
+    const std::string target = url.mid(url.indexOf(QLatin1Char('/'), 7)).toStdString();
+    const std::string request = test::rawRequest(target, "127.0.0.1:" + std::to_string(port));
 
-        Results results;
-        std::atomic<int> running = kClients;
-        // The UI thread only runs its event loop meanwhile; the clients start elsewhere.
-        StallMeter stalls;
-        QElapsedTimer wall;
-        wall.start();
-        std::thread launcher([&]() {
-            std::vector<std::thread> clients;
-            for (int i = 0; i < kClients; ++i) {
-                clients.emplace_back([&]() {
-                    runClient(port, request, &results);
-                    --running;
-                });
-            }
-            for (std::thread& client : clients)
-                client.join();
-        });
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&]() {
-            if (running.load() == 0)
-                loop.quit();
-        });
-        poll.start(5);
-        loop.exec();
-        const double seconds = double(wall.nsecsElapsed()) / 1e9;
-        launcher.join();
-
-        std::vector<double>& latencies = results.latenciesMs;
-        std::sort(latencies.begin(), latencies.end());
-        const double median = latencies.empty() ? 0 : latencies[latencies.size() / 2];
-        std::printf("download %d clients: %.0f requests/s, median %.1f ms, longest UI stall %.1f ms\n", kClients,
-                    double(latencies.size()) / seconds, median, stalls.worstMs());
-        if (results.failures > 0) {
-            std::fprintf(stderr, "bench_download: %d clients failed\n", results.failures);
-            *status = 1;
+    Results results;
+    std::atomic<int> running = kClients;
+    // The UI thread only runs its event loop meanwhile; the clients start elsewhere.
+    StallMeter stalls;
+    stalls.start();
+    QElapsedTimer wall;
+    wall.start();
+    std::thread launcher([&]() {
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kClients; ++i) {
+            clients.emplace_back([&]() {
+                runClient(port, request, &results);
+                --running;
+            });
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_download failed: %s\n", e.what());
-        *status = 1;
-    }
-    QCoreApplication::quit();
+        for (std::thread& client : clients)
+            client.join();
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&]() {
+        if (running.load() == 0)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    launcher.join();
+
+    std::vector<double>& latencies = results.latenciesMs;
+    std::sort(latencies.begin(), latencies.end());
+    const double median = latencies.empty() ? 0 : latencies[latencies.size() / 2];
+    std::printf("download %d clients: %.0f requests/s, median %.1f ms, longest UI stall %.1f ms\n", kClients,
+                double(latencies.size()) / seconds, median, stalls.stopMs());
+    if (results.failures > 0)
+        throw std::runtime_error(std::to_string(results.failures) + " clients failed");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // A private data folder, so the benchmark never touches the user's store, and a free port.
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    plugins::setFileStorageServerPortForTesting(0);
-    int status = 0;
-    {
-        EngineViewController view;
-        RegisterGeneratedPlugins(view);
-        app::installEngine(view.engine().api());
-        auto task = run(&status);
-        QApplication::exec();
-    }
-    return status;
+    return runBenchmark(argc, argv, "bench_download", run);
 }

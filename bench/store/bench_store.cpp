@@ -8,26 +8,19 @@
 //      one of them, against a bare query and a bare write of the same documents
 // Also reports the longest stall of the UI thread's event loop while each case runs.
 // Run: build/bin/bench_store
+#include "bench_app.h"
 #include "bench_measure.h"
-#include "core/cloud/cloud_app.h"
 #include "core/cloud/firestore.h"
 #include "core/cloud/value_fields.h"
-#include "core/platform/platform_channels.h"
-#include "generated_plugin_registrant.h"
 #include "kavisto/channels/standard_codec.h"
-#include "kavisto/engine/engine_view_controller.h"
-#include "kavisto/plugins/file_storage.h"
 #include "photo_selection_cases.h"
 #include "portfolio_cases.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <vector>
 
 using namespace kv;
@@ -148,40 +141,19 @@ QCoro::Task<void> queryCase(StallMeter* stalls)
                 matches, median(times), stalls->stopMs());
 }
 
-QCoro::Task<void> runAll(int* status)
+QCoro::Task<void> allCases()
 {
-    try {
-        co_await CloudApp::initializeApp(CloudOptions::fromDeploymentSettings());
-        StallMeter stalls;
-        co_await treeCase(&stalls);
-        co_await batchCase(&stalls);
-        co_await queryCase(&stalls);
-        co_await photoSelectionCases(&stalls);
-        co_await portfolioCases(&stalls);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_store failed: %s\n", e.what());
-        *status = 1;
-    }
-    QCoreApplication::quit();
+    StallMeter stalls;
+    co_await treeCase(&stalls);
+    co_await batchCase(&stalls);
+    co_await queryCase(&stalls);
+    co_await photoSelectionCases(&stalls);
+    co_await portfolioCases(&stalls);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // A private data folder, so the benchmark never touches the user's store, and a free port.
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    plugins::setFileStorageServerPortForTesting(0);
-    int status = 0;
-    {
-        EngineViewController view;
-        RegisterGeneratedPlugins(view);
-        app::installEngine(view.engine().api());
-        auto task = runAll(&status);
-        QApplication::exec();
-    }
-    return status;
+    return runBenchmark(argc, argv, "bench_store", allCases);
 }

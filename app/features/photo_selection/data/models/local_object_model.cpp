@@ -2,7 +2,7 @@
 
 #include "features/photo_selection/data/models/map_reading.h"
 #include "features/photo_selection/data/models/text_form.h"
-#include "features/photo_selection/data/models/value_json.h"
+#include "core/cloud/value_json.h"
 
 #include <QHashFunctions>
 
@@ -50,7 +50,7 @@ ValueMap LocalObjectModel::toMap() const
 
 std::string LocalObjectModel::toJson() const
 {
-    return toJsonText(toMap());
+    return core::toJsonText(toMap());
 }
 
 LocalObjectModel LocalObjectModel::fromMap(const ValueMap& map)

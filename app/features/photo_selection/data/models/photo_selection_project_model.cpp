@@ -1,7 +1,7 @@
 #include "features/photo_selection/data/models/photo_selection_project_model.h"
 
 #include "features/photo_selection/data/models/map_reading.h"
-#include "features/photo_selection/data/models/value_json.h"
+#include "core/cloud/value_json.h"
 
 namespace kv::photo_selection {
 namespace {
@@ -33,7 +33,7 @@ ValueMap PhotoSelectionProjectModel::toMap() const
 
 std::string PhotoSelectionProjectModel::toJson() const
 {
-    return toJsonText(toMap());
+    return core::toJsonText(toMap());
 }
 
 PhotoSelectionProjectModel PhotoSelectionProjectModel::fromMap(const ValueMap& map)

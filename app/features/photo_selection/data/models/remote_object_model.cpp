@@ -2,7 +2,7 @@
 
 #include "features/photo_selection/data/models/map_reading.h"
 #include "features/photo_selection/data/models/text_form.h"
-#include "features/photo_selection/data/models/value_json.h"
+#include "core/cloud/value_json.h"
 
 #include <QHashFunctions>
 
@@ -53,7 +53,7 @@ ValueMap RemoteObjectModel::toMap() const
 
 std::string RemoteObjectModel::toJson() const
 {
-    return toJsonText(toMap());
+    return core::toJsonText(toMap());
 }
 
 RemoteObjectModel RemoteObjectModel::fromMap(const ValueMap& map)

@@ -1,37 +1,11 @@
 #include "features/portfolio/domain/entities/portfolio_entity.h"
 
+#include "core/cloud/value_json.h"
 #include "features/portfolio/domain/entities/stored_map_reader.h"
 #include "features/portfolio/domain/entities/stored_map_writer.h"
 
-#include <nlohmann/json.hpp>
-
 namespace kv::portfolio {
 namespace {
-
-nlohmann::ordered_json jsonOf(const Value& value)
-{
-    if (value.isBool())
-        return value.toBool();
-    if (value.isInt())
-        return value.toInt();
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isString())
-        return value.toString().toStdString();
-    if (value.isList()) {
-        nlohmann::ordered_json array = nlohmann::ordered_json::array();
-        for (const Value& element : value.toList())
-            array.push_back(jsonOf(element));
-        return array;
-    }
-    if (value.isMap()) {
-        nlohmann::ordered_json object = nlohmann::ordered_json::object();
-        for (const auto& [key, element] : value.toMap())
-            object[key.toString().toStdString()] = jsonOf(element);
-        return object;
-    }
-    return nullptr;
-}
 
 template <class T>
 SharedList<T> replaced(const SharedList<T>& replacement, const SharedList<T>& current)
@@ -107,7 +81,7 @@ ValueMap PortfolioEntity::toMap() const
 
 std::string PortfolioEntity::toJson() const
 {
-    return jsonOf(Value(toMap())).dump();
+    return core::toJsonText(toMap());
 }
 
 PortfolioEntity PortfolioEntity::fromMap(const ValueMap& map)

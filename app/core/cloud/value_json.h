@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace kv::photo_selection {
+namespace kv::core {
 
 // Null, booleans, numbers, texts, lists and maps; any other kind throws std::invalid_argument.
 std::string toJsonText(const ValueMap& map);
 
-} // namespace kv::photo_selection
+} // namespace kv::core

@@ -1,10 +1,10 @@
-#include "features/photo_selection/data/models/value_json.h"
+#include "core/cloud/value_json.h"
 
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
-namespace kv::photo_selection {
+namespace kv::core {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -46,4 +46,4 @@ std::string toJsonText(const ValueMap& map)
     return toJson(Value(map)).dump();
 }
 
-} // namespace kv::photo_selection
+} // namespace kv::core
