@@ -231,6 +231,7 @@ TEST_F(AuthenticationBlocTest, SignupAttemptThatTimedOutButSucceededIsNotReporte
     gated.signupGate.open();
     const auto users = await(db.collection(QStringLiteral("users")).where(QStringLiteral("emailAddress"), email).get());
     EXPECT_EQ(users.size(), 1);
+    clock.drain(); // the time limits of the answered attempts end too
 }
 
 TEST_F(AuthenticationBlocTest, SignOutWhileSignInWaitsStaysSignedOut)

@@ -7,6 +7,7 @@
 #include "kavisto/channels/standard_codec.h"
 #include "test_await.h"
 #include "test_engine.h"
+#include "test_wait.h"
 
 #include <QTest>
 
@@ -187,6 +188,8 @@ TEST(NestingLimit, AnEventTooDeepReachesTheListenerAsAnError)
     EventChannel(app::appMessenger(), name).listen(Value(), std::move(listener));
 
     ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 10000));
+    // The answer to the listen call comes after the events; the listener must not outlive it.
+    ASSERT_TRUE(settle());
     ASSERT_EQ(errors.size(), 2u);
     for (const MethodError& error : errors) {
         EXPECT_EQ(error.code, error_code::internalError);
