@@ -16,6 +16,7 @@
 #include "features/photo_selection/domain/usecases/delete_remote_files_usecase.h"
 #include "features/photo_selection/domain/usecases/get_photo_selection_project_usecase.h"
 #include "features/photo_selection/domain/usecases/upload_raw_file_usecase.h"
+#include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 #include "features/portfolio/data/datasources/portfolio_remote_data_source.h"
 #include "features/portfolio/data/repositories/portfolio_repository_impl.h"
 #include "features/portfolio/presentation/bloc/portfolio_management_bloc.h"
@@ -126,6 +127,16 @@ void init()
         auto signedInUser = sl.getShared<core::SignedInUserService>();
         return std::make_shared<auth::AuthenticationBloc>(std::move(login), std::move(signup), std::move(forgotPassword),
                                                           std::move(getUser), std::move(signedInUser));
+    });
+    sl.registerLazySingleton<photo_selection::PhotoSelectionBloc>([] {
+        auto createRaw = sl.getShared<photo_selection::CreateRawFileReferencesUsecase>();
+        auto deleteRaw = sl.getShared<photo_selection::DeleteRawFileReferencesUsecase>();
+        auto getProject = sl.getShared<photo_selection::GetPhotoSelectionProjectUsecase>();
+        auto upload = sl.getShared<photo_selection::UploadRawFileUsecase>();
+        auto createRemote = sl.getShared<photo_selection::CreateRemoteFilesUsecase>();
+        auto deleteRemote = sl.getShared<photo_selection::DeleteRemoteFilesUsecase>();
+        return std::make_shared<photo_selection::PhotoSelectionBloc>(std::move(createRaw), std::move(deleteRaw),
+            std::move(getProject), std::move(upload), std::move(createRemote), std::move(deleteRemote));
     });
     sl.registerLazySingleton<skeleton::ProjectDetailBloc>([] {
         auto getProjects = sl.getShared<home::GetProjectsUseCase>();

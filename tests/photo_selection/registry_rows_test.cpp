@@ -10,6 +10,8 @@
 #include "features/photo_selection/domain/usecases/delete_remote_files_usecase.h"
 #include "features/photo_selection/domain/usecases/get_photo_selection_project_usecase.h"
 #include "features/photo_selection/domain/usecases/upload_raw_file_usecase.h"
+#include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
+#include "features/authentication/presentation/bloc/authentication_bloc.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,21 @@ TEST_F(RegistryRowsTest, UseCasesShareOneRepositoryBuiltOnFirstUse)
     built.clear();
     sl.get<ps::DeleteRemoteFilesUsecase>();
     EXPECT_EQ(built, (std::vector<std::type_index>{typeid(ps::DeleteRemoteFilesUsecase)}));
+}
+
+TEST_F(RegistryRowsTest, TheContainerFollowsTheAccountsContainerAndIsBuiltFromTheSixUseCases)
+{
+    EXPECT_EQ(positionOf(typeid(ps::PhotoSelectionBloc)), positionOf(typeid(auth::AuthenticationBloc)) + 1);
+    std::vector<std::type_index> built;
+    sl.setCreationObserver([&](std::type_index type) { built.push_back(type); });
+    const auto bloc = sl.getShared<ps::PhotoSelectionBloc>();
+    EXPECT_EQ(bloc, sl.getShared<ps::PhotoSelectionBloc>());
+    EXPECT_EQ(built,
+        (std::vector<std::type_index>{typeid(ps::PhotoSelectionRemoteDatasource), typeid(ps::PhotoSelectionRepo),
+            typeid(ps::CreateRawFileReferencesUsecase), typeid(ps::DeleteRawFileReferencesUsecase),
+            typeid(ps::GetPhotoSelectionProjectUsecase), typeid(ps::UploadRawFileUsecase),
+            typeid(ps::CreateRemoteFilesUsecase), typeid(ps::DeleteRemoteFilesUsecase), typeid(ps::PhotoSelectionBloc)}));
+    EXPECT_TRUE(std::holds_alternative<ps::PhotoSelectionInitial>(bloc->state()));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/widgets/toast.h"
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
 #include "features/home/presentation/bloc/project_bloc.h"
+#include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 #include "features/skeleton/presentation/bloc/project_detail_bloc.h"
 #include "features/skeleton/presentation/bloc/skeleton_bloc.h"
 
@@ -37,6 +38,7 @@ Kavisto::Kavisto(QWidget* parent) : QWidget(parent), m_providers(new ProviderSco
     provideFromRegistry<auth::AuthenticationBloc>(*m_providers);
     provideFromRegistry<skeleton::SkeletonBloc>(*m_providers);
     provideFromRegistry<home::ProjectBloc>(*m_providers);
+    provideFromRegistry<photo_selection::PhotoSelectionBloc>(*m_providers);
     provideFromRegistry<skeleton::ProjectDetailBloc>(*m_providers);
     provideFromRegistry<SignedInUserService>(*m_providers);
 

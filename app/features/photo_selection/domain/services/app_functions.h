@@ -7,6 +7,9 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
+
+class QWidget;
 
 namespace kv::photo_selection {
 
@@ -34,6 +37,34 @@ public:
     // written outside the destination; an empty destination is refused.
     static QCoro::Task<CpExportResult> exportCPFiles(
         QString projectId, QString destinationFolder, LocalObjectList pickedTree);
+
+    // The picture test: the text after the path's last dot, in lower case, is "jpg", "jpeg",
+    // "png" or "webp".
+    static bool isPicturePath(const QString& path);
+
+    // A picked file or folder as a node: time-based ids, extensions as written, the time of the
+    // call as both dates. A folder holds its sub-folders and pictures, links followed; entries
+    // that cannot be read (dangling links, special files) are left out with a log line, and a
+    // folder reached a second time (a link to an ancestor) is left out, so the tree is finite.
+    // Throws for a file that is no picture and for anything that is neither file nor folder.
+    // The walk runs on a worker thread.
+    static QCoro::Task<LocalObjectEntity> buildLocalObject(QString path);
+
+    // Dropped items as nodes: random ids, extensions in lower case, the file system's change
+    // and modification times. Links inside folders are not followed but left out, like every
+    // file that is no picture; an item that cannot be read is left out. On a worker thread.
+    static QCoro::Task<LocalObjectList> parseDroppedItems(QStringList paths);
+
+    // The file picker's pictures, or the folder picker's folder, sent as an import to the
+    // photo-selection container that `context` sees. Cancelling sends nothing.
+    static QCoro::Task<void> importFiles(QWidget* context);
+    static QCoro::Task<void> importFolders(QWidget* context);
+    // Dropped items sent as an import while `panel` is still shown.
+    static QCoro::Task<void> importDroppedItems(QWidget* panel, QStringList paths);
+
+    // An RFC 4122 version 1 id in lower-case text, with a random node id in place of a
+    // hardware address.
+    static QString timeBasedUuid();
 };
 
 } // namespace kv::photo_selection

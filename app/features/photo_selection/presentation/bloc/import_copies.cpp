@@ -1,0 +1,127 @@
+#include "features/photo_selection/presentation/bloc/import_copies.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kv::photo_selection::import_copies {
+namespace {
+
+// Makes the folder and its missing parents, noting each one made.
+bool ensureFolder(const QString& folder, QStringList& created)
+{
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (info.exists() || info.isSymLink())
+        return false;
+    const QString parent = info.path();
+    if (parent == folder || !ensureFolder(parent, created))
+        return false;
+    if (!QDir().mkdir(folder))
+        return QFileInfo(folder).isDir();
+    created.append(folder);
+    return true;
+}
+
+bool inUse(const QString& path)
+{
+    // A dangling link still holds its name.
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Moves the temporary file to `target` unless something stands there; errno tells why not.
+bool moveWithoutReplacing(const QByteArray& temporary, const QByteArray& target)
+{
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // A file system without the no-replace rename: a hard link fails on an existing name too.
+    if (::link(temporary.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(temporary.constData());
+    return true;
+}
+
+} // namespace
+
+QString numberedName(const QString& fileName, int number)
+{
+    if (number <= 1)
+        return fileName;
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString tag = QStringLiteral(" (%1)").arg(number);
+    if (dot <= 0)
+        return fileName + tag;
+    return fileName.left(dot) + tag + fileName.mid(dot);
+}
+
+Plan plan(QList<Copy> copies)
+{
+    Plan result;
+    QSet<QString> taken;
+    for (Copy& copy : copies) {
+        const QFileInfo target(copy.destination);
+        const QString folder = target.path();
+        if (!ensureFolder(folder, result.createdFolders)) {
+            result.error = QStringLiteral("could not create folder ") + folder;
+            removeCopies({}, result.createdFolders);
+            result.createdFolders.clear();
+            return result;
+        }
+        QString candidate = copy.destination;
+        for (int number = 2; taken.contains(candidate) || inUse(candidate); ++number)
+            candidate = QDir(folder).filePath(numberedName(target.fileName(), number));
+        taken.insert(candidate);
+        copy.destination = candidate;
+    }
+    result.copies = std::move(copies);
+    return result;
+}
+
+std::optional<QString> copyKeepingExisting(QString source, QString destination)
+{
+    const QFileInfo target(destination);
+    const QString temporary = target.dir().filePath(
+        QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    if (!QFile::copy(source, temporary)) {
+        QFile::remove(temporary);
+        qWarning().noquote() << "Error writing file to local folder:" << source << "->" << destination;
+        return std::nullopt;
+    }
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    QString candidate = destination;
+    for (int number = 2;; ++number) {
+        if (moveWithoutReplacing(temporaryName, QFile::encodeName(candidate)))
+            return candidate;
+        if (errno != EEXIST)
+            break;
+        candidate = target.dir().filePath(numberedName(target.fileName(), number));
+    }
+    qWarning().noquote() << "Error writing file to local folder:" << destination << std::strerror(errno);
+    QFile::remove(temporary);
+    return std::nullopt;
+}
+
+void removeCopies(QStringList files, QStringList createdFolders)
+{
+    for (const QString& file : files) {
+        if (!QFile::remove(file) && QFileInfo::exists(file))
+            qWarning().noquote() << "Could not take back the imported copy" << file;
+    }
+    for (auto it = createdFolders.crbegin(); it != createdFolders.crend(); ++it)
+        QDir().rmdir(*it); // only when empty
+}
+
+} // namespace kv::photo_selection::import_copies

@@ -1,0 +1,120 @@
+// The photo selection of the open project: loading it, the two folder views, the selection,
+// import into the raw tree, removal from it and export of the client's picks.
+//
+// - One container serves every project opened during the run. `started` forgets the open
+//   project at once; the load that started last is the one that ends up open, and a late
+//   answer of an earlier load is dropped.
+// - Long operations (import, removal, export) work on the project that was open when they
+//   started, and import and removal on the raw folder that was open then. They publish and
+//   change the in-memory trees only while that project is the open one; the document is
+//   changed in any case.
+// - The busy flag is the set of running operations; each clears its own entry on every way
+//   out, and a new load clears them all.
+// - Published data states are snapshots sharing their trees with the container.
+#pragma once
+
+#include "core/bloc/bloc.h"
+#include "features/photo_selection/domain/usecases/create_raw_file_references_usecase.h"
+#include "features/photo_selection/domain/usecases/create_remote_files_usecase.h"
+#include "features/photo_selection/domain/usecases/delete_raw_file_references_usecase.h"
+#include "features/photo_selection/domain/usecases/delete_remote_files_usecase.h"
+#include "features/photo_selection/domain/usecases/get_photo_selection_project_usecase.h"
+#include "features/photo_selection/domain/usecases/upload_raw_file_usecase.h"
+#include "features/photo_selection/presentation/bloc/busy_operations.h"
+#include "features/photo_selection/presentation/bloc/photo_selection_event.h"
+#include "features/photo_selection/presentation/bloc/photo_selection_state.h"
+#include "features/photo_selection/presentation/bloc/raw_tree_paths.h"
+#include "features/photo_selection/presentation/bloc/remote_lookup_cache.h"
+
+#include <memory>
+#include <optional>
+
+namespace kv::photo_selection {
+
+class PhotoSelectionBloc : public core::Bloc<PhotoSelectionEvent, PhotoSelectionState> {
+    Q_OBJECT
+public:
+    PhotoSelectionBloc(std::shared_ptr<CreateRawFileReferencesUsecase> createRawFileReferences,
+        std::shared_ptr<DeleteRawFileReferencesUsecase> deleteRawFileReferences,
+        std::shared_ptr<GetPhotoSelectionProjectUsecase> getPhotoSelectionProject,
+        std::shared_ptr<UploadRawFileUsecase> uploadRawFile, std::shared_ptr<CreateRemoteFilesUsecase> createRemoteFiles,
+        std::shared_ptr<DeleteRemoteFilesUsecase> deleteRemoteFiles,
+        RemoteLookupCache::Clock clock = std::chrono::steady_clock::now);
+
+    static inline const QString kRootId = QStringLiteral("root");
+    static inline const QString kImportingLabel = QStringLiteral("Importing");
+    static inline const QString kRemovingLabel = QStringLiteral("Removing");
+
+private:
+    // What a long operation keeps of the moment it started.
+    struct Ticket {
+        QString projectId;
+        FolderPath rawFolder;
+        BusyOperations::Token busy = 0;
+        // Drops the busy entry when the operation's last copy of the ticket goes, on any path.
+        std::shared_ptr<void> busyRelease;
+    };
+    struct ImportRun;
+    struct RemovalRun;
+
+    QCoro::Task<void> onStarted(Started event, Emitter& emit);
+    QCoro::Task<void> onSetIsDropZoneEntered(SetIsDropZoneEntered event, Emitter& emit);
+    QCoro::Task<void> onSelectRawFiles(SelectRawFiles event, Emitter& emit);
+    QCoro::Task<void> onAddToSelectedRawFiles(AddToSelectedRawFiles event, Emitter& emit);
+    QCoro::Task<void> onOpenRawFolder(OpenRawFolder event, Emitter& emit);
+    QCoro::Task<void> onOpenCpFolder(OpenCpFolder event, Emitter& emit);
+    QCoro::Task<void> onBackToParentRawFolder(BackToParentRawFolder event, Emitter& emit);
+    QCoro::Task<void> onBackToParentCpFolder(BackToParentCpFolder event, Emitter& emit);
+    QCoro::Task<void> onAddObjectsToRaw(AddObjectsToRaw event, Emitter& emit);
+    QCoro::Task<void> onRemoveFilesFromRaw(RemoveFilesFromRaw event, Emitter& emit);
+    QCoro::Task<void> onSetExportPath(SetExportPath event, Emitter& emit);
+    QCoro::Task<void> onExport(ExportPickedFiles event, Emitter& emit);
+    QCoro::Task<void> onExportAgain(ExportAgain event, Emitter& emit);
+
+    // One copy of an import, then its progress step; the path written, or none.
+    QCoro::Task<std::optional<QString>> copyForImport(ImportRun* run, QString source, QString destination);
+    // One file of a removal, then its progress step; false when it could not be deleted.
+    QCoro::Task<bool> deleteForRemoval(RemovalRun* run, QString path);
+
+    // How many files an import or removal handles at once.
+    static QCoro::Task<int> filePoolSize();
+    // Logs and answers false when no project is open.
+    bool requireProject(const char* operation) const;
+    Ticket takeTicket();
+    // The ticket's project is still the open one.
+    bool serves(const Ticket& ticket) const;
+    // Shows the operation's step (when its project is open) and publishes it.
+    void publishStep(const Ticket& ticket, const QString& label, std::optional<double> progress, Emitter& emit);
+    // Drops the operation's busy entry and, when its project is open, publishes the result.
+    void finish(const Ticket& ticket, Emitter& emit);
+
+    // The data state of this moment: no drop highlight, no export, no progress.
+    PhotoSelectionData currentData();
+    // Shortens each folder path to the part that still names folders.
+    void trimFolderPaths();
+    LocalObjectList rawEntries(const FolderPath& path) const;
+    // The tree of the open project, with the folder's entries edited.
+    void editRawFolder(const FolderPath& path, const std::function<LocalObjectList(LocalObjectList)>& edit);
+
+    std::shared_ptr<CreateRawFileReferencesUsecase> m_createRawFileReferences;
+    std::shared_ptr<DeleteRawFileReferencesUsecase> m_deleteRawFileReferences;
+    std::shared_ptr<GetPhotoSelectionProjectUsecase> m_getPhotoSelectionProject;
+    std::shared_ptr<UploadRawFileUsecase> m_uploadRawFile;
+    std::shared_ptr<CreateRemoteFilesUsecase> m_createRemoteFiles;
+    std::shared_ptr<DeleteRemoteFilesUsecase> m_deleteRemoteFiles;
+
+    std::optional<PhotoSelectionProjectModel> m_project;
+    QStringList m_selectedFileIds;
+    // The two roots, never stored: their entries are the raw tree and the picked tree.
+    LocalObjectEntity m_rawRoot;
+    LocalObjectEntity m_cpRoot;
+    LocalObjectList m_pickedTree;
+    FolderPath m_rawFolder;
+    FolderPath m_cpFolder;
+    BusyOperations m_busy;
+    RemoteLookupCache m_remoteLookup;
+    core::Generation m_loads;
+    bool m_exportRunning = false;
+};
+
+} // namespace kv::photo_selection

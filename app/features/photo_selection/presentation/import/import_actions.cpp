@@ -1,0 +1,80 @@
+// The three ways into an import: the file picker, the folder picker and a drop on the raw
+// files panel. They only build nodes and hand them to the container.
+#include "features/photo_selection/domain/services/app_functions.h"
+
+#include "core/bloc/bloc_provider.h"
+#include "core/platform/file_picker_client.h"
+#include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+
+namespace kv::photo_selection {
+namespace {
+
+void sendImport(const QPointer<QWidget>& context, LocalObjectList nodes)
+{
+    if (!context)
+        return;
+    try {
+        core::BlocProvider::of<PhotoSelectionBloc>(context).add(AddObjectsToRaw{std::move(nodes)});
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Import not sent:" << error.what();
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> AppFunctions::importFiles(QWidget* context)
+{
+    const QPointer<QWidget> sender(context);
+    QStringList paths;
+    try {
+        paths = co_await app::FilePickerClient::pickFiles(
+            {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")});
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "File picker failed:" << error.what();
+        co_return;
+    }
+    if (paths.isEmpty())
+        co_return;
+    LocalObjectList nodes;
+    for (const QString& path : paths) {
+        if (!isPicturePath(path))
+            continue;
+        try {
+            nodes.append(co_await buildLocalObject(path));
+        } catch (const std::exception&) {
+            // An item that cannot be built stays out.
+        }
+    }
+    sendImport(sender, std::move(nodes));
+}
+
+QCoro::Task<void> AppFunctions::importFolders(QWidget* context)
+{
+    const QPointer<QWidget> sender(context);
+    try {
+        const std::optional<QString> folder = co_await app::FilePickerClient::pickDirectory();
+        if (!folder)
+            co_return;
+        LocalObjectEntity node = co_await buildLocalObject(*folder);
+        sendImport(sender, {std::move(node)});
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Folder import stopped:" << error.what();
+    }
+}
+
+QCoro::Task<void> AppFunctions::importDroppedItems(QWidget* panel, QStringList paths)
+{
+    const QPointer<QWidget> target(panel);
+    LocalObjectList nodes = co_await parseDroppedItems(std::move(paths));
+    if (!target || !target->isVisible())
+        co_return;
+    sendImport(target, std::move(nodes));
+}
+
+} // namespace kv::photo_selection

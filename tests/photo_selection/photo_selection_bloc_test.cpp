@@ -1,0 +1,208 @@
+#include "photo_selection_bloc_fixture.h"
+
+namespace kv::test {
+namespace {
+
+using ps::PhotoSelectionEvent;
+using ps::PhotoSelectionState;
+
+TEST(PhotoSelectionUnionsTest, TextFormsNameTheUnionTheCaseAndTheFields)
+{
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {core::toText(PhotoSelectionEvent{ps::Started{QStringLiteral("p1")}}),
+            QStringLiteral("PhotoSelectionEvent.started(projectId: p1)")},
+        {core::toText(PhotoSelectionEvent{ps::RemoveFilesFromRaw{{QStringLiteral("a"), QStringLiteral("b")}}}),
+            QStringLiteral("PhotoSelectionEvent.removeFilesFromRaw(fileIds: [a, b])")},
+        {core::toText(PhotoSelectionEvent{ps::ExportPickedFiles{}}), QStringLiteral("PhotoSelectionEvent.export()")},
+        {core::toText(PhotoSelectionState{ps::PhotoSelectionLoadInProgress{}}),
+            QStringLiteral("PhotoSelectionState.loadInProgress()")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, c.expected);
+}
+
+TEST(PhotoSelectionUnionsTest, FailuresAreEqualOnlyToThemselvesAndPinsNeverShow)
+{
+    const auto failure = core::makeServerFailure(QStringLiteral("down"));
+    EXPECT_EQ(PhotoSelectionState{ps::PhotoSelectionFailed{failure}}, PhotoSelectionState{ps::PhotoSelectionFailed{failure}});
+    EXPECT_NE(PhotoSelectionState{ps::PhotoSelectionFailed{failure}},
+        PhotoSelectionState{ps::PhotoSelectionFailed{core::makeServerFailure(QStringLiteral("down"))}});
+
+    ps::PhotoSelectionData data;
+    data.project = ps::PhotoSelectionProjectModel(
+        QStringLiteral("p"), QStringLiteral("n"), {}, {}, QString(), QStringLiteral("654321"));
+    const QString text = core::toText(PhotoSelectionState{data});
+    EXPECT_FALSE(text.contains(QStringLiteral("654321"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("PhotoSelectionState.data(isDropZoneEntered: false, project: ")));
+}
+
+TEST_F(PhotoSelectionBlocTest, StartingPublishesLoadingThenBothRootsOverTheDocumentsTrees)
+{
+    const QString projectId = uniqueId();
+    const auto picked = rawFile(QStringLiteral("f1"), QStringLiteral("a.jpg"));
+    const auto other = rawFile(QStringLiteral("f2"), QStringLiteral("b.jpg"));
+    open(projectId, {picked, other}, {remoteFile(QStringLiteral("f1"), QStringLiteral("a.jpg"), QStringLiteral("u"), "C")});
+
+    EXPECT_EQ(caseNames(), (QStringList{QStringLiteral("loadInProgress"), QStringLiteral("data")}));
+    const Data& data = *lastData();
+    ASSERT_TRUE(data.rawData && data.cpData);
+    EXPECT_EQ(data.rawData->id(), QStringLiteral("root"));
+    EXPECT_EQ(data.rawData->name(), QStringLiteral("root"));
+    EXPECT_EQ(data.rawData->localFilePath(), projectFolder(projectId));
+    EXPECT_EQ(childrenOf(data.rawData), (LocalObjectList{picked, other}));
+    EXPECT_EQ(data.rawData->children(), data.project.rawFiles());
+    EXPECT_EQ(idsOf(childrenOf(data.cpData)), QStringList{QStringLiteral("f1")});
+    EXPECT_FALSE(data.isLoading);
+    EXPECT_FALSE(data.progress.has_value());
+}
+
+TEST_F(PhotoSelectionBlocTest, OverlappingStartsEndOnTheLastProjectAndDropTheEarlierAnswer)
+{
+    const QString first = uniqueId();
+    const QString second = uniqueId();
+    open(first, {rawFile(QStringLiteral("a1"), QStringLiteral("a.jpg"))});
+    Gate held;
+    repository->readGates.insert(first, &held);
+
+    bloc->add(ps::Started{first});
+    bloc->add(ps::Started{second});
+    ASSERT_TRUE(waitFor([&] { return lastData() && lastData()->project.id() == second; }));
+    const size_t afterSecond = seen.size();
+    held.open();
+    ASSERT_TRUE(settle());
+    // The first project's answer came last and changed nothing.
+    EXPECT_EQ(seen.size(), afterSecond);
+    // Work on the open project finds its own tree.
+    send(ps::OpenRawFolder{QStringLiteral("a1")});
+    EXPECT_EQ(seen.size(), afterSecond);
+}
+
+TEST_F(PhotoSelectionBlocTest, AFailedLoadPublishesItsFailureAndALaterStartLoads)
+{
+    const QString projectId = uniqueId();
+    writeDocument(projectId, cloud::Fields{{QStringLiteral("rawFiles"), QStringLiteral("not a list")}});
+    run(ps::Started{projectId});
+    ASSERT_TRUE(std::holds_alternative<ps::PhotoSelectionFailed>(seen.back()));
+    EXPECT_TRUE(std::get<ps::PhotoSelectionFailed>(seen.back()).failure->message().startsWith(
+        QStringLiteral("Failed to get project: ")));
+
+    // Nothing to act on: the handlers end with a log line and publish nothing.
+    const size_t before = seen.size();
+    send(ps::OpenRawFolder{QStringLiteral("x")});
+    send(ps::AddToSelectedRawFiles{{QStringLiteral("x")}});
+    send(ps::RemoveFilesFromRaw{{QStringLiteral("x")}});
+    send(ps::ExportPickedFiles{});
+    EXPECT_EQ(seen.size(), before);
+
+    open(projectId);
+    EXPECT_EQ(caseNames(before), (QStringList{QStringLiteral("loadInProgress"), QStringLiteral("data")}));
+}
+
+TEST_F(PhotoSelectionBlocTest, ShiftAddingPublishesLoadingThenTheLongerSelection)
+{
+    const QString projectId = uniqueId();
+    open(projectId, {rawFile(QStringLiteral("a"), QStringLiteral("a.jpg"))});
+    const size_t before = seen.size();
+    send(ps::AddToSelectedRawFiles{{QStringLiteral("a")}});
+    send(ps::AddToSelectedRawFiles{{QStringLiteral("a")}});
+
+    EXPECT_EQ(caseNames(before), (QStringList{QStringLiteral("loadInProgress"), QStringLiteral("data"),
+                                     QStringLiteral("loadInProgress"), QStringLiteral("data")}));
+    EXPECT_EQ(lastData()->selectedFileIds, (QStringList{QStringLiteral("a"), QStringLiteral("a")}));
+}
+
+TEST_F(PhotoSelectionBlocTest, PlainSelectionPublishesOnlyWhenTheListChanges)
+{
+    const QString projectId = uniqueId();
+    open(projectId);
+    const QStringList ab{QStringLiteral("a"), QStringLiteral("b")};
+    const size_t before = seen.size();
+    send(ps::SelectRawFiles{ab});
+    send(ps::SelectRawFiles{ab});
+    send(ps::SelectRawFiles{{QStringLiteral("b"), QStringLiteral("a")}});
+    const auto states = dataStates(before);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0].selectedFileIds, ab);
+}
+
+TEST_F(PhotoSelectionBlocTest, FoldersOpenAndCloseInBothTreesAndTheRootStays)
+{
+    const QString projectId = uniqueId();
+    const auto inner = rawFile(QStringLiteral("in"), QStringLiteral("in.jpg"));
+    const auto folder = rawFolder(QStringLiteral("fo"), QStringLiteral("Shoot"), {inner});
+    open(projectId, {folder, rawFile(QStringLiteral("top"), QStringLiteral("top.jpg"))},
+        {remoteFolder(QStringLiteral("fo"), QStringLiteral("Shoot"), {}, QStringLiteral("c"))});
+
+    const size_t atRoot = seen.size();
+    send(ps::BackToParentRawFolder{});
+    send(ps::BackToParentCpFolder{});
+    send(ps::OpenRawFolder{QStringLiteral("nowhere")});
+    send(ps::OpenRawFolder{QStringLiteral("top")});
+    EXPECT_EQ(seen.size(), atRoot);
+
+    send(ps::SelectRawFiles{{QStringLiteral("top")}});
+    send(ps::OpenRawFolder{QStringLiteral("fo")});
+    EXPECT_EQ(lastData()->rawData, folder);
+    EXPECT_TRUE(lastData()->selectedFileIds.isEmpty());
+
+    send(ps::SelectRawFiles{{QStringLiteral("in")}});
+    send(ps::OpenCpFolder{QStringLiteral("fo")});
+    EXPECT_EQ(idsOf(childrenOf(lastData()->cpData)), QStringList{QStringLiteral("in")});
+    EXPECT_EQ(lastData()->selectedFileIds, QStringList{QStringLiteral("in")});
+    send(ps::BackToParentCpFolder{});
+    EXPECT_EQ(lastData()->cpData->id(), QStringLiteral("root"));
+    EXPECT_EQ(lastData()->selectedFileIds, QStringList{QStringLiteral("in")});
+
+    send(ps::BackToParentRawFolder{});
+    EXPECT_EQ(lastData()->rawData->id(), QStringLiteral("root"));
+    EXPECT_TRUE(lastData()->selectedFileIds.isEmpty());
+}
+
+TEST_F(PhotoSelectionBlocTest, TheDropZoneFlagShowsOnlyInItsOwnState)
+{
+    const QString projectId = uniqueId();
+    open(projectId);
+    send(ps::SetIsDropZoneEntered{true});
+    EXPECT_TRUE(lastData()->isDropZoneEntered);
+    send(ps::SelectRawFiles{{QStringLiteral("a")}});
+    EXPECT_FALSE(lastData()->isDropZoneEntered);
+}
+
+TEST_F(PhotoSelectionBlocTest, ExportCopiesThePicksAndRefusesASecondExportWhileOneRuns)
+{
+    const QString projectId = uniqueId();
+    const QString source = projectFile(projectId, QStringLiteral("a.jpg"), "picked");
+    open(projectId,
+        {rawFile(QStringLiteral("a"), QStringLiteral("a.jpg"), source),
+            rawFile(QStringLiteral("gone"), QStringLiteral("gone.jpg"), projectFolder(projectId) + "gone.jpg")},
+        {remoteFile(QStringLiteral("a"), QStringLiteral("a.jpg"), QStringLiteral("u"), QStringLiteral("C")),
+            remoteFile(QStringLiteral("gone"), QStringLiteral("gone.jpg"), QStringLiteral("u"), QStringLiteral("C"))});
+    const QString destination = QDir::home().filePath(QStringLiteral("export-") + projectId);
+    send(ps::SetExportPath{destination});
+    EXPECT_EQ(lastData()->project.exportFolderPath(), destination);
+
+    const size_t before = seen.size();
+    bloc->add(ps::ExportPickedFiles{});
+    bloc->add(ps::ExportPickedFiles{});
+    ASSERT_TRUE(waitFor([&] { return lastData() && lastData()->exportSuccess.has_value(); }));
+    ASSERT_TRUE(settle());
+
+    const auto states = dataStates(before);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_TRUE(states[0].exporting);
+    EXPECT_FALSE(states[1].exporting);
+    EXPECT_EQ(states[1].exportSuccess, true);
+    EXPECT_EQ(readFile(destination + QStringLiteral("/a.jpg")), QByteArray("picked"));
+    EXPECT_TRUE(toasts.messages().contains(QStringLiteral("An export is already running.")));
+    EXPECT_TRUE(toasts.messages().contains(
+        QStringLiteral("1 picked photo(s) have no local copy and were not exported.")));
+
+    send(ps::ExportAgain{});
+    EXPECT_FALSE(lastData()->exportSuccess.has_value());
+}
+
+} // namespace
+} // namespace kv::test
