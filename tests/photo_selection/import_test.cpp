@@ -200,6 +200,7 @@ TEST_F(ImportTest, AnImportGoesToTheFolderOpenWhenItStarted)
     const QString clients = projectFolder(projectId) + QStringLiteral("Clients");
     open(projectId, {rawFolder(QStringLiteral("cl"), QStringLiteral("Clients"), {}, clients)});
     send(ps::OpenRawFolder{QStringLiteral("cl")});
+    const Data shownBefore = *lastData();
     const QString source = userFile(userFolder(QStringLiteral("into-") + projectId), QStringLiteral("y.jpg"));
 
     bloc->add(ps::AddObjectsToRaw{{await(AppFunctions::buildLocalObject(source))}});
@@ -212,6 +213,29 @@ TEST_F(ImportTest, AnImportGoesToTheFolderOpenWhenItStarted)
     EXPECT_EQ(idsOf(childrenOf(top[0])).size(), 1);
     send(ps::OpenRawFolder{QStringLiteral("cl")});
     EXPECT_EQ(childrenOf(lastData()->rawData)[0].localFilePath(), clients + QStringLiteral("/y.jpg"));
+    // A state once published stays as it was.
+    EXPECT_TRUE(childrenOf(shownBefore.rawData).isEmpty());
+    EXPECT_TRUE(childrenOf(shownBefore.project.rawFiles()[0]).isEmpty());
+}
+
+TEST_F(ImportTest, AReloadClearsTheBusyFlagAndTheImportStillLandsInTheReloadedTree)
+{
+    const QString projectId = uniqueId();
+    open(projectId);
+    Gate recording;
+    repository->recordGate = &recording;
+    const QString source = userFile(userFolder(QStringLiteral("reload-") + projectId), QStringLiteral("z.jpg"));
+    bloc->add(ps::AddObjectsToRaw{{await(AppFunctions::buildLocalObject(source))}});
+    ASSERT_TRUE(waitFor([&] { return lastData()->progress == 1.0; }));
+    EXPECT_TRUE(lastData()->isLoading);
+
+    open(projectId);
+    EXPECT_FALSE(lastData()->isLoading);
+    recording.open();
+    ASSERT_TRUE(waitFor([&] { return childrenOf(lastData()->rawData).size() == 1; }));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(lastData()->isLoading);
+    EXPECT_EQ(storedTree(projectId, QStringLiteral("rawFiles")).size(), 1u);
 }
 
 TEST_F(ImportTest, NothingToImportSaysSo)

@@ -30,6 +30,8 @@ public:
 
     // A read of this project waits until its gate opens.
     QHash<QString, Gate*> readGates;
+    // Recording imported nodes waits until this gate opens.
+    Gate* recordGate = nullptr;
     // Recording imported nodes answers this failure instead.
     core::FailurePtr recordFailure;
     // Removing references answers this failure instead.
@@ -46,6 +48,8 @@ public:
     QCoro::Task<core::Result<bool>> createRawFileReferences(
         QString projectId, ps::LocalObjectList items, QString parentFolderId) override
     {
+        if (recordGate)
+            co_await recordGate->wait();
         if (recordFailure)
             co_return core::FailurePtr(recordFailure); // a copy: the promise may move from what it is given
         co_return co_await m_inner->createRawFileReferences(projectId, items, parentFolderId);
