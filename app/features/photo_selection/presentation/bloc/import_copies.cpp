@@ -8,6 +8,8 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -95,9 +97,15 @@ std::optional<QString> copyKeepingExisting(QString source, QString destination)
     const QFileInfo target(destination);
     const QString temporary = target.dir().filePath(
         QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
-    if (!QFile::copy(source, temporary)) {
+    // The kernel copies the bytes (no round trip through this process), which leaves the CPU
+    // to the UI thread.
+    std::error_code copyError;
+    std::filesystem::copy_file(std::filesystem::path(QFile::encodeName(source).toStdString()),
+        std::filesystem::path(QFile::encodeName(temporary).toStdString()), copyError);
+    if (copyError) {
         QFile::remove(temporary);
-        qWarning().noquote() << "Error writing file to local folder:" << source << "->" << destination;
+        qWarning().noquote() << "Error writing file to local folder:" << source << "->" << destination
+                             << QString::fromStdString(copyError.message());
         return std::nullopt;
     }
     const QByteArray temporaryName = QFile::encodeName(temporary);

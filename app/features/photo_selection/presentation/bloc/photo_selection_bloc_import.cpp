@@ -4,6 +4,7 @@
 #include "core/services/local_storage_service.h"
 #include "core/utils/app_functions.h"
 #include "core/utils/task_pool.h"
+#include "features/photo_selection/presentation/bloc/pooled_run.h"
 #include "features/photo_selection/presentation/bloc/import_copies.h"
 
 #include <QCoroFuture>
@@ -144,16 +145,17 @@ QCoro::Task<void> PhotoSelectionBloc::onAddObjectsToRaw(AddObjectsToRaw event, E
     core::TaskPool pool(co_await filePoolSize());
     if (emit.isDone())
         co_return;
-    std::vector<QCoro::Task<std::optional<QString>>> tasks;
-    for (const Copy& copy : plan.copies)
-        tasks.push_back(pool.run([this, &run, copy] { return copyForImport(&run, copy.source, copy.destination); }));
+    const std::vector<std::optional<QString>> copied = co_await runPooled<std::optional<QString>>(
+        &pool, size_t(plan.copies.size()), [this, &run, &plan](size_t i) {
+            const Copy& copy = plan.copies[qsizetype(i)];
+            return copyForImport(&run, copy.source, copy.destination);
+        });
     QStringList finalPaths;
     QStringList written;
-    for (size_t i = 0; i < tasks.size(); ++i) {
-        const std::optional<QString> path = co_await std::move(tasks[i]);
-        finalPaths.append(path.value_or(plan.copies[qsizetype(i)].destination));
-        if (path)
-            written.append(*path);
+    for (size_t i = 0; i < copied.size(); ++i) {
+        finalPaths.append(copied[i].value_or(plan.copies[qsizetype(i)].destination));
+        if (copied[i])
+            written.append(*copied[i]);
     }
     if (emit.isDone())
         co_return;

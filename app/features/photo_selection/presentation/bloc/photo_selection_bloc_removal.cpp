@@ -4,6 +4,7 @@
 #include "core/services/local_storage_service.h"
 #include "core/utils/app_functions.h"
 #include "core/utils/task_pool.h"
+#include "features/photo_selection/presentation/bloc/pooled_run.h"
 #include "features/photo_selection/presentation/bloc/removal_deletions.h"
 
 #include <QCoroFuture>
@@ -108,13 +109,10 @@ QCoro::Task<void> PhotoSelectionBloc::onRemoveFilesFromRaw(RemoveFilesFromRaw ev
         core::TaskPool pool(co_await filePoolSize());
         if (emit.isDone())
             co_return;
-        std::vector<QCoro::Task<bool>> tasks;
-        for (const LocalObjectEntity& leaf : leaves) {
-            const QString path = leaf.localFilePath();
-            tasks.push_back(pool.run([this, &run, path] { return deleteForRemoval(&run, path); }));
-        }
-        for (size_t i = 0; i < tasks.size(); ++i) {
-            if (!co_await std::move(tasks[i]))
+        const std::vector<bool> deleted = co_await runPooled<bool>(&pool, size_t(leaves.size()),
+            [this, &run, &leaves](size_t i) { return deleteForRemoval(&run, leaves[qsizetype(i)].localFilePath()); });
+        for (size_t i = 0; i < deleted.size(); ++i) {
+            if (!deleted[i])
                 failedDeletes.append(leaves[qsizetype(i)].localFilePath());
         }
         for (const LocalObjectEntity& node : deletable) {
