@@ -2,6 +2,8 @@
 
 #include "features/photo_selection/domain/services/app_functions.h"
 
+#include "core/bloc/bloc_provider.h"
+
 #include <QFile>
 
 namespace kv::test {
@@ -236,6 +238,27 @@ TEST_F(ImportTest, AReloadClearsTheBusyFlagAndTheImportStillLandsInTheReloadedTr
     ASSERT_TRUE(settle());
     EXPECT_FALSE(lastData()->isLoading);
     EXPECT_EQ(storedTree(projectId, QStringLiteral("rawFiles")).size(), 1u);
+}
+
+TEST_F(ImportTest, ADropIsSentOnlyWhileItsPanelIsShown)
+{
+    const QString projectId = uniqueId();
+    open(projectId);
+    QWidget panel;
+    auto* scope = new core::ProviderScope(&panel);
+    scope->provideValue(bloc);
+    const QString folder = userFolder(QStringLiteral("drop-") + projectId);
+    const QString picture = userFile(folder, QStringLiteral("d.jpg"));
+    userFile(folder, QStringLiteral("d.txt"));
+
+    await(AppFunctions::importDroppedItems(&panel, {picture}));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(childrenOf(lastData()->rawData).isEmpty());
+
+    panel.show();
+    await(AppFunctions::importDroppedItems(&panel, {picture, folder + QStringLiteral("/d.txt")}));
+    ASSERT_TRUE(waitFor([&] { return childrenOf(lastData()->rawData).size() == 1 && !lastData()->isLoading; }));
+    EXPECT_EQ(childrenOf(lastData()->rawData)[0].name(), QStringLiteral("d.jpg"));
 }
 
 TEST_F(ImportTest, NothingToImportSaysSo)
