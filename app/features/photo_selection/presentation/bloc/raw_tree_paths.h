@@ -19,8 +19,6 @@ namespace kv::photo_selection {
 struct FolderStep {
     QString id;
     mutable qsizetype hint = -1;
-
-    bool operator==(const FolderStep& other) const { return id == other.id; }
 };
 // Below the root, outermost first; empty for the root itself.
 using FolderPath = QList<FolderStep>;
