@@ -4,17 +4,13 @@
 //   2. 1,000 selection events on a project of 10,000 raw nodes, against the same events on an
 //      empty project: the cost of a state does not grow with the tree
 // Run: bench/import/run.sh
+#include "bench_app.h"
 #include "bench_measure.h"
-#include "core/cloud/cloud_app.h"
 #include "core/cloud/firestore.h"
-#include "core/platform/platform_channels.h"
 #include "features/photo_selection/data/repositories/photo_selection_repo_impl.h"
 #include "features/photo_selection/domain/services/app_functions.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
-#include "generated_plugin_registrant.h"
-#include "kavisto/engine/engine_view_controller.h"
 
-#include <QApplication>
 #include <QCoroProcess>
 #include <QCoroTimer>
 #include <QDir>
@@ -22,11 +18,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <stdexcept>
 
@@ -194,37 +188,16 @@ QCoro::Task<void> selectionCase()
         big, empty, big / empty);
 }
 
-QCoro::Task<void> runAll(int* status, QString workFolder)
+QCoro::Task<void> allCases()
 {
-    try {
-        co_await cloud::CloudApp::initializeApp(cloud::CloudOptions::fromDeploymentSettings());
-        StallMeter stalls;
-        co_await importCase(&stalls, workFolder);
-        co_await selectionCase();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_import failed: %s\n", e.what());
-        *status = 1;
-    }
-    QCoreApplication::quit();
+    StallMeter stalls;
+    co_await importCase(&stalls, QDir::homePath());
+    co_await selectionCase();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Private folders, so the benchmark never touches the user's store or documents.
-    QTemporaryDir home;
-    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    int status = 0;
-    {
-        EngineViewController view;
-        RegisterGeneratedPlugins(view);
-        app::installEngine(view.engine().api());
-        auto task = runAll(&status, home.path());
-        QApplication::exec();
-    }
-    return status;
+    return runBenchmark(argc, argv, "bench_import", allCases);
 }

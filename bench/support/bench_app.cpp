@@ -32,7 +32,8 @@ QCoro::Task<void> runCases(const char* name, std::function<QCoro::Task<void>()> 
 int runBenchmark(int argc, char** argv, const char* name, std::function<QCoro::Task<void>()> cases)
 {
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     plugins::setFileStorageServerPortForTesting(0);

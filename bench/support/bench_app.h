@@ -1,6 +1,6 @@
-// The frame every benchmark runs in: a private data folder, the real engine with every plug-in,
-// the cloud started, and a free port for the download server so it runs beside the program and
-// the tests.
+// The frame every benchmark runs in: a private home and data folders (QDir::homePath() is the
+// place for its own files), the real engine with every plug-in, the cloud started, and a free
+// port for the download server so it runs beside the program and the tests.
 #pragma once
 
 #include <QCoroTask>
