@@ -38,7 +38,7 @@ TEST(ProjectGridRules, ColumnsFollowTheWindowWidth)
 {
     const std::pair<int, int> cases[] = {{1250, 4}, {650, 2}, {250, 1}, {0, 1}, {899, 2}, {900, 3}, {5000, 4}};
     for (const auto& [width, columns] : cases)
-        EXPECT_EQ(projectGridColumns(width), columns) << width;
+        EXPECT_EQ(core::cardGridColumns(width), columns) << width;
 }
 
 TEST(ProjectGridRules, SearchAndSortLowerCaseByUnicodeRules)
@@ -100,7 +100,7 @@ TEST(ProjectCardDelegate, TheWholeUpdateTimeFitsAndTheWholeNameIsTheTooltip)
     for (const int windowWidth : {core::AppSizes::minimumWindow.width(), 1200, 1280, 1920}) {
         SCOPED_TRACE(windowWidth);
         grid.resize(windowWidth - 64, 600);
-        grid.setColumnCount(projectGridColumns(windowWidth));
+        grid.setColumnCount(core::cardGridColumns(windowWidth));
         QCoreApplication::processEvents();
         const QRect cell = grid.visualRect(index);
         const auto texts = ProjectCardDelegate::layOutTexts(cell, name, lastUpdated);

@@ -5,6 +5,8 @@
 #include "features/authentication/presentation/pages/signup_page.h"
 #include "features/authentication/presentation/pages/splash_page.h"
 #include "features/home/presentation/pages/home_page.h"
+#include "features/portfolio/presentation/pages/portfolio_dashboard_page.h"
+#include "features/portfolio/presentation/pages/portfolio_editor_page.h"
 #include "features/settings/presentation/pages/performance_settings_page.h"
 #include "features/skeleton/presentation/pages/project_detail_skeleton_page.h"
 #include "features/skeleton/presentation/pages/skeleton_page.h"
@@ -43,6 +45,17 @@ void configureRoutes(core::Router& router)
                   PageTransition::FadeThrough},
             Route{QStringLiteral("/performance-settings"),
                   [](const RouteContext& c) { return new settings::PerformanceSettingsPage(c.parent); },
+                  PageTransition::SharedAxisX},
+            Route{QStringLiteral("/portfolio/dashboard"),
+                  [](const RouteContext& c) { return new portfolio::PortfolioDashboardPage(c.parent); },
+                  PageTransition::FadeThrough},
+            // No portfolio given: a new one.
+            Route{QStringLiteral("/portfolio/editor"),
+                  [](const RouteContext& c) {
+                      const auto* given = std::any_cast<portfolio::PortfolioEntity>(&c.payload);
+                      return new portfolio::PortfolioEditorPage(given ? std::optional(*given) : std::nullopt,
+                                                                c.parent);
+                  },
                   PageTransition::SharedAxisX},
         }});
 }

@@ -12,6 +12,7 @@
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
 #include "features/home/presentation/bloc/project_bloc.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
+#include "features/portfolio/presentation/bloc/portfolio_management_bloc.h"
 #include "features/skeleton/presentation/bloc/project_detail_bloc.h"
 #include "features/skeleton/presentation/bloc/skeleton_bloc.h"
 
@@ -40,6 +41,7 @@ Kavisto::Kavisto(QWidget* parent) : QWidget(parent), m_providers(new ProviderSco
     provideFromRegistry<home::ProjectBloc>(*m_providers);
     provideFromRegistry<photo_selection::PhotoSelectionBloc>(*m_providers);
     provideFromRegistry<skeleton::ProjectDetailBloc>(*m_providers);
+    provideFromRegistry<portfolio::PortfolioManagementBloc>(*m_providers);
     provideFromRegistry<SignedInUserService>(*m_providers);
 
     // One locale only: English (United States), whatever the machine's settings.

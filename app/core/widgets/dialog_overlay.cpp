@@ -3,7 +3,10 @@
 #include "core/theme/app_theme.h"
 
 #include <QEvent>
+#include <QGraphicsBlurEffect>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -46,9 +49,16 @@ DialogOverlay::DialogOverlay(QWidget* anchor, bool dismissible)
         parentWidget()->installEventFilter(this);
 }
 
+void DialogOverlay::setBackdrop(int dimAlpha, qreal blurRadius)
+{
+    m_dimAlpha = dimAlpha;
+    m_blurRadius = blurRadius;
+}
+
 void DialogOverlay::open()
 {
     fitToWindow();
+    takeBlurredBackdrop();
     raise();
     show();
 }
@@ -57,6 +67,30 @@ void DialogOverlay::fitToWindow()
 {
     if (parentWidget())
         setGeometry(parentWidget()->rect());
+}
+
+// The window as it looks now, blurred once (the dialog is modal, the page below waits); a
+// resized window stretches it.
+void DialogOverlay::takeBlurredBackdrop()
+{
+    m_blurred = {};
+    if (m_blurRadius <= 0 || !parentWidget())
+        return;
+    const QPixmap shot = parentWidget()->grab();
+    QGraphicsScene scene;
+    auto* item = scene.addPixmap(shot);
+    auto* blur = new QGraphicsBlurEffect;
+    blur->setBlurRadius(m_blurRadius);
+    blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
+    item->setGraphicsEffect(blur);
+    QPixmap blurred(shot.size());
+    blurred.setDevicePixelRatio(shot.devicePixelRatio());
+    blurred.fill(Qt::transparent);
+    QPainter painter(&blurred);
+    const QRectF area(QPointF(0, 0), shot.deviceIndependentSize());
+    scene.render(&painter, area, area);
+    painter.end();
+    m_blurred = blurred;
 }
 
 bool DialogOverlay::eventFilter(QObject* watched, QEvent* event)
@@ -89,7 +123,9 @@ void DialogOverlay::keyPressEvent(QKeyEvent* event)
 void DialogOverlay::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 138));
+    if (!m_blurred.isNull())
+        painter.drawPixmap(rect(), m_blurred);
+    painter.fillRect(rect(), QColor(0, 0, 0, m_dimAlpha));
 }
 
 } // namespace kv::core

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,6 +21,11 @@ public:
     QFrame* panel() const { return m_panel; }
     QVBoxLayout* panelLayout() const { return m_panelLayout; }
     bool isDismissible() const { return m_dismissible; }
+    // The barrier: black at `dimAlpha` (0-255) over the window, blurred by `blurRadius` when
+    // above 0. Set before open().
+    void setBackdrop(int dimAlpha, qreal blurRadius);
+    int dimAlpha() const { return m_dimAlpha; }
+    qreal blurRadius() const { return m_blurRadius; }
 
     // Shows the overlay above everything else in the window.
     void open();
@@ -35,10 +41,14 @@ protected:
 
 private:
     void fitToWindow();
+    void takeBlurredBackdrop();
 
     QFrame* m_panel;
     QVBoxLayout* m_panelLayout;
     bool m_dismissible;
+    int m_dimAlpha = 138;
+    qreal m_blurRadius = 0;
+    QPixmap m_blurred;
 };
 
 } // namespace kv::core

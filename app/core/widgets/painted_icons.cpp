@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <cmath>
+
 namespace kv::core {
 namespace {
 
@@ -68,6 +70,69 @@ void draw(QPainter& p, Glyph glyph)
         p.drawEllipse(QPointF(17, 18), 2.5, 2.5);
         p.drawLine(QPointF(9.2, 10.8), QPointF(14.8, 7.2));
         p.drawLine(QPointF(9.2, 13.2), QPointF(14.8, 16.8));
+        break;
+    case Glyph::Info:
+        p.drawEllipse(QRectF(4, 4, 16, 16));
+        p.drawLine(QPointF(12, 11), QPointF(12, 16.5));
+        p.drawPoint(QPointF(12, 8));
+        break;
+    case Glyph::Business:
+        p.drawRect(QRectF(4, 9, 9, 11));
+        p.drawRect(QRectF(13, 5, 7, 15));
+        p.drawLine(QPointF(7, 13), QPointF(10, 13));
+        p.drawLine(QPointF(7, 16.5), QPointF(10, 16.5));
+        break;
+    case Glyph::Star: {
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const double angle = -M_PI / 2 + i * M_PI / 5;
+            const double radius = i % 2 == 0 ? 8.5 : 3.8;
+            star << QPointF(12 + radius * std::cos(angle), 12.8 + radius * std::sin(angle));
+        }
+        p.drawPolygon(star);
+        break;
+    }
+    case Glyph::Link:
+        p.drawRoundedRect(QRectF(3, 9, 10, 6), 3, 3);
+        p.drawRoundedRect(QRectF(11, 9, 10, 6), 3, 3);
+        break;
+    case Glyph::Palette:
+        p.drawArc(QRectF(4, 4, 16, 16), 300 * 16, 300 * 16);
+        p.drawLine(QPointF(16, 18.9), QPointF(14, 15.5));
+        p.drawPoint(QPointF(9, 9));
+        p.drawPoint(QPointF(14, 8));
+        p.drawPoint(QPointF(8, 13.5));
+        break;
+    case Glyph::Eye:
+        p.drawPath([] {
+            QPainterPath eye;
+            eye.moveTo(3, 12);
+            eye.quadTo(12, 3, 21, 12);
+            eye.quadTo(12, 21, 3, 12);
+            return eye;
+        }());
+        p.drawEllipse(QPointF(12, 12), 2.8, 2.8);
+        break;
+    case Glyph::Save:
+        p.drawPolygon(QPolygonF({QPointF(5, 4), QPointF(16, 4), QPointF(20, 8), QPointF(20, 20), QPointF(5, 20)}));
+        p.drawRect(QRectF(8, 4, 7, 5));
+        p.drawRect(QRectF(8, 13, 9, 7));
+        break;
+    case Glyph::Publish:
+        p.drawLine(QPointF(5, 4.5), QPointF(19, 4.5));
+        p.drawLine(QPointF(12, 20), QPointF(12, 9));
+        p.drawPolyline(QPolygonF({QPointF(7, 14), QPointF(12, 9), QPointF(17, 14)}));
+        break;
+    case Glyph::Unpublish:
+        p.drawLine(QPointF(5, 4.5), QPointF(19, 4.5));
+        p.drawLine(QPointF(12, 20), QPointF(12, 9));
+        p.drawPolyline(QPolygonF({QPointF(7, 14), QPointF(12, 9), QPointF(17, 14)}));
+        p.drawLine(QPointF(4, 20), QPointF(20, 8));
+        break;
+    case Glyph::Error:
+        p.drawEllipse(QRectF(4, 4, 16, 16));
+        p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
+        p.drawPoint(QPointF(12, 16.5));
         break;
     }
 }

@@ -7,7 +7,8 @@
 
 namespace kv::core {
 
-enum class Glyph { Add, ArrowUp, ArrowDown, ArrowBack, Refresh, Search, Close, Work, Logout, Speed, Photos, Book, Share };
+enum class Glyph { Add, ArrowUp, ArrowDown, ArrowBack, Refresh, Search, Close, Work, Logout, Speed, Photos, Book, Share,
+                   Info, Business, Star, Link, Palette, Eye, Save, Publish, Unpublish, Error };
 
 QIcon paintedIcon(Glyph glyph, const QColor& color, int size = 16);
 

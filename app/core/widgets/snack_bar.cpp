@@ -10,7 +10,7 @@
 
 namespace kv::core {
 
-void showSnackBar(QWidget* anchor, const QString& message, SnackBarKind kind)
+void showSnackBar(QWidget* anchor, const QString& message, SnackBarKind kind, std::chrono::milliseconds duration)
 {
     if (!anchor)
         return;
@@ -42,7 +42,9 @@ void showSnackBar(QWidget* anchor, const QString& message, SnackBarKind kind)
     bar->move(margin, window->height() - bar->height() - margin);
     bar->show();
     bar->raise();
-    QTimer::singleShot(4000, bar, &QObject::deleteLater);
+    // Kept on the bar so that the time it stays can be read back.
+    bar->setProperty("durationMs", qlonglong(duration.count()));
+    QTimer::singleShot(duration, bar, &QObject::deleteLater);
 }
 
 } // namespace kv::core

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 class QWidget;
 
 namespace kv::core {
@@ -10,16 +12,18 @@ namespace kv::core {
 enum class SnackBarKind { Failure, Success, Validation };
 
 // Red for a failure, green for a success, orange for a validation message. `anchor` is any
-// widget of the window; the bar goes at the bottom of that window and closes after 4 s.
-void showSnackBar(QWidget* anchor, const QString& message, SnackBarKind kind);
+// widget of the window; the bar goes at the bottom of that window and closes after `duration`.
+void showSnackBar(QWidget* anchor, const QString& message, SnackBarKind kind,
+                  std::chrono::milliseconds duration = std::chrono::seconds(4));
 
 inline void showFailureSnackBar(QWidget* anchor, const QString& message)
 {
     showSnackBar(anchor, message, SnackBarKind::Failure);
 }
-inline void showSuccessSnackBar(QWidget* anchor, const QString& message)
+inline void showSuccessSnackBar(QWidget* anchor, const QString& message,
+                                std::chrono::milliseconds duration = std::chrono::seconds(4))
 {
-    showSnackBar(anchor, message, SnackBarKind::Success);
+    showSnackBar(anchor, message, SnackBarKind::Success, duration);
 }
 inline void showValidationSnackBar(QWidget* anchor, const QString& message)
 {

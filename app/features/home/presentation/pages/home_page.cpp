@@ -277,7 +277,7 @@ void HomePage::renameProject(const ProjectEntity& project)
 
 void HomePage::updateColumns()
 {
-    m_grid->setColumnCount(projectGridColumns(window()->width()));
+    m_grid->setColumnCount(core::cardGridColumns(window()->width()));
 }
 
 void HomePage::resizeEvent(QResizeEvent* event)

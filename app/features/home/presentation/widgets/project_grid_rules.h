@@ -1,6 +1,7 @@
 // How the home page picks and lays out the visible projects.
 #pragma once
 
+#include "core/widgets/card_grid_rules.h"
 #include "features/home/domain/entities/project_entity.h"
 
 #include <QList>
@@ -8,13 +9,9 @@
 
 namespace kv::home {
 
-enum class SortOrder { AToZ, ZToA };
+using core::SortOrder;
 
-// The window's width divided by 300, rounded down, held between 1 and 4.
-int projectGridColumns(int windowWidth);
-
-// The projects whose lower-cased name contains the lower-cased search text, sorted by
-// lower-cased name in code-unit order. Lower-casing follows the Unicode rules.
+// The projects whose name matches the search text, in `order` (core::filteredByName).
 QList<ProjectEntity> visibleProjects(const QList<ProjectEntity>& projects, const QString& searchText, SortOrder order);
 
 // "Last updated on " and the update time in its text form.
