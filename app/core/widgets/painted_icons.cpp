@@ -124,10 +124,9 @@ void draw(QPainter& p, Glyph glyph)
         p.drawPolyline(QPolygonF({QPointF(7, 14), QPointF(12, 9), QPointF(17, 14)}));
         break;
     case Glyph::Unpublish:
-        p.drawLine(QPointF(5, 4.5), QPointF(19, 4.5));
-        p.drawLine(QPointF(12, 20), QPointF(12, 9));
-        p.drawPolyline(QPolygonF({QPointF(7, 14), QPointF(12, 9), QPointF(17, 14)}));
-        p.drawLine(QPointF(4, 20), QPointF(20, 8));
+        p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
+        p.drawLine(QPointF(12, 4), QPointF(12, 15));
+        p.drawPolyline(QPolygonF({QPointF(7, 10), QPointF(12, 15), QPointF(17, 10)}));
         break;
     case Glyph::Error:
         p.drawEllipse(QRectF(4, 4, 16, 16));

@@ -178,9 +178,11 @@ QWidget* PortfolioDashboardPage::buildToolRow(QWidget* parent)
     auto* create = new QPushButton(core::paintedIcon(core::Glyph::Add, QColor(Qt::white)), QStringLiteral("New Portfolio"), tools);
     create->setObjectName(QStringLiteral("newPortfolioButton"));
     create->setCursor(Qt::PointingHandCursor);
+    // The search takes the row up to its 420; what is left stays empty after the buttons.
     row->addWidget(m_search, 1);
     row->addWidget(m_sort);
     row->addWidget(create);
+    row->addStretch();
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_query = text;

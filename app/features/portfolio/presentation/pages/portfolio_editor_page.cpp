@@ -195,7 +195,7 @@ QWidget* PortfolioEditorPage::buildSidebar()
     for (const EditorSectionInfo& info : editorSections()) {
         auto* item = new QToolButton(sidebar);
         item->setObjectName(QStringLiteral("sectionItem"));
-        item->setText(info.label);
+        item->setText(QString(info.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         item->setCheckable(true);
         item->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         item->setIconSize(QSize(18, 18));

@@ -53,12 +53,16 @@ BasicInfoForm::BasicInfoForm(QWidget* parent)
     QVBoxLayout* basics = nullptr;
     column->addWidget(box(QStringLiteral("Basic Information"), this, &basics));
     m_name = new core::LabeledField(QStringLiteral("Portfolio Name"), QStringLiteral("Enter your portfolio name"),
-                                    QStringLiteral("document-edit"), Kind::Text, this);
+                                    QStringLiteral("document-edit-symbolic"), Kind::Text, this);
     m_name->setObjectName(QStringLiteral("portfolioNameField"));
     basics->addWidget(m_name);
     auto* descriptionBlock = new QVBoxLayout();
     descriptionBlock->setSpacing(6);
-    descriptionBlock->addWidget(styledLabel(QStringLiteral("Description"), 13, QFont::Medium, core::AppColors::secondaryText, this));
+    // Labelled like the one-line fields above it.
+    auto* descriptionLabel = new QLabel(QStringLiteral("Description"), this);
+    descriptionLabel->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 14px; font-weight: 500;").arg(core::AppColors::primaryText.name()));
+    descriptionBlock->addWidget(descriptionLabel);
     m_description = new QPlainTextEdit(this);
     m_description->setObjectName(QStringLiteral("portfolioDescriptionField"));
     m_description->setPlaceholderText(QStringLiteral("Describe your portfolio"));
@@ -87,9 +91,9 @@ BasicInfoForm::BasicInfoForm(QWidget* parent)
     QVBoxLayout* contact = nullptr;
     column->addWidget(box(QStringLiteral("Contact Information"), this, &contact));
     m_email = new core::LabeledField(QStringLiteral("Email"), QStringLiteral("studio@example.com"),
-                                     QStringLiteral("mail-message"), Kind::Email, this);
+                                     QStringLiteral("mail-unread-symbolic"), Kind::Email, this);
     m_email->setObjectName(QStringLiteral("portfolioEmailField"));
-    m_phone = new core::LabeledField(QStringLiteral("Phone"), QStringLiteral("+1234567890"), QStringLiteral("call-start"),
+    m_phone = new core::LabeledField(QStringLiteral("Phone"), QStringLiteral("+1234567890"), QStringLiteral("phone-symbolic"),
                                      Kind::Phone, this);
     m_phone->setObjectName(QStringLiteral("portfolioPhoneField"));
     auto* pair = new QHBoxLayout();
@@ -98,7 +102,7 @@ BasicInfoForm::BasicInfoForm(QWidget* parent)
     pair->addWidget(m_phone, 1);
     contact->addLayout(pair);
     m_website = new core::LabeledField(QStringLiteral("Website"), QStringLiteral("https://www.example.com"),
-                                       QStringLiteral("applications-internet"), Kind::Url, this);
+                                       QStringLiteral("web-browser-symbolic"), Kind::Url, this);
     m_website->setObjectName(QStringLiteral("portfolioWebsiteField"));
     contact->addWidget(m_website);
 }
