@@ -213,6 +213,14 @@ TEST_F(PortfolioDashboardTest, TheMenuOffersItsEntriesByStatus)
         EXPECT_TRUE(menu->actions().last()->property("destructive").toBool());
         delete menu;
     }
+    // Edit opens the editor with the card's portfolio.
+    page->grid()->makeMenu(1)->actions().first()->trigger();
+    EXPECT_EQ(core::AppRouter::location(), QStringLiteral("/portfolio/editor"));
+    auto* editor = qobject_cast<PortfolioEditorPage*>(core::AppRouter::router().currentPage());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->title(), QStringLiteral("Edit Portfolio"));
+    ASSERT_TRUE(editor->currentPortfolio().has_value());
+    EXPECT_EQ(editor->currentPortfolio()->name, QStringLiteral("b published"));
 }
 
 TEST_F(PortfolioDashboardTest, ShareCopiesThePublicLinkWithATwoSecondNotice)

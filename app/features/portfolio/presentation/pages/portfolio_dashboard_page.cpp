@@ -291,7 +291,8 @@ void PortfolioDashboardPage::render(const PortfolioManagementState& state)
 
 void PortfolioDashboardPage::react(const PortfolioManagementState& state)
 {
-    if (const auto* failed = std::get_if<PortfolioOperationFailed>(&state))
+    const auto* failed = std::get_if<PortfolioOperationFailed>(&state);
+    if (failed && isVisible())
         core::showFailureSnackBar(this, failed->message);
 }
 

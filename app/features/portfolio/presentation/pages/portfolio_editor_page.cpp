@@ -276,7 +276,7 @@ void PortfolioEditorPage::arrangeBody()
     m_main->show();
 }
 
-SectionInputs PortfolioEditorPage::sectionInputs() const
+SectionInputs PortfolioEditorPage::sectionInputs()
 {
     const QString portfolioId = m_routePortfolio ? m_routePortfolio->id : QString();
     SectionInputs inputs{.portfolioId = portfolioId,
@@ -288,8 +288,7 @@ SectionInputs PortfolioEditorPage::sectionInputs() const
                          .theme = m_theme.value_or(defaultTheme(portfolioId, core::DateTime::now())),
                          .hasTheme = m_theme.has_value(),
                          .themeChanged = {}};
-    inputs.themeChanged = [page = QPointer<PortfolioEditorPage>(const_cast<PortfolioEditorPage*>(this))](
-                              const PortfolioTheme& theme) {
+    inputs.themeChanged = [page = QPointer<PortfolioEditorPage>(this)](const PortfolioTheme& theme) {
         if (!page)
             return;
         page->m_theme = theme;

@@ -39,7 +39,7 @@ public:
     const std::optional<PortfolioEntity>& currentPortfolio() const { return m_current; }
     // The theme the next save writes.
     PortfolioTheme themeToSave() const;
-    SectionInputs sectionInputs() const;
+    SectionInputs sectionInputs();
 
     BasicInfoForm* basicInfo() const { return m_basicInfo; }
     SectionHost* sectionHost() const { return m_sectionHost; }
