@@ -12,6 +12,8 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <map>
+
 namespace kv::portfolio {
 namespace {
 
@@ -27,6 +29,16 @@ core::NormalTextStyle descriptionStyle() { return core::getNormalTextStyle(12, Q
 core::NormalTextStyle countStyle() { return core::getNormalTextStyle(11, QFont::Normal, core::AppColors::secondaryText); }
 core::NormalTextStyle updatedStyle() { return core::getNormalTextStyle(11, QFont::Normal, core::AppColors::mutedText); }
 core::NormalTextStyle chipStyle() { return core::getNormalTextStyle(11, QFont::DemiBold); }
+
+// Icons are drawn once and reused by every card.
+const QIcon& mutedIcon(core::Glyph glyph, int size)
+{
+    static std::map<std::pair<core::Glyph, int>, QIcon> icons;
+    auto [it, added] = icons.try_emplace({glyph, size});
+    if (added)
+        it->second = core::paintedIcon(glyph, core::AppColors::mutedText, size);
+    return it->second;
+}
 
 int lineHeight(const core::NormalTextStyle& style)
 {
@@ -187,7 +199,7 @@ void PortfolioCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     int x = l.counts.left();
     for (const auto& c : counts) {
         const QRect icon(x, l.counts.center().y() - kCountIcon / 2, kCountIcon, kCountIcon);
-        core::paintedIcon(c.glyph, core::AppColors::mutedText, kCountIcon).paint(painter, icon);
+        mutedIcon(c.glyph, kCountIcon).paint(painter, icon);
         const QString text = QStringLiteral("%1 %2").arg(c.count).arg(QLatin1String(c.word));
         const int textWidth = countMetrics.horizontalAdvance(text);
         painter->setPen(countStyle().color);
@@ -224,8 +236,7 @@ void PortfolioCardDelegate::paintCover(QPainter* painter, const QRect& cover, co
         const int icon = std::min(36, std::max(0, cover.height() - textHeight - 12));
         const int top = cover.center().y() - (icon + 6 + textHeight) / 2;
         if (icon > 0)
-            core::paintedIcon(core::Glyph::Work, core::AppColors::mutedText, icon)
-                .paint(painter, QRect(cover.center().x() - icon / 2, top, icon, icon));
+            mutedIcon(core::Glyph::Work, 36).paint(painter, QRect(cover.center().x() - icon / 2, top, icon, icon));
         painter->setFont(font);
         painter->setPen(core::AppColors::mutedText);
         painter->drawText(QRect(cover.left(), top + icon + 6, cover.width(), textHeight), Qt::AlignCenter,

@@ -79,8 +79,13 @@ PortfolioGridView::PortfolioGridView(QWidget* parent)
                     makeMenu(index.row())->popup(at);
             });
     connect(m_model, &QAbstractItemModel::modelReset, this, &PortfolioGridView::updateGrid);
-    connect(&core::NetworkImageCache::instance(), &core::NetworkImageCache::imageReady, viewport(),
-            qOverload<>(&QWidget::update));
+    // A cover that arrived repaints only the cards that show it.
+    connect(&core::NetworkImageCache::instance(), &core::NetworkImageCache::imageReady, this, [this](const QString& url) {
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            if (m_model->portfolioAt(row).profileImageUrl == url)
+                viewport()->update(visualRect(m_model->index(row)));
+        }
+    });
 }
 
 void PortfolioGridView::setColumnCount(int columns)
