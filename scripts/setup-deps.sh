@@ -7,7 +7,7 @@ PACKAGES=(
   qcoro-qt6-dev
   libvips-dev libsodium-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libmicrohttpd-dev
   libgtest-dev googletest
-  fonts-roboto-unhinted adwaita-icon-theme
+  fonts-roboto-unhinted fonts-urw-base35 adwaita-icon-theme
   xvfb xauth
 )
 missing=()

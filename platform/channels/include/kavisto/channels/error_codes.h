@@ -39,6 +39,9 @@ inline constexpr QLatin1StringView objectNotFound{"object-not-found"};
 inline constexpr QLatin1StringView unauthorized{"unauthorized"};
 inline constexpr QLatin1StringView canceled{"canceled"};
 inline constexpr QLatin1StringView quotaExceeded{"quota-exceeded"};
+// Named by the album image uploads, which tell the user each storage code in words.
+inline constexpr QLatin1StringView forbidden{"forbidden"};
+inline constexpr QLatin1StringView unauthenticated{"unauthenticated"};
 
 // The key-value store.
 inline constexpr QLatin1StringView storeError{"store-error"};

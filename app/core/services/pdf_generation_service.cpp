@@ -1,0 +1,395 @@
+#include "core/services/pdf_generation_service.h"
+
+#include "core/cloud/storage.h"
+#include "core/errors/app_exception.h"
+#include "core/errors/error_text.h"
+#include "core/images/image_decoding.h"
+#include "core/images/jpeg_encoding.h"
+#include "core/services/image_upload_service.h"
+#include "core/utils/date_time.h"
+#include "core/utils/unique_stamp.h"
+#include "core/utils/worker_task.h"
+
+#include <QBuffer>
+#include <QCoroFuture>
+#include <QCoroNetworkReply>
+#include <QCoroTimer>
+#include <QDebug>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLinearGradient>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <memory>
+
+namespace kv::core {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kDownloadLimit = 30s;
+constexpr auto kBatchPause = 100ms;
+constexpr qsizetype kBatchSize = 2;
+// A pause follows every second batch, counted from the first.
+constexpr qsizetype kPauseEvery = 4;
+constexpr double kCoverTextMargin = 32;
+
+const QString kFontFamily = QStringLiteral("Helvetica");
+
+QFont pdfFont(double size, bool bold = false)
+{
+    QFont font(kFontFamily);
+    font.setPointSizeF(size);
+    font.setBold(bold);
+    return font;
+}
+
+// ---- downloads ----
+
+// Only our own storage's download URLs are fetched: nothing leaves this machine.
+bool isStorageDownloadUrl(const QString& address)
+{
+    try {
+        cloud::Storage::instance().refFromURL(address);
+        return true;
+    } catch (const cloud::StorageException&) {
+        return false;
+    }
+}
+
+QCoro::Task<QByteArray> downloadImage(QString address)
+{
+    std::exception_ptr failure;
+    try {
+        const QUrl url(address);
+        if (!isStorageDownloadUrl(address))
+            throw AppException(QStringLiteral("Not a download URL of our storage: ") + url.toDisplayString(QUrl::RemoveQuery));
+        QNetworkAccessManager client;
+        // Loopback only: never through a proxy.
+        client.setProxy(QNetworkProxy::NoProxy);
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(client.get(request));
+        QNetworkReply* watched = reply.get();
+        QObject::connect(watched, &QNetworkReply::downloadProgress, watched, [watched](qint64 received, qint64 total) {
+            if (received > PdfGenerationService::kMaxDownloadBytes || total > PdfGenerationService::kMaxDownloadBytes)
+                watched->abort();
+        });
+        co_await qCoro(watched).waitForFinished();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 200)
+            throw AppException(QStringLiteral("Failed to download image: HTTP ") + QString::number(status));
+        QByteArray bytes = reply->readAll();
+        if (bytes.size() > PdfGenerationService::kMaxDownloadBytes)
+            throw AppException(QStringLiteral("Image larger than 50 MiB"));
+        co_return bytes;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    throw AppException(QStringLiteral("Failed to download image: ") + errorText(failure));
+}
+
+// The page's image record; a page that fails becomes an error record, never a thrown error.
+QCoro::Task<PdfPageImage> processPage(AlbumPdfPage page, QString workFolder)
+{
+    try {
+        const QByteArray bytes = co_await withTimeout<QByteArray>([url = page.imageUrl] { return downloadImage(url); },
+                                                                  kDownloadLimit, QStringLiteral("Image download timeout"));
+        co_return co_await runOnWorker([bytes, workFolder] { return PdfGenerationService::processImage(bytes, workFolder); });
+    } catch (...) {
+        PdfPageImage failed;
+        failed.error = errorText(std::current_exception());
+        qWarning().noquote() << "⚠️ Page " + page.id + " becomes an error page: " + failed.error;
+        co_return failed;
+    }
+}
+
+QCoro::Task<void> pauseFor(std::chrono::milliseconds wait, Sleep pause)
+{
+    if (pause)
+        co_await pause(wait);
+    else
+        co_await QCoro::sleepFor(wait);
+}
+
+QCoro::Task<QHash<QString, PdfPageImage>> downloadAndProcessImages(QList<AlbumPdfPage> pages, QString workFolder,
+                                                                   Sleep pause)
+{
+    QHash<QString, PdfPageImage> images;
+    for (qsizetype first = 0; first < pages.size(); first += kBatchSize) {
+        // Both pages of a batch load at once.
+        QCoro::Task<PdfPageImage> one = processPage(pages[first], workFolder);
+        std::optional<QCoro::Task<PdfPageImage>> two;
+        if (first + 1 < pages.size())
+            two.emplace(processPage(pages[first + 1], workFolder));
+        images.insert(pages[first].id, co_await std::move(one));
+        if (two)
+            images.insert(pages[first + 1].id, co_await std::move(*two));
+        qDebug().noquote() << "📄 Processed " + QString::number(std::min(first + kBatchSize, pages.size())) + "/"
+                                  + QString::number(pages.size()) + " album pages";
+        if (first % kPauseEvery == 0)
+            co_await pauseFor(kBatchPause, pause);
+    }
+    co_return images;
+}
+
+// ---- drawing ----
+
+struct TextLine {
+    QString text;
+    QFont font;
+    QColor colour;
+    // The space above it.
+    double gapBefore = 0;
+};
+
+// Lines centred as one column in `area`, each wrapped at the area's width less the margin.
+void drawColumn(QPainter& painter, const QRectF& area, const QList<TextLine>& lines)
+{
+    const double width = area.width() - 2 * kCoverTextMargin;
+    QList<QRectF> boxes;
+    double height = 0;
+    for (const TextLine& line : lines) {
+        const QFontMetricsF metrics(line.font, painter.device());
+        const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, line.text);
+        boxes.append(box);
+        height += line.gapBefore + box.height();
+    }
+    double y = area.top() + (area.height() - height) / 2;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        y += lines[i].gapBefore;
+        painter.setFont(lines[i].font);
+        painter.setPen(lines[i].colour);
+        painter.drawText(QRectF(area.left() + kCoverTextMargin, y, width, boxes[i].height()),
+                         Qt::AlignHCenter | Qt::TextWordWrap, lines[i].text);
+        y += boxes[i].height();
+    }
+}
+
+void drawCover(QPainter& painter, const AlbumPdfContent& album, const QDateTime& generatedAt)
+{
+    const QRectF page(0, 0, PdfGenerationService::kPageWidth, PdfGenerationService::kCoverHeight);
+    QLinearGradient gradient(page.topLeft(), page.bottomRight());
+    gradient.setColorAt(0, QColor(0x0D, 0x47, 0xA1));
+    gradient.setColorAt(1, QColor(0x19, 0x76, 0xD2));
+    painter.fillRect(page, gradient);
+    const QColor white(Qt::white);
+    QList<TextLine> lines{{album.name, pdfFont(24, true), white, 0}};
+    double nextGap = 16;
+    if (album.description && !album.description->isEmpty()) {
+        lines.append({*album.description, pdfFont(14), white, nextGap});
+        nextGap = 0;
+    }
+    lines.append({QStringLiteral("Digital Album - %1 Pages").arg(album.pages.size()), pdfFont(16), white, nextGap + 24});
+    lines.append({QStringLiteral("Generated on ") + PdfGenerationService::formatDate(generatedAt), pdfFont(10), white, 16});
+    drawColumn(painter, page, lines);
+}
+
+void drawImagePage(QPainter& painter, const PdfPageImage& record, int pageNumber, const QSizeF& size)
+{
+    const QImage image = QImage::fromData(record.jpeg, "JPEG");
+    const QRectF page(QPointF(0, 0), size);
+    // Cover the page, centred; what overflows is cut off.
+    const double scale = std::max(size.width() / image.width(), size.height() / image.height());
+    const QSizeF drawn(image.width() * scale, image.height() * scale);
+    painter.save();
+    painter.setClipRect(page);
+    painter.drawImage(QRectF(QPointF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2), drawn),
+                      image);
+    painter.restore();
+
+    const QFont badgeFont = pdfFont(10, true);
+    const QString number = QString::number(pageNumber);
+    const QFontMetricsF metrics(badgeFont, painter.device());
+    const QSizeF box(metrics.horizontalAdvance(number) + 16, metrics.height() + 8);
+    const QRectF badge(QPointF(size.width() - 8 - box.width(), size.height() - 8 - box.height()), box);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x42, 0x42, 0x42));
+    painter.drawRoundedRect(badge, 4, 4);
+    painter.setFont(badgeFont);
+    painter.setPen(Qt::white);
+    painter.drawText(badge, Qt::AlignCenter, number);
+}
+
+void drawErrorPage(QPainter& painter, int pageNumber)
+{
+    const QRectF page(0, 0, PdfGenerationService::kPageWidth, PdfGenerationService::kErrorPageHeight);
+    painter.fillRect(page, QColor(0xF5, 0xF5, 0xF5));
+    drawColumn(painter, page,
+               {{QStringLiteral("Page %1 - Image Error").arg(pageNumber), pdfFont(16, true), QColor(0xE5, 0x39, 0x35), 0},
+                {QStringLiteral("Failed to load image"), pdfFont(12), QColor(0x75, 0x75, 0x75), 8}});
+}
+
+QPageSize pointPageSize(double width, double height)
+{
+    return QPageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch);
+}
+
+// ---- upload ----
+
+QCoro::Task<QString> uploadPdf(QString localPath, QString albumId, QString projectId)
+{
+    std::exception_ptr failure;
+    try {
+        const cloud::StorageReference target = cloud::Storage::instance().ref(
+            ImageUploadService::albumFolder(projectId, albumId) + QStringLiteral("album_%1.pdf").arg(nextUniqueMillis()));
+        cloud::SettableMetadata metadata;
+        metadata.contentType = QStringLiteral("application/pdf");
+        metadata.customMetadata = {{QStringLiteral("uploadedAt"), DateTime::now().toIsoString()},
+                                   {QStringLiteral("type"), QStringLiteral("album_pdf")},
+                                   {QStringLiteral("albumId"), albumId}};
+        const cloud::TaskSnapshot done = co_await target.putFile(localPath, metadata).result();
+        if (done.state != cloud::TaskState::success)
+            throw AppException(QStringLiteral("PDF upload failed with state: ") + cloud::taskStateName(done.state));
+        co_return co_await target.getDownloadURL();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    throw AppException(QStringLiteral("Failed to upload PDF: ") + errorText(failure));
+}
+
+QCoro::Task<QString> generate(AlbumPdfContent album, QString projectId, Sleep pause)
+{
+    if (album.pages.isEmpty())
+        throw AppException(QStringLiteral("Album must have at least one page to generate PDF"));
+    // Everything this run writes locally lies here and goes with it, on every path.
+    QTemporaryDir runFolder(QDir::tempPath() + QStringLiteral("/kavisto-album-pdf-XXXXXX"));
+    if (!runFolder.isValid())
+        throw AppException(QStringLiteral("Cannot make a temporary folder: ") + runFolder.errorString());
+    const QHash<QString, PdfPageImage> images = co_await downloadAndProcessImages(album.pages, runFolder.path(), pause);
+    QByteArray pdf;
+    try {
+        const QDateTime now = QDateTime::currentDateTime();
+        pdf = co_await runOnWorker([album, images, now] { return PdfGenerationService::buildPdf(album, images, now); });
+    } catch (...) {
+        throw AppException(QStringLiteral("Isolate PDF generation failed: ") + errorText(std::current_exception()));
+    }
+    const QString localPath =
+        runFolder.filePath(QStringLiteral("album_%1_%2.pdf").arg(album.albumId).arg(nextUniqueMillis()));
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
+        throw AppException(QStringLiteral("Cannot write the PDF: ") + file.errorString());
+    const QString url = co_await uploadPdf(localPath, album.albumId, projectId);
+    if (!runFolder.remove())
+        qWarning().noquote() << "⚠️ Could not delete the temporary PDF folder " + runFolder.path();
+    co_return url;
+}
+
+} // namespace
+
+QCoro::Task<QString> PdfGenerationService::generateAlbumPdf(AlbumPdfContent album, QString projectId, Sleep pause)
+{
+    std::exception_ptr failure;
+    try {
+        co_return co_await generate(std::move(album), std::move(projectId), std::move(pause));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    throw AppException(QStringLiteral("Failed to generate PDF: ") + errorText(failure));
+}
+
+PdfPageImage PdfGenerationService::processImage(const QByteArray& bytes, const QString& workFolder)
+{
+    try {
+        // The decoders read files: the bytes go into the run's folder for the time of the decode.
+        QTemporaryFile file(workFolder + QStringLiteral("/page-XXXXXX"));
+        if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+            throw AppException(QStringLiteral("Cannot write the downloaded image: ") + file.errorString());
+        images::ImageHeader header;
+        try {
+            header = images::readImageHeader(file.fileName());
+        } catch (const images::UndecodableImage&) {
+            throw AppException(QStringLiteral("Failed to decode image"));
+        }
+        const QSize original = header.uprightSize();
+        const int w = original.width();
+        const int h = original.height();
+        QSize target = original;
+        if (w > h && w > kMaxImageSide)
+            target = QSize(kMaxImageSide, std::max(1, int(std::lround(double(h) * kMaxImageSide / w))));
+        else if (h >= w && h > kMaxImageSide)
+            target = QSize(std::max(1, int(std::lround(double(w) * kMaxImageSide / h))), kMaxImageSide);
+        const vips::VImage image = images::decodeUpright(header, target, VIPS_KERNEL_LINEAR);
+        PdfPageImage record;
+        record.jpeg = images::encodeJpeg(image, kImageQuality);
+        record.width = image.width();
+        record.height = image.height();
+        record.originalWidth = w;
+        record.originalHeight = h;
+        return record;
+    } catch (...) {
+        throw AppException(QStringLiteral("Failed to process image: ") + errorText(std::current_exception()));
+    }
+}
+
+QByteArray PdfGenerationService::buildPdf(const AlbumPdfContent& album, const QHash<QString, PdfPageImage>& images,
+                                          const QDateTime& generatedAt)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_4);
+        // One unit is one point.
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        writer.setPageSize(pointPageSize(kPageWidth, kCoverHeight));
+        QPainter painter(&writer);
+        if (!painter.isActive())
+            throw std::runtime_error("The PDF writer could not start");
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawCover(painter, album, generatedAt);
+
+        QList<AlbumPdfPage> sorted = album.pages;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const AlbumPdfPage& a, const AlbumPdfPage& b) { return a.order < b.order; });
+        for (qsizetype k = 0; k < sorted.size(); ++k) {
+            const auto found = images.constFind(sorted[k].id);
+            const int pageNumber = int(k) + 1;
+            if (found == images.constEnd() || !found->ok()) {
+                writer.setPageSize(pointPageSize(kPageWidth, kErrorPageHeight));
+                writer.newPage();
+                drawErrorPage(painter, pageNumber);
+                continue;
+            }
+            const QSizeF size(kPageWidth, imagePageHeight(found->width, found->height));
+            writer.setPageSize(pointPageSize(size.width(), size.height()));
+            writer.newPage();
+            drawImagePage(painter, *found, pageNumber, size);
+        }
+        painter.end();
+    }
+    return buffer.data();
+}
+
+QString PdfGenerationService::formatDate(const QDateTime& at)
+{
+    const QDate date = at.date();
+    const QTime time = at.time();
+    return QStringLiteral("%1/%2/%3 at %4:%5")
+        .arg(date.day())
+        .arg(date.month())
+        .arg(date.year())
+        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'));
+}
+
+double PdfGenerationService::imagePageHeight(int width, int height)
+{
+    return std::clamp(kPageWidth * height / width, kMinPageHeight, kMaxPageHeight);
+}
+
+} // namespace kv::core

@@ -1,0 +1,178 @@
+#include "album_fixture.h"
+
+#include "core/errors/app_exception.h"
+#include "core/services/pdf_generation_service.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace kv::test {
+namespace {
+
+using core::PdfGenerationService;
+using namespace std::chrono_literals;
+
+// The page sizes of a PDF, in page order.
+QList<QSizeF> pageSizes(const QByteArray& pdf)
+{
+    static const QRegularExpression mediaBox(QStringLiteral("/MediaBox \\[\\s*0 0 ([0-9.]+) ([0-9.]+)\\s*\\]"));
+    QList<QSizeF> sizes;
+    auto it = mediaBox.globalMatch(QString::fromLatin1(pdf));
+    while (it.hasNext()) {
+        const auto match = it.next();
+        sizes.append(QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()));
+    }
+    return sizes;
+}
+
+void expectNear(const QList<QSizeF>& sizes, const QList<QSizeF>& expected)
+{
+    ASSERT_EQ(sizes.size(), expected.size());
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        EXPECT_NEAR(sizes[i].width(), expected[i].width(), 1.0) << "page " << i;
+        EXPECT_NEAR(sizes[i].height(), expected[i].height(), 1.0) << "page " << i;
+    }
+}
+
+QStringList leftoverRunFolders()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("kavisto-album-pdf-*")}, QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+TEST(PdfImages, ShrinkToAThousandAndReencode)
+{
+    QTemporaryDir work;
+    struct Case {
+        QSize picture;
+        QSize encoded;
+        double pageHeight;
+    };
+    const Case cases[] = {
+        {{4000, 3000}, {1000, 750}, 631.4175},
+        {{1000, 3000}, {333, 1000}, 1200},
+        {{3000, 500}, {1000, 167}, 400},
+        {{1000, 1000}, {1000, 1000}, 841.89},
+        {{640, 480}, {640, 480}, 631.4175},
+    };
+    for (const Case& c : cases) {
+        const QByteArray source = pictureBytes(c.picture, "PNG");
+        const core::PdfPageImage image = PdfGenerationService::processImage(source, work.path());
+        EXPECT_EQ(QSize(image.width, image.height), c.encoded);
+        EXPECT_EQ(QSize(image.originalWidth, image.originalHeight), c.picture);
+        EXPECT_TRUE(image.jpeg.startsWith("\xFF\xD8"));
+        EXPECT_EQ(QImage::fromData(image.jpeg).size(), c.encoded);
+        EXPECT_NEAR(PdfGenerationService::imagePageHeight(image.width, image.height), c.pageHeight, 0.001);
+    }
+    try {
+        PdfGenerationService::processImage("not a picture", work.path());
+        FAIL() << "undecodable bytes were accepted";
+    } catch (const core::AppException& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Failed to process image: Exception: Failed to decode image"));
+    }
+    EXPECT_TRUE(QDir(work.path()).isEmpty());
+}
+
+TEST(PdfDates, CoverDateText)
+{
+    EXPECT_EQ(PdfGenerationService::formatDate(QDateTime(QDate(2025, 3, 7), QTime(9, 5))), QStringLiteral("7/3/2025 at 09:05"));
+    EXPECT_EQ(PdfGenerationService::formatDate(QDateTime(QDate(2024, 12, 31), QTime(23, 59))),
+              QStringLiteral("31/12/2024 at 23:59"));
+}
+
+TEST_F(AlbumTest, PdfHasTheCoverThenPagesBySortedPositionWithErrorPages)
+{
+    const QString albumId = QStringLiteral("pdf-album");
+    const QString folder = albumFolder(albumId);
+    const QString wide = stored(folder + QStringLiteral("pages/wide"), pictureBytes({4000, 3000}));
+    const QString tall = stored(folder + QStringLiteral("pages/tall"), pictureBytes({1000, 3000}));
+    const QString band = stored(folder + QStringLiteral("pages/band"), pictureBytes({3000, 500}, "PNG"));
+    const QString missing = stored(folder + QStringLiteral("pages/missing"), pictureBytes({10, 10}));
+    await(storage.refFromURL(missing).remove());
+
+    core::AlbumPdfContent album{.albumId = albumId, .name = QStringLiteral("Summer"),
+                                .description = QStringLiteral("Beach day"), .pages = {}};
+    album.pages = {{QStringLiteral("a"), wide, 3}, {QStringLiteral("b"), tall, 1}, {QStringLiteral("c"), band, 7},
+                   {QStringLiteral("d"), missing, 2}, {QStringLiteral("e"), QStringLiteral("http://example.test/x.jpg"), 9}};
+    const QString url = await(PdfGenerationService::generateAlbumPdf(album, projectId, pauses.sleep()));
+    const QByteArray pdf = await(fetchBytes(url));
+    EXPECT_TRUE(pdf.startsWith("%PDF-1.4"));
+    // Sorted: b(1) tall, d(2) 404, a(3) wide, c(7) band, e(9) refused address.
+    expectNear(pageSizes(pdf), {{841.89, 400}, {841.89, 1200}, {841.89, 300}, {841.89, 631.4175}, {841.89, 400},
+                                {841.89, 300}});
+    // Batches (a,b), (c,d), (e): pauses after the first and the third.
+    EXPECT_EQ(pauses.waits(), std::vector<std::chrono::milliseconds>({100ms, 100ms}));
+    EXPECT_TRUE(url.contains(QStringLiteral("album_")));
+    EXPECT_EQ(objectNames(folder).filter(QStringLiteral(".pdf")).size(), 1);
+    const cloud::FullMetadata metadata = await(storage.refFromURL(url).getMetadata());
+    EXPECT_EQ(metadata.contentType, QStringLiteral("application/pdf"));
+    EXPECT_EQ(metadata.customMetadata.value(QStringLiteral("type")), QStringLiteral("album_pdf"));
+    EXPECT_EQ(metadata.customMetadata.value(QStringLiteral("albumId")), albumId);
+    EXPECT_TRUE(leftoverRunFolders().isEmpty());
+}
+
+TEST_F(AlbumTest, PdfOfAnAlbumWithoutPagesFailsBeforeAnyDownload)
+{
+    try {
+        await(PdfGenerationService::generateAlbumPdf({.albumId = QStringLiteral("x"), .name = QStringLiteral("n"),
+                                                      .description = std::nullopt, .pages = {}},
+                                                     projectId, pauses.sleep()));
+        FAIL() << "an album without pages made a PDF";
+    } catch (const core::AppException& error) {
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("Failed to generate PDF: Exception: Album must have at least one page to generate PDF"));
+    }
+    EXPECT_TRUE(pauses.waits().empty());
+}
+
+TEST_F(AlbumTest, GenerationStoresReadyOrRestoresTheStatusItRead)
+{
+    using namespace kv::digital_album;
+    const QString id = createAlbum().id;
+    const QString picture = stored(albumFolder(id) + QStringLiteral("pages/p"), pictureBytes({300, 200}));
+    for (int i = 1; i <= 6; ++i)
+        addPage(id, picture, i);
+    const auto ready = await(store.generateAlbumPdf(id));
+    ASSERT_TRUE(ready.isValue()) << ready.failure()->message().toStdString();
+    EXPECT_EQ(ready.value().status, AlbumStatus::ready);
+    ASSERT_TRUE(ready.value().pdfUrl.has_value());
+    EXPECT_EQ(arrayIds(id).size(), 6);
+    EXPECT_EQ(await(store.getAlbum(id)).value().pdfUrl, ready.value().pdfUrl);
+    EXPECT_FALSE(store.isGenerationRunning(id));
+
+    // A share made while a generation runs keeps its PIN; the generation ends ready.
+    auto generating = store.generateAlbumPdf(id);
+    EXPECT_TRUE(store.isGenerationRunning(id));
+    const auto share = await(store.createAlbumShare(id));
+    const auto again = await(std::move(generating));
+    ASSERT_TRUE(again.isValue());
+    const DigitalAlbumModel stored = await(store.getAlbum(id)).value();
+    EXPECT_EQ(stored.sharePin, share.value().sharePin);
+    EXPECT_EQ(stored.status, AlbumStatus::ready);
+    EXPECT_EQ(objectNames(albumFolder(id)).filter(QStringLiteral(".pdf")).size(), 2);
+
+    // A failed generation of a shared album leaves it shared, with its last PDF.
+    const auto shareAgain = await(store.createAlbumShare(id));
+    ASSERT_TRUE(shareAgain.isValue());
+    for (const auto& page : stored.pageList())
+        await(store.removePageFromAlbum(id, page.id));
+    const auto failed = await(store.generateAlbumPdf(id));
+    ASSERT_TRUE(failed.isFailure());
+    EXPECT_EQ(failed.failure()->message(),
+              QStringLiteral("Failed to generate PDF: Exception: Failed to generate PDF: Exception: Album must have at "
+                             "least one page to generate PDF"));
+    const DigitalAlbumModel after = await(store.getAlbum(id)).value();
+    EXPECT_EQ(after.status, AlbumStatus::shared);
+    EXPECT_EQ(after.pdfUrl, again.value().pdfUrl);
+
+    // One that was stored as generating (a run that never ended) falls back to draft.
+    await(firestore.collection(QStringLiteral("digital_albums")).doc(id).update(
+        cloud::makeFields({{QStringLiteral("status"), Value(QStringLiteral("generating"))}})));
+    EXPECT_TRUE(await(store.generateAlbumPdf(id)).isFailure());
+    EXPECT_EQ(await(store.getAlbum(id)).value().status, AlbumStatus::draft);
+    EXPECT_EQ(await(store.generateAlbumPdf(QStringLiteral("none"))).failure()->message(), QStringLiteral("Album not found"));
+}
+
+} // namespace
+} // namespace kv::test
