@@ -5,6 +5,9 @@
 #include "features/authentication/data/datasources/authentication_remote_datasource.h"
 #include "features/authentication/data/repositories/authentication_repo_impl.h"
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
+#include "features/digital_album/data/datasources/digital_album_remote_datasource.h"
+#include "features/digital_album/data/repositories/digital_album_repository_impl.h"
+#include "features/digital_album/presentation/bloc/digital_album_bloc.h"
 #include "features/home/data/datasources/home_remote_datasource.h"
 #include "features/home/data/repositories/home_repository_impl.h"
 #include "features/home/presentation/bloc/project_bloc.h"
@@ -31,6 +34,14 @@ using kv::core::sl;
 
 namespace {
 
+// An album use case holds the registry's album repository.
+template <class UseCase>
+void registerAlbumUseCase()
+{
+    sl.registerLazySingleton<UseCase>(
+        [] { return std::make_shared<UseCase>(sl.getShared<digital_album::DigitalAlbumRepository>()); });
+}
+
 // A portfolio use case holds the registry's portfolio repository.
 template <class UseCase>
 void registerPortfolioUseCase()
@@ -49,6 +60,8 @@ void init()
         [] { return std::make_shared<photo_selection::PhotoSelectionRemoteDatasource>(); });
     sl.registerLazySingleton<auth::AuthenticationRemoteDatasource>(
         [] { return std::make_shared<auth::AuthenticationRemoteDatasource>(cloud::Firestore::instance()); });
+    sl.registerLazySingleton<digital_album::DigitalAlbumRemoteDatasource>(
+        [] { return std::make_shared<digital_album::DigitalAlbumRemoteDatasource>(); });
     sl.registerLazySingleton<portfolio::PortfolioRemoteDataSource>(
         [] { return std::make_shared<portfolio::PortfolioRemoteDataSourceImpl>(cloud::Firestore::instance()); });
     sl.registerLazySingleton<home::HomeRepository>(
@@ -59,6 +72,10 @@ void init()
     sl.registerLazySingleton<photo_selection::PhotoSelectionRepo>([] {
         return std::make_shared<photo_selection::PhotoSelectionRepoImpl>(
             sl.getShared<photo_selection::PhotoSelectionRemoteDatasource>());
+    });
+    sl.registerLazySingleton<digital_album::DigitalAlbumRepository>([] {
+        return std::make_shared<digital_album::DigitalAlbumRepositoryImpl>(
+            sl.getShared<digital_album::DigitalAlbumRemoteDatasource>());
     });
     sl.registerLazySingleton<portfolio::PortfolioRepository>([] {
         return std::make_shared<portfolio::PortfolioRepositoryImpl>(sl.getShared<portfolio::PortfolioRemoteDataSource>());
@@ -101,6 +118,12 @@ void init()
         [] { return std::make_shared<auth::ForgotPasswordUsecase>(sl.getShared<auth::AuthenticationRepo>()); });
     sl.registerLazySingleton<auth::GetUserUsercase>(
         [] { return std::make_shared<auth::GetUserUsercase>(sl.getShared<auth::AuthenticationRepo>()); });
+    registerAlbumUseCase<digital_album::CreateDigitalAlbumUsecase>();
+    sl.registerLazySingleton<digital_album::GetDigitalAlbumUsecase>(
+        [] { return std::make_shared<digital_album::GetDigitalAlbumUsecase>(); });
+    registerAlbumUseCase<digital_album::AddPageToAlbumUsecase>();
+    registerAlbumUseCase<digital_album::GenerateDigitalAlbumUsecase>();
+    registerAlbumUseCase<digital_album::ShareDigitalAlbumUsecase>();
     registerPortfolioUseCase<portfolio::CreatePortfolioUseCase>();
     registerPortfolioUseCase<portfolio::UpdatePortfolioUseCase>();
     registerPortfolioUseCase<portfolio::GetPortfoliosUseCase>();
@@ -137,6 +160,17 @@ void init()
         auto deleteRemote = sl.getShared<photo_selection::DeleteRemoteFilesUsecase>();
         return std::make_shared<photo_selection::PhotoSelectionBloc>(std::move(createRaw), std::move(deleteRaw),
             std::move(getProject), std::move(upload), std::move(createRemote), std::move(deleteRemote));
+    });
+    sl.registerLazySingleton<digital_album::DigitalAlbumBloc>([] {
+        auto repository = sl.getShared<digital_album::DigitalAlbumRepository>();
+        auto create = sl.getShared<digital_album::CreateDigitalAlbumUsecase>();
+        auto get = sl.getShared<digital_album::GetDigitalAlbumUsecase>();
+        auto addPage = sl.getShared<digital_album::AddPageToAlbumUsecase>();
+        auto generate = sl.getShared<digital_album::GenerateDigitalAlbumUsecase>();
+        auto share = sl.getShared<digital_album::ShareDigitalAlbumUsecase>();
+        return std::make_shared<digital_album::DigitalAlbumBloc>(std::move(repository), std::move(create), std::move(get),
+                                                                 std::move(addPage), std::move(generate),
+                                                                 std::move(share));
     });
     sl.registerLazySingleton<skeleton::ProjectDetailBloc>([] {
         auto getProjects = sl.getShared<home::GetProjectsUseCase>();
