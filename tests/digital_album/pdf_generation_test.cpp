@@ -98,6 +98,9 @@ TEST_F(AlbumTest, PdfHasTheCoverThenPagesBySortedPositionWithErrorPages)
     const QString url = await(PdfGenerationService::generateAlbumPdf(album, projectId, pauses.sleep()));
     const QByteArray pdf = await(fetchBytes(url));
     EXPECT_TRUE(pdf.startsWith("%PDF-1.4"));
+    // "Helvetica" resolves to its metric twin, embedded in regular and bold.
+    EXPECT_TRUE(pdf.contains("NimbusSans-Regular"));
+    EXPECT_TRUE(pdf.contains("NimbusSans-Bold"));
     // Sorted: b(1) tall, d(2) 404, a(3) wide, c(7) band, e(9) refused address.
     expectNear(pageSizes(pdf), {{841.89, 400}, {841.89, 1200}, {841.89, 300}, {841.89, 631.4175}, {841.89, 400},
                                 {841.89, 300}});
