@@ -17,10 +17,11 @@ inline double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The longest gap between ticks of a 1 ms timer: how long the UI thread was blocked.
+// The longest gap between ticks of a timer (1 ms unless given): how long the UI thread was
+// blocked, plus at most one beat.
 class StallMeter {
 public:
-    StallMeter()
+    explicit StallMeter(int beatMs = 1) : m_beatMs(beatMs)
     {
         m_clock.start();
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
@@ -33,7 +34,7 @@ public:
     {
         m_worst = 0;
         m_last = m_clock.nsecsElapsed();
-        m_timer.start(1);
+        m_timer.start(m_beatMs);
     }
     double stopMs()
     {
@@ -42,6 +43,7 @@ public:
     }
 
 private:
+    int m_beatMs;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Album benchmark: the PDF of a 50-page album made from the desktop wallpapers, beside
+# vipsthumbnail shrinking the same files two at a time, and the listing of 20 albums of 50 pages.
+# Installs its inputs when missing, builds bench_albums and prints one summary line per case.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+cd "$root"
+needed=(plasma-workspace-wallpapers mate-backgrounds libvips-tools)
+missing=()
+for p in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+./scripts/build.sh --target bench_albums >/dev/null
+
+mapfile -t all < <(find /usr/share/wallpapers /usr/share/backgrounds/mate -iname '*.jpg' -size +200k | sort)
+[ ${#all[@]} -gt 0 ] || { echo "no wallpaper JPEGs found" >&2; exit 1; }
+files=()
+while [ ${#files[@]} -lt 50 ]; do files+=("${all[@]}"); done
+files=("${files[@]:0:50}")
+
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+start=$(date +%s%N)
+i=0
+for f in "${files[@]}"; do i=$((i + 1)); printf '%s\0%s\0' "$f" "$out/$i.jpg[Q=70]"; done |
+  xargs -0 -n 2 -P 2 sh -c 'vipsthumbnail --size 1000x1000 -o "$1" "$0"'
+reference_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+
+QT_QPA_PLATFORM=offscreen build/bin/bench_albums "$reference_ms" "${files[@]}"
