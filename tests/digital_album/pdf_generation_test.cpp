@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/services/pdf_generation_service.h"
+#include "pdf_reading.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,25 +15,13 @@ namespace {
 using core::PdfGenerationService;
 using namespace std::chrono_literals;
 
-// The page sizes of a PDF, in page order.
-QList<QSizeF> pageSizes(const QByteArray& pdf)
+void expectSizes(const QList<PdfPage>& pages, const QList<QSizeF>& expected)
 {
-    static const QRegularExpression mediaBox(QStringLiteral("/MediaBox \\[\\s*0 0 ([0-9.]+) ([0-9.]+)\\s*\\]"));
-    QList<QSizeF> sizes;
-    auto it = mediaBox.globalMatch(QString::fromLatin1(pdf));
-    while (it.hasNext()) {
-        const auto match = it.next();
-        sizes.append(QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()));
-    }
-    return sizes;
-}
-
-void expectNear(const QList<QSizeF>& sizes, const QList<QSizeF>& expected)
-{
-    ASSERT_EQ(sizes.size(), expected.size());
-    for (qsizetype i = 0; i < sizes.size(); ++i) {
-        EXPECT_NEAR(sizes[i].width(), expected[i].width(), 1.0) << "page " << i;
-        EXPECT_NEAR(sizes[i].height(), expected[i].height(), 1.0) << "page " << i;
+    ASSERT_EQ(pages.size(), expected.size());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        // QPdfWriter writes whole points.
+        EXPECT_NEAR(pages[i].size.width(), expected[i].width(), 1.0) << "page " << i;
+        EXPECT_NEAR(pages[i].size.height(), expected[i].height(), 1.0) << "page " << i;
     }
 }
 
@@ -81,6 +70,18 @@ TEST(PdfDates, CoverDateText)
               QStringLiteral("31/12/2024 at 23:59"));
 }
 
+TEST(PdfPages, CoverWithoutDescriptionAndAPageWithoutItsImage)
+{
+    const core::AlbumPdfContent album{.albumId = QStringLiteral("x"), .name = QStringLiteral("Summer"),
+                                      .description = QString(), .pages = {{QStringLiteral("p"), QStringLiteral("u"), 1}}};
+    const QList<PdfPage> pages =
+        readPdfPages(PdfGenerationService::buildPdf(album, {}, QDateTime(QDate(2025, 3, 7), QTime(9, 5))));
+    expectSizes(pages, {{841.89, 400}, {841.89, 300}});
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[0].texts, QStringList({"Summer", "Digital Album - 1 Pages", "Generated on 7/3/2025 at 09:05"}));
+    EXPECT_EQ(pages[1].texts, QStringList({"Page 1 - Image Error", "Failed to load image"}));
+}
+
 TEST_F(AlbumTest, PdfHasTheCoverThenPagesBySortedPositionWithErrorPages)
 {
     const QString albumId = QStringLiteral("pdf-album");
@@ -102,8 +103,17 @@ TEST_F(AlbumTest, PdfHasTheCoverThenPagesBySortedPositionWithErrorPages)
     EXPECT_TRUE(pdf.contains("NimbusSans-Regular"));
     EXPECT_TRUE(pdf.contains("NimbusSans-Bold"));
     // Sorted: b(1) tall, d(2) 404, a(3) wide, c(7) band, e(9) refused address.
-    expectNear(pageSizes(pdf), {{841.89, 400}, {841.89, 1200}, {841.89, 300}, {841.89, 631.4175}, {841.89, 400},
-                                {841.89, 300}});
+    const QList<PdfPage> pages = readPdfPages(pdf);
+    expectSizes(pages, {{841.89, 400}, {841.89, 1200}, {841.89, 300}, {841.89, 631.4175}, {841.89, 400}, {841.89, 300}});
+    ASSERT_EQ(pages.size(), 6);
+    ASSERT_EQ(pages[0].texts.size(), 4);
+    EXPECT_EQ(pages[0].texts.mid(0, 3), QStringList({"Summer", "Beach day", "Digital Album - 5 Pages"}));
+    EXPECT_TRUE(pages[0].texts[3].startsWith(QStringLiteral("Generated on "))) << pages[0].texts[3].toStdString();
+    EXPECT_EQ(pages[1].texts, QStringList({"1"}));
+    EXPECT_EQ(pages[2].texts, QStringList({"Page 2 - Image Error", "Failed to load image"}));
+    EXPECT_EQ(pages[3].texts, QStringList({"3"}));
+    EXPECT_EQ(pages[4].texts, QStringList({"4"}));
+    EXPECT_EQ(pages[5].texts, QStringList({"Page 5 - Image Error", "Failed to load image"}));
     // Batches (a,b), (c,d), (e): pauses after the first and the third.
     EXPECT_EQ(pauses.waits(), std::vector<std::chrono::milliseconds>({100ms, 100ms}));
     EXPECT_TRUE(url.contains(QStringLiteral("album_")));
