@@ -197,6 +197,9 @@ TEST(AlbumValues, TextFormsHideThePin)
                                 .viewCount = 0};
     EXPECT_TRUE(share.toString().startsWith(QStringLiteral("AlbumShareEntity(albumId: a1, shareUrl: ***, sharePin: ***, ")));
     EXPECT_TRUE(share.toString().endsWith(QStringLiteral("expiresAt: null, isActive: true, viewCount: 0)")));
+    EXPECT_TRUE(QString::fromStdString(share.toJson()).endsWith(QStringLiteral("\"expiresAt\":null,\"isActive\":true,\"viewCount\":0}")))
+        << share.toJson();
+    EXPECT_TRUE(QString::fromStdString(album(makePages({})).toJson()).startsWith(QStringLiteral("{\"id\":\"a1\",\"projectId\":\"p1\"")));
     QStringList keys;
     for (const auto& [k, v] : share.toMap())
         keys << k.toString();

@@ -1,5 +1,6 @@
 #include "features/digital_album/domain/entities/album_page_entity.h"
 
+#include "core/cloud/value_json.h"
 #include "features/digital_album/domain/entities/album_map_reading.h"
 #include "features/digital_album/domain/entities/album_value_parts.h"
 
@@ -16,6 +17,11 @@ QString AlbumPageEntity::toString() const
         .field("fileSizeBytes", fileSizeBytes)
         .field("uploadedAt", uploadedAt);
     return valueTextForm("AlbumPageEntity", form);
+}
+
+std::string AlbumPageEntity::toJson() const
+{
+    return core::toJsonText(toMap());
 }
 
 ValueMap AlbumPageEntity::toMap() const

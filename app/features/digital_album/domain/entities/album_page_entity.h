@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace kv::digital_album {
 
@@ -29,6 +30,8 @@ struct AlbumPageEntity {
 
     // The page document and the album array's element: every key, none as null.
     ValueMap toMap() const;
+    // The JSON text of toMap().
+    std::string toJson() const;
     // Throws std::invalid_argument when a required key is missing or of another kind.
     static AlbumPageEntity fromMap(const ValueMap& map);
 };

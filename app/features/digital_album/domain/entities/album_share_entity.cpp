@@ -1,5 +1,6 @@
 #include "features/digital_album/domain/entities/album_share_entity.h"
 
+#include "core/cloud/value_json.h"
 #include "features/digital_album/domain/entities/album_value_parts.h"
 
 namespace kv::digital_album {
@@ -15,6 +16,11 @@ QString AlbumShareEntity::toString() const
         .field("isActive", isActive)
         .field("viewCount", viewCount);
     return valueTextForm("AlbumShareEntity", form);
+}
+
+std::string AlbumShareEntity::toJson() const
+{
+    return core::toJsonText(toMap());
 }
 
 ValueMap AlbumShareEntity::toMap() const

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace kv::digital_album {
 
@@ -28,6 +29,8 @@ struct AlbumShareEntity {
 
     // The album_shares record: every key, none as null.
     ValueMap toMap() const;
+    // The JSON text of toMap().
+    std::string toJson() const;
 };
 
 size_t qHash(const AlbumShareEntity& share, size_t seed = 0);

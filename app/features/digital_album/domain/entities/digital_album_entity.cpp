@@ -1,6 +1,7 @@
 #include "features/digital_album/domain/entities/digital_album_entity.h"
 
 #include "core/cloud/value_fields.h"
+#include "core/cloud/value_json.h"
 #include "features/digital_album/domain/entities/album_map_reading.h"
 #include "features/digital_album/domain/entities/album_value_parts.h"
 
@@ -47,6 +48,11 @@ QString DigitalAlbumEntity::toString() const
         .field("createdAt", createdAt)
         .field("updatedAt", updatedAt);
     return valueTextForm("DigitalAlbumEntity", form);
+}
+
+std::string DigitalAlbumEntity::toJson() const
+{
+    return core::toJsonText(toMap());
 }
 
 ValueMap DigitalAlbumEntity::toMap() const

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 namespace kv::digital_album {
 
@@ -47,6 +48,8 @@ struct DigitalAlbumEntity {
 
     // The album document with every page in its array; every key, none as null.
     ValueMap toMap() const;
+    // The JSON text of toMap().
+    std::string toJson() const;
     // The album from its document's fields and the pages its reader chose. Throws
     // std::invalid_argument when a required key is missing or of another kind; an unknown
     // status reads as draft.
