@@ -1,6 +1,7 @@
 #include "core/utils/timeout.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 
 namespace kv::core::detail {
 namespace {
@@ -28,3 +29,14 @@ QCoro::Task<void> waitForEnd(std::shared_ptr<RaceBase> race, std::chrono::millis
 }
 
 } // namespace kv::core::detail
+
+namespace kv::core {
+
+QCoro::Task<void> sleepOn(const Sleep& sleep, std::chrono::milliseconds wait)
+{
+    if (sleep)
+        return sleep(wait);
+    return QCoro::sleepFor(wait);
+}
+
+} // namespace kv::core

@@ -27,6 +27,9 @@ public:
 // limits and back-off waits pass without really waiting.
 using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
 
+// Waits `wait` on `sleep`, or on a real timer when it is empty.
+QCoro::Task<void> sleepOn(const Sleep& sleep, std::chrono::milliseconds wait);
+
 namespace detail {
 
 // Tells the waiter that the operation ended, or that its time is up.

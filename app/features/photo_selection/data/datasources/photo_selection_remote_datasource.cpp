@@ -4,7 +4,7 @@
 #include "core/models/collection_names.h"
 #include "core/utils/app_functions.h"
 #include "features/photo_selection/data/datasources/node_map_tree.h"
-#include "features/photo_selection/data/models/map_reading.h"
+#include "core/models/map_reading.h"
 #include "kavisto/channels/error_codes.h"
 
 #include <QDebug>
@@ -126,7 +126,7 @@ QCoro::Task<QString> PhotoSelectionRemoteDatasource::projectName(QString project
     const cloud::DocumentSnapshot project = co_await firestore.collection(collections::projects).doc(projectId).get();
     if (!project.exists())
         co_return QString();
-    co_return map_reading::requireText(project.data(), "project", "name");
+    co_return core::map_reading::requireText(project.data(), "project", "name");
 }
 
 QCoro::Task<core::Result<PhotoSelectionProjectModel>> PhotoSelectionRemoteDatasource::getPhotoSelectionProject(

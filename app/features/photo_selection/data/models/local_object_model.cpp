@@ -1,8 +1,8 @@
 #include "features/photo_selection/data/models/local_object_model.h"
 
-#include "features/photo_selection/data/models/map_reading.h"
-#include "features/photo_selection/data/models/text_form.h"
 #include "core/cloud/value_json.h"
+#include "core/models/map_reading.h"
+#include "core/models/text_form.h"
 
 #include <QHashFunctions>
 
@@ -55,7 +55,7 @@ std::string LocalObjectModel::toJson() const
 
 LocalObjectModel LocalObjectModel::fromMap(const ValueMap& map)
 {
-    using namespace map_reading;
+    using namespace core::map_reading;
     std::optional<LocalObjectList> children;
     if (const ValueList* stored = optionalMapList(map, kRecord, "children")) {
         children.emplace();
@@ -85,7 +85,7 @@ QString LocalObjectModel::describe(const QString& className) const
 {
     return QStringLiteral("%1(id: %2, name: %3, size: %4, type: %5, children: %6, localFilePath: %7, "
                           "createdAt: %8, updatedAt: %9)")
-        .arg(className, m_id, m_name, text_form::real(m_size), m_type, text_form::list(m_children), m_localFilePath,
+        .arg(className, m_id, m_name, core::text_form::real(m_size), m_type, core::text_form::list(m_children), m_localFilePath,
             m_createdAt.toString(), m_updatedAt.toString());
 }
 

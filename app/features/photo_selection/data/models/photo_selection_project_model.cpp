@@ -1,7 +1,7 @@
 #include "features/photo_selection/data/models/photo_selection_project_model.h"
 
-#include "features/photo_selection/data/models/map_reading.h"
 #include "core/cloud/value_json.h"
+#include "core/models/map_reading.h"
 
 namespace kv::photo_selection {
 namespace {
@@ -38,7 +38,7 @@ std::string PhotoSelectionProjectModel::toJson() const
 
 PhotoSelectionProjectModel PhotoSelectionProjectModel::fromMap(const ValueMap& map)
 {
-    using namespace map_reading;
+    using namespace core::map_reading;
     LocalObjectList rawFiles;
     if (const ValueList* stored = optionalMapList(map, kRecord, "rawFiles")) {
         rawFiles.reserve(qsizetype(stored->size()));

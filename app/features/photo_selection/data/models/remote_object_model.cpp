@@ -1,8 +1,8 @@
 #include "features/photo_selection/data/models/remote_object_model.h"
 
-#include "features/photo_selection/data/models/map_reading.h"
-#include "features/photo_selection/data/models/text_form.h"
 #include "core/cloud/value_json.h"
+#include "core/models/map_reading.h"
+#include "core/models/text_form.h"
 
 #include <QHashFunctions>
 
@@ -58,7 +58,7 @@ std::string RemoteObjectModel::toJson() const
 
 RemoteObjectModel RemoteObjectModel::fromMap(const ValueMap& map)
 {
-    using namespace map_reading;
+    using namespace core::map_reading;
     std::optional<RemoteObjectList> children;
     if (const ValueList* stored = optionalMapList(map, kRecord, "children")) {
         children.emplace();
@@ -94,7 +94,7 @@ QString RemoteObjectModel::describe(const QString& className) const
 {
     return QStringLiteral("%1(id: %2, name: %3, type: %4, url: %5, createdAt: %6, status: %7, children: %8)")
         .arg(className, m_id, m_name, m_type, m_url.value_or(QStringLiteral("null")), m_createdAt.toString(), m_status,
-            text_form::list(m_children));
+            core::text_form::list(m_children));
 }
 
 bool RemoteObjectModel::operator==(const RemoteObjectModel& other) const

@@ -1,6 +1,6 @@
 #include "features/photo_selection/domain/entities/photo_selection_project_enity.h"
 
-#include "features/photo_selection/data/models/text_form.h"
+#include "core/models/text_form.h"
 
 #include <QHashFunctions>
 
@@ -20,7 +20,7 @@ PhotoSelectionProjectEnity::PhotoSelectionProjectEnity(QString id, QString name,
 QString PhotoSelectionProjectEnity::describe(const QString& className) const
 {
     return QStringLiteral("%1(id: %2, name: %3, rawFiles: %4, remoteFiles: %5, exportFolderPath: %6, pin: ***)")
-        .arg(className, m_id, m_name, text_form::list(m_rawFiles), text_form::list(m_remoteFiles), m_exportFolderPath);
+        .arg(className, m_id, m_name, core::text_form::list(m_rawFiles), core::text_form::list(m_remoteFiles), m_exportFolderPath);
 }
 
 bool PhotoSelectionProjectEnity::operator==(const PhotoSelectionProjectEnity& other) const

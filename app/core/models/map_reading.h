@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace kv::photo_selection::map_reading {
+namespace kv::core::map_reading {
 
 const QString& requireText(const ValueMap& map, const char* record, const char* key);
 // An integer; a real number there is an error.
@@ -22,5 +22,11 @@ QString textOrEmpty(const ValueMap& map, const char* record, const char* key);
 std::optional<QString> optionalText(const ValueMap& map, const char* record, const char* key);
 // A list of maps, or absent or null (nullptr).
 const ValueList* optionalMapList(const ValueMap& map, const char* record, const char* key);
+bool requireBool(const ValueMap& map, const char* record, const char* key);
+const ValueMap& requireMap(const ValueMap& map, const char* record, const char* key);
+// A list of maps.
+const ValueList& requireMapList(const ValueMap& map, const char* record, const char* key);
+// The value under the key; nullptr when absent or null.
+const Value* find(const ValueMap& map, const char* key);
 
-} // namespace kv::photo_selection::map_reading
+} // namespace kv::core::map_reading

@@ -1,10 +1,10 @@
-#include "features/photo_selection/data/models/text_form.h"
+#include "core/models/text_form.h"
 
 #include <QLocale>
 
 #include <cmath>
 
-namespace kv::photo_selection::text_form {
+namespace kv::core::text_form {
 
 QString real(double value)
 {
@@ -14,4 +14,4 @@ QString real(double value)
     return text;
 }
 
-} // namespace kv::photo_selection::text_form
+} // namespace kv::core::text_form

@@ -1,19 +1,10 @@
-#include "features/photo_selection/data/models/map_reading.h"
+#include "core/models/map_reading.h"
 
 #include <stdexcept>
 #include <string>
 
-namespace kv::photo_selection::map_reading {
+namespace kv::core::map_reading {
 namespace {
-
-const Value* present(const ValueMap& map, const char* key)
-{
-    for (const auto& [k, v] : map) {
-        if (k.isString() && k.toString() == QLatin1String(key))
-            return v.isNull() ? nullptr : &v;
-    }
-    return nullptr;
-}
 
 [[noreturn]] void refuse(const char* record, const char* key, const char* expected)
 {
@@ -22,13 +13,22 @@ const Value* present(const ValueMap& map, const char* key)
 
 const Value& require(const ValueMap& map, const char* record, const char* key, const char* expected)
 {
-    const Value* value = present(map, key);
+    const Value* value = find(map, key);
     if (!value)
         refuse(record, key, expected);
     return *value;
 }
 
 } // namespace
+
+const Value* find(const ValueMap& map, const char* key)
+{
+    for (const auto& [k, v] : map) {
+        if (k.isString() && k.toString() == QLatin1String(key))
+            return v.isNull() ? nullptr : &v;
+    }
+    return nullptr;
+}
 
 const QString& requireText(const ValueMap& map, const char* record, const char* key)
 {
@@ -61,7 +61,7 @@ QString textOrEmpty(const ValueMap& map, const char* record, const char* key)
 
 std::optional<QString> optionalText(const ValueMap& map, const char* record, const char* key)
 {
-    const Value* value = present(map, key);
+    const Value* value = find(map, key);
     if (!value)
         return std::nullopt;
     if (!value->isString())
@@ -71,7 +71,7 @@ std::optional<QString> optionalText(const ValueMap& map, const char* record, con
 
 const ValueList* optionalMapList(const ValueMap& map, const char* record, const char* key)
 {
-    const Value* value = present(map, key);
+    const Value* value = find(map, key);
     if (!value)
         return nullptr;
     if (!value->isList())
@@ -83,4 +83,32 @@ const ValueList* optionalMapList(const ValueMap& map, const char* record, const 
     return &value->toList();
 }
 
-} // namespace kv::photo_selection::map_reading
+bool requireBool(const ValueMap& map, const char* record, const char* key)
+{
+    const Value& value = require(map, record, key, "true or false");
+    if (!value.isBool())
+        refuse(record, key, "true or false");
+    return value.toBool();
+}
+
+const ValueMap& requireMap(const ValueMap& map, const char* record, const char* key)
+{
+    const Value& value = require(map, record, key, "a map");
+    if (!value.isMap())
+        refuse(record, key, "a map");
+    return value.toMap();
+}
+
+const ValueList& requireMapList(const ValueMap& map, const char* record, const char* key)
+{
+    const Value& value = require(map, record, key, "a list of maps");
+    if (!value.isList())
+        refuse(record, key, "a list of maps");
+    for (const Value& element : value.toList()) {
+        if (!element.isMap())
+            refuse(record, key, "a list of maps");
+    }
+    return value.toList();
+}
+
+} // namespace kv::core::map_reading

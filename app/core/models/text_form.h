@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace kv::photo_selection::text_form {
+namespace kv::core::text_form {
 
 // Always with a fraction or exponent, as a real is written: 1024.0, 0.5, 1e+300.
 QString real(double value);
@@ -28,4 +28,4 @@ template <class T> QString list(const QList<T>& elements)
     return list(std::optional<QList<T>>(elements));
 }
 
-} // namespace kv::photo_selection::text_form
+} // namespace kv::core::text_form
