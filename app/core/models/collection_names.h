@@ -1,4 +1,4 @@
-// The document collections of the accounts, projects and portfolios.
+// The document collections of the accounts, projects, distributions and portfolios.
 #pragma once
 
 #include <QString>
@@ -15,5 +15,7 @@ inline const QString userAccess = QStringLiteral("user-access");
 inline const QString photoSelection = QStringLiteral("photo_selection");
 // One document per portfolio, under a generated id, holding its owner's "userId".
 inline const QString portfolios = QStringLiteral("portfolios");
+// One document per project by convention, found by its "projectId"; the id is its "id" field.
+inline const QString distributions = QStringLiteral("distributions");
 
 } // namespace kv::core::collections
