@@ -1,0 +1,61 @@
+// The face recognition service's JSON answer. Every key is optional (missing or null takes its
+// default), but a present value of another JSON type makes the whole answer unreadable: the
+// readers throw std::invalid_argument. Integers and reals stay apart ("1" is not "1.0").
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace kv::distribution {
+
+using Json = nlohmann::ordered_json;
+
+struct FaceLocation {
+    int64_t top = 0;
+    int64_t right = 0;
+    int64_t bottom = 0;
+    int64_t left = 0;
+
+    static FaceLocation fromJson(const Json& json);
+    // "x" left, "y" top, "width" right - left, "height" bottom - top, as reals.
+    struct Box {
+        double x = 0;
+        double y = 0;
+        double width = 0;
+        double height = 0;
+    };
+    Box toBoundingBox() const;
+};
+
+struct FaceResult {
+    int64_t faceIndex = 0;
+    FaceLocation location;
+    QList<double> embedding;
+    double confidence = 0;
+
+    static FaceResult fromJson(const Json& json);
+};
+
+struct ImageResult {
+    int64_t facesFound = 0;
+    QList<FaceResult> faces;
+
+    static ImageResult fromJson(const Json& json);
+};
+
+struct FaceRecognitionResponse {
+    bool success = false;
+    int64_t totalImages = 0;
+    QList<ImageResult> results;
+    std::optional<QString> error;
+
+    static FaceRecognitionResponse fromJson(const Json& json);
+    // An answer the client made itself: unsuccessful, with this error.
+    static FaceRecognitionResponse failed(QString error);
+};
+
+} // namespace kv::distribution
