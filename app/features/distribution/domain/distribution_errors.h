@@ -1,0 +1,33 @@
+// Errors raised and caught inside the distribution feature. Their text form, wherever one
+// message embeds another, is "Exception: " and the message. Decisions made on an error (its
+// mapping to a user message, the wait before a retry) look at its code or at our own fixed
+// reason, never at the whole text, which may carry a file path.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+
+namespace kv::distribution {
+
+class DistributionError : public std::runtime_error {
+public:
+    // `reason`: the fixed part of the message that decisions may read; the whole message when
+    // it holds nothing variable.
+    explicit DistributionError(const QString& message, QString reason = {});
+    const QString& reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
+// "Exception: <message>" for our own errors and time limits; "[plugin/code] message" for the
+// cloud's; the error's own text for anything else.
+QString errorTextForm(const std::exception_ptr& error);
+
+// What decisions read: the reason of our own errors, the message of a time limit, the code of a
+// cloud error, the text of anything else.
+QString errorMatchText(const std::exception_ptr& error);
+
+} // namespace kv::distribution
