@@ -1,0 +1,169 @@
+#include "features/distribution/domain/services/photo_compression_service.h"
+
+#include "core/images/image_decoding.h"
+#include "core/images/jpeg_encoding.h"
+#include "features/distribution/domain/distribution_errors.h"
+
+#include "core/utils/worker.h"
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace kv::distribution {
+namespace {
+
+constexpr int64_t kLargePhoto = 20LL * 1024 * 1024;
+
+int roundedClamped(double value, int low, int high)
+{
+    return std::clamp(int(std::lround(value)), low, high);
+}
+
+QString extensionOf(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.mid(dot + 1).toLower();
+}
+
+// Decodes upright at `size` with nearest-neighbour sampling and encodes as JPEG.
+QByteArray encodedAt(const core::images::ImageHeader& header, QSize size, int quality)
+{
+    return core::images::encodeJpeg(core::images::decodeUpright(header, size, VIPS_KERNEL_NEAREST), quality);
+}
+
+core::images::ImageHeader headerOrFail(const QString& path, const char* message)
+{
+    try {
+        return core::images::readImageHeader(path);
+    } catch (const core::images::UndecodableImage& e) {
+        qWarning().noquote() << QString::fromUtf8(e.what());
+        throw DistributionError(QString::fromLatin1(message));
+    }
+}
+
+// Worker thread: the copy's bytes written to `target`.
+void writeCopy(const QString& source, const QString& target, PhotoCompressionService::CopyPlan plan)
+{
+    const core::images::ImageHeader header = headerOrFail(source, "Failed to decode image");
+    const QByteArray bytes =
+        encodedAt(header, PhotoCompressionService::copySize(header.uprightSize(), plan.longerSide), plan.quality);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error("cannot write " + target.toStdString() + ": " + file.errorString().toStdString());
+}
+
+QByteArray makeThumbnail(const QString& source)
+{
+    const core::images::ImageHeader header = headerOrFail(source, "Failed to decode image for thumbnail");
+    return encodedAt(header, PhotoCompressionService::thumbnailSize(header.uprightSize()),
+                     PhotoCompressionService::kThumbnailQuality);
+}
+
+QSize dimensionsOf(const QString& path)
+{
+    try {
+        return core::images::readImageHeader(path).uprightSize();
+    } catch (const std::exception&) {
+        return QSize(0, 0);
+    }
+}
+
+} // namespace
+
+PhotoCompressionService::CopyPlan PhotoCompressionService::copyPlan(int64_t bytes, int baseWidth, int baseQuality)
+{
+    if (bytes > kLargePhoto)
+        return CopyPlan{roundedClamped(baseQuality * 0.7, 20, 80), roundedClamped(baseWidth * 0.8, 600, 1600)};
+    return CopyPlan{roundedClamped(baseQuality * 0.9, 30, 95), roundedClamped(baseWidth * 0.95, 800, 2048)};
+}
+
+QSize PhotoCompressionService::copySize(QSize upright, int longerSide)
+{
+    const int width = upright.width();
+    const int height = upright.height();
+    if (width <= longerSide && height <= longerSide)
+        return upright;
+    const int scaledHeight = int(std::lround(double(longerSide) * height / width));
+    if (scaledHeight <= longerSide)
+        return QSize(longerSide, std::max(1, scaledHeight));
+    return QSize(std::max(1, int(std::lround(double(longerSide) * width / height))), longerSide);
+}
+
+QSize PhotoCompressionService::thumbnailSize(QSize upright)
+{
+    const int width = upright.width();
+    const int height = upright.height();
+    if (width >= height)
+        return QSize(kThumbnailSide, std::max(1, int(std::lround(double(kThumbnailSide) * height / width))));
+    return QSize(std::max(1, int(std::lround(double(kThumbnailSide) * width / height))), kThumbnailSide);
+}
+
+QCoro::Task<QString> PhotoCompressionService::compressPhoto(QString path, std::shared_ptr<ProcessingRun> run)
+{
+    try {
+        const core::PerformanceSettings settings = co_await run->settings();
+        const CopyPlan plan = copyPlan(QFileInfo(path).size(), settings.maxImageWidth.value_or(2048),
+                                       settings.imageCompressionQuality.value_or(85));
+        const QString target = run->newCopyPath();
+        co_await core::onWorker(writeCopy, path, target, plan);
+        run->keep(target);
+        co_return target;
+    } catch (...) {
+        const QString cause = errorTextForm(std::current_exception());
+        qWarning().noquote() << QStringLiteral("Compression failed for ") + path + QStringLiteral(": ") + cause;
+        throw DistributionError(QStringLiteral("Failed to compress photo: ") + cause);
+    }
+}
+
+QCoro::Task<QByteArray> PhotoCompressionService::generateThumbnail(QString path)
+{
+    try {
+        co_return co_await core::onWorker(makeThumbnail, path);
+    } catch (...) {
+        const QString cause = errorTextForm(std::current_exception());
+        qWarning().noquote() << QStringLiteral("Thumbnail failed for ") + path + QStringLiteral(": ") + cause;
+        throw DistributionError(QStringLiteral("Failed to generate thumbnail: ") + cause);
+    }
+}
+
+QCoro::Task<QSize> PhotoCompressionService::getImageDimensions(QString path)
+{
+    co_return co_await core::onWorker(dimensionsOf, path);
+}
+
+QString PhotoCompressionService::getMimeType(const QString& path)
+{
+    const QString extension = extensionOf(path);
+    if (extension == QLatin1String("png"))
+        return QStringLiteral("image/png");
+    if (extension == QLatin1String("webp"))
+        return QStringLiteral("image/webp");
+    return QStringLiteral("image/jpeg");
+}
+
+bool PhotoCompressionService::isValidImageFile(const QString& path)
+{
+    const QString extension = extensionOf(path);
+    return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg") || extension == QLatin1String("png")
+        || extension == QLatin1String("webp");
+}
+
+void PhotoCompressionService::cleanupTempFiles(ProcessingRun& run)
+{
+    for (const QString& path : run.tempFiles()) {
+        if (!QFileInfo::exists(path))
+            continue;
+        if (QFile::remove(path))
+            qInfo().noquote() << "Deleted temporary copy " + path;
+        else
+            qWarning().noquote() << "Could not delete temporary copy " + path;
+    }
+    run.forgetTempFiles();
+}
+
+} // namespace kv::distribution

@@ -1,0 +1,177 @@
+#include "features/distribution/domain/services/upload_manager.h"
+
+#include "core/services/image_upload_service.h"
+#include "core/utils/date_time.h"
+#include "features/distribution/domain/distribution_errors.h"
+#include "features/distribution/domain/entities/distribution_ids.h"
+#include "features/distribution/domain/services/face_data_converter.h"
+#include "features/distribution/domain/services/photo_compression_service.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <chrono>
+#include <vector>
+
+namespace kv::distribution {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int64_t kMegabyte = 1024 * 1024;
+
+PhotoProcessingResult failed(const QString& file, QString error)
+{
+    return PhotoProcessingResult{.success = false, .photoData = std::nullopt, .error = std::move(error), .filePath = file};
+}
+
+QCoro::Task<FaceRecognitionResponse> recognize(FaceRecognitionApiService service, QString path)
+{
+    co_return co_await service.recognizeFaces(path);
+}
+
+// The faces of the uploaded file, or none: face recognition never fails a photo.
+QCoro::Task<FaceData> facesOf(QString fileToUpload, int64_t sourceBytes, std::shared_ptr<ProcessingRun> run)
+{
+    if (sourceBytes >= 20 * kMegabyte) {
+        qInfo().noquote() << "Face recognition skipped for a file of 20 MB or more: " + fileToUpload;
+        co_return FaceData{};
+    }
+    const std::chrono::seconds limit = sourceBytes > 10 * kMegabyte ? 60s : 30s;
+    FaceRecognitionResponse response;
+    try {
+        const FaceRecognitionApiService service = run->faceService();
+        response = co_await core::withTimeout<FaceRecognitionResponse>(
+            [service, fileToUpload] { return recognize(service, fileToUpload); }, limit,
+            QStringLiteral("Face recognition timeout"), run->sleep());
+    } catch (...) {
+        response = FaceRecognitionResponse::failed(errorTextForm(std::current_exception()));
+    }
+    if (response.success && !response.results.isEmpty())
+        co_return FaceDataConverter::convertApiResponseToFaceData(response);
+    qInfo().noquote() << "No face data for " + fileToUpload + ": " + response.error.value_or(QStringLiteral("Unknown error"));
+    co_return FaceData{};
+}
+
+QCoro::Task<PhotoProcessingResult> prepare(QString file, std::shared_ptr<ProcessingRun> run)
+{
+    const int64_t sourceBytes = co_await core::ImageUploadService::getImageFileSize(file);
+    QString fileToUpload = file;
+    bool compressed = false;
+    try {
+        fileToUpload = co_await PhotoCompressionService::compressPhoto(file, run);
+        compressed = true;
+    } catch (...) {
+        qWarning().noquote() << "Compression failed, using original: " + errorTextForm(std::current_exception());
+    }
+    const QByteArray thumbnail = co_await PhotoCompressionService::generateThumbnail(fileToUpload);
+    const int64_t uploadBytes = co_await core::ImageUploadService::getImageFileSize(fileToUpload);
+    const QSize dimensions = co_await PhotoCompressionService::getImageDimensions(fileToUpload);
+    const FaceData faces = co_await facesOf(fileToUpload, sourceBytes, run);
+    const QString name = file.section(QLatin1Char('/'), -1);
+    PhotoData data{
+        .id = newPhotoId(),
+        .name = name,
+        .file = fileToUpload,
+        .thumbnailBytes = thumbnail,
+        .size = uploadBytes,
+        .mimeType = PhotoCompressionService::getMimeType(file),
+        .metadata = ValueMap{{Value("width"), Value(dimensions.width())},
+                             {Value("height"), Value(dimensions.height())},
+                             {Value("originalName"), Value(name)},
+                             {Value("uploadedAt"), Value(core::DateTime::now().toIsoString())},
+                             {Value("originalSize"), Value(sourceBytes)},
+                             {Value("compressed"), Value(compressed)}},
+        .faceDetections = faces.faceDetections,
+        .faceEmbeddings = faces.faceEmbeddings,
+    };
+    co_return PhotoProcessingResult{.success = true, .photoData = std::move(data), .error = std::nullopt, .filePath = file};
+}
+
+void count(BatchProcessingResult& batch)
+{
+    batch.failedCount = 0;
+    batch.errors.clear();
+    for (const PhotoProcessingResult& result : batch.results) {
+        if (result.success)
+            continue;
+        ++batch.failedCount;
+        if (result.error)
+            batch.errors << result.filePath + QStringLiteral(": ") + *result.error;
+    }
+}
+
+} // namespace
+
+QCoro::Task<PhotoProcessingResult> UploadManager::processPhoto(QString file, int index, int count,
+                                                               std::shared_ptr<ProcessingRun> run)
+{
+    qInfo().noquote() << QStringLiteral("Preparing photo %1/%2: %3").arg(index + 1).arg(count).arg(file);
+    if (!PhotoCompressionService::isValidImageFile(file))
+        co_return failed(file, QStringLiteral("Invalid image file type"));
+    if (!QFileInfo(file).isFile())
+        co_return failed(file, QStringLiteral("File does not exist"));
+    try {
+        co_return co_await prepare(file, run);
+    } catch (...) {
+        co_return failed(file, errorTextForm(std::current_exception()));
+    }
+}
+
+QCoro::Task<BatchProcessingResult> UploadManager::processBatch(QStringList files, std::shared_ptr<ProcessingRun> run)
+{
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    const core::PerformanceSettings settings = co_await run->settings();
+    const int chunk = std::max(1, settings.maxConcurrentFileProcessing.value_or(3));
+    const std::chrono::milliseconds pause(settings.operationDelayMs.value_or(100));
+    BatchProcessingResult batch;
+    const int total = int(files.size());
+    for (int start = 0; start < total; start += chunk) {
+        std::vector<QCoro::Task<PhotoProcessingResult>> running;
+        const int end = std::min(total, start + chunk);
+        for (int i = start; i < end; ++i)
+            running.push_back(processPhoto(files[i], i, total, run));
+        for (QCoro::Task<PhotoProcessingResult>& task : running)
+            batch.results.append(co_await std::move(task));
+        if (settings.enableThrottling && end < total)
+            co_await core::sleepOn(run->sleep(), pause);
+    }
+    count(batch);
+    batch.elapsedMs = stopwatch.elapsed();
+    co_return batch;
+}
+
+QCoro::Task<BatchProcessingResult> UploadManager::processWithRetry(QStringList files, std::shared_ptr<ProcessingRun> run)
+{
+    BatchProcessingResult first = co_await processBatch(files, run);
+    if (first.failedCount == 0)
+        co_return first;
+    QStringList again;
+    for (const PhotoProcessingResult& result : first.results) {
+        if (!result.success && QFileInfo::exists(result.filePath))
+            again << result.filePath;
+    }
+    if (again.isEmpty())
+        co_return first;
+    co_await core::sleepOn(run->sleep(), 2s);
+    const BatchProcessingResult second = co_await processBatch(again, run);
+    BatchProcessingResult combined;
+    for (const PhotoProcessingResult& result : first.results) {
+        if (result.success)
+            combined.results.append(result);
+    }
+    combined.results.append(second.results);
+    count(combined);
+    combined.errors = first.errors + second.errors;
+    combined.elapsedMs = first.elapsedMs + second.elapsedMs;
+    co_return combined;
+}
+
+void UploadManager::cleanupAfterProcessing(ProcessingRun& run)
+{
+    PhotoCompressionService::cleanupTempFiles(run);
+}
+
+} // namespace kv::distribution
