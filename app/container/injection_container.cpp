@@ -8,6 +8,12 @@
 #include "features/digital_album/data/datasources/digital_album_remote_datasource.h"
 #include "features/digital_album/data/repositories/digital_album_repository_impl.h"
 #include "features/digital_album/presentation/bloc/digital_album_bloc.h"
+#include "features/distribution/data/datasources/distribution_remote_datasource.h"
+#include "features/distribution/data/repositories/distribution_repository_impl.h"
+#include "features/distribution/domain/usecases/get_distribution_usecase.h"
+#include "features/distribution/domain/usecases/publish_distribution_usecase.h"
+#include "features/distribution/domain/usecases/update_distribution_usecase.h"
+#include "features/distribution/domain/usecases/upload_photos_usecase.h"
 #include "features/home/data/datasources/home_remote_datasource.h"
 #include "features/home/data/repositories/home_repository_impl.h"
 #include "features/home/presentation/bloc/project_bloc.h"
@@ -34,20 +40,11 @@ using kv::core::sl;
 
 namespace {
 
-// An album use case holds the registry's album repository.
-template <class UseCase>
-void registerAlbumUseCase()
+// A use case that holds only its feature's repository, as the registry has it.
+template <class UseCase, class Repository>
+void registerUseCaseOf()
 {
-    sl.registerLazySingleton<UseCase>(
-        [] { return std::make_shared<UseCase>(sl.getShared<digital_album::DigitalAlbumRepository>()); });
-}
-
-// A portfolio use case holds the registry's portfolio repository.
-template <class UseCase>
-void registerPortfolioUseCase()
-{
-    sl.registerLazySingleton<UseCase>(
-        [] { return std::make_shared<UseCase>(sl.getShared<portfolio::PortfolioRepository>()); });
+    sl.registerLazySingleton<UseCase>([] { return std::make_shared<UseCase>(sl.getShared<Repository>()); });
 }
 
 } // namespace
@@ -64,6 +61,8 @@ void init()
         [] { return std::make_shared<digital_album::DigitalAlbumRemoteDatasource>(); });
     sl.registerLazySingleton<portfolio::PortfolioRemoteDataSource>(
         [] { return std::make_shared<portfolio::PortfolioRemoteDataSourceImpl>(cloud::Firestore::instance()); });
+    sl.registerLazySingleton<distribution::DistributionRemoteDatasource>(
+        [] { return std::make_shared<distribution::DistributionRemoteDatasource>(); });
     sl.registerLazySingleton<home::HomeRepository>(
         [] { return std::make_shared<home::HomeRepositoryImpl>(sl.getShared<home::HomeRemoteDatasource>()); });
     sl.registerLazySingleton<auth::AuthenticationRepo>([] {
@@ -79,6 +78,10 @@ void init()
     });
     sl.registerLazySingleton<portfolio::PortfolioRepository>([] {
         return std::make_shared<portfolio::PortfolioRepositoryImpl>(sl.getShared<portfolio::PortfolioRemoteDataSource>());
+    });
+    sl.registerLazySingleton<distribution::DistributionRepository>([] {
+        return std::make_shared<distribution::DistributionRepositoryImpl>(
+            sl.getShared<distribution::DistributionRemoteDatasource>());
     });
     sl.registerLazySingleton<home::CreateProjectUseCase>(
         [] { return std::make_shared<home::CreateProjectUseCase>(sl.getShared<home::HomeRepository>()); });
@@ -118,20 +121,24 @@ void init()
         [] { return std::make_shared<auth::ForgotPasswordUsecase>(sl.getShared<auth::AuthenticationRepo>()); });
     sl.registerLazySingleton<auth::GetUserUsercase>(
         [] { return std::make_shared<auth::GetUserUsercase>(sl.getShared<auth::AuthenticationRepo>()); });
-    registerAlbumUseCase<digital_album::CreateDigitalAlbumUsecase>();
+    registerUseCaseOf<digital_album::CreateDigitalAlbumUsecase, digital_album::DigitalAlbumRepository>();
     sl.registerLazySingleton<digital_album::GetDigitalAlbumUsecase>(
         [] { return std::make_shared<digital_album::GetDigitalAlbumUsecase>(); });
-    registerAlbumUseCase<digital_album::AddPageToAlbumUsecase>();
-    registerAlbumUseCase<digital_album::GenerateDigitalAlbumUsecase>();
-    registerAlbumUseCase<digital_album::ShareDigitalAlbumUsecase>();
-    registerPortfolioUseCase<portfolio::CreatePortfolioUseCase>();
-    registerPortfolioUseCase<portfolio::UpdatePortfolioUseCase>();
-    registerPortfolioUseCase<portfolio::GetPortfoliosUseCase>();
-    registerPortfolioUseCase<portfolio::DeletePortfolioUseCase>();
-    registerPortfolioUseCase<portfolio::PublishPortfolioUseCase>();
-    registerPortfolioUseCase<portfolio::ArchivePortfolioUseCase>();
+    registerUseCaseOf<digital_album::AddPageToAlbumUsecase, digital_album::DigitalAlbumRepository>();
+    registerUseCaseOf<digital_album::GenerateDigitalAlbumUsecase, digital_album::DigitalAlbumRepository>();
+    registerUseCaseOf<digital_album::ShareDigitalAlbumUsecase, digital_album::DigitalAlbumRepository>();
+    registerUseCaseOf<portfolio::CreatePortfolioUseCase, portfolio::PortfolioRepository>();
+    registerUseCaseOf<portfolio::UpdatePortfolioUseCase, portfolio::PortfolioRepository>();
+    registerUseCaseOf<portfolio::GetPortfoliosUseCase, portfolio::PortfolioRepository>();
+    registerUseCaseOf<portfolio::DeletePortfolioUseCase, portfolio::PortfolioRepository>();
+    registerUseCaseOf<portfolio::PublishPortfolioUseCase, portfolio::PortfolioRepository>();
+    registerUseCaseOf<portfolio::ArchivePortfolioUseCase, portfolio::PortfolioRepository>();
     sl.registerLazySingleton<portfolio::DuplicatePortfolioUseCase>(
         [] { return std::make_shared<portfolio::DuplicatePortfolioUseCase>(); });
+    registerUseCaseOf<distribution::GetDistributionUseCase, distribution::DistributionRepository>();
+    registerUseCaseOf<distribution::UpdateDistributionUseCase, distribution::DistributionRepository>();
+    registerUseCaseOf<distribution::PublishDistributionUseCase, distribution::DistributionRepository>();
+    registerUseCaseOf<distribution::UploadPhotosUseCase, distribution::DistributionRepository>();
     sl.registerLazySingleton<core::SignedInUserService>([] { return std::make_shared<core::SignedInUserService>(); });
     sl.registerLazySingleton<skeleton::SkeletonBloc>([] { return std::make_shared<skeleton::SkeletonBloc>(); });
     sl.registerLazySingleton<home::ProjectBloc>([] {
