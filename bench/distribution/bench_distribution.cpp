@@ -1,0 +1,258 @@
+// Distribution benchmark, through the application's services and the real plug-ins:
+//   1. preparing 60 photos (default chunk of 3, no face service reachable) beside vipsthumbnail
+//      making the same two outputs (1946 px at quality 77, 300 px at quality 80), 3 files at a time
+//   2. storing the prepared photos in the embedded store through the repository
+//   3. appending one record to a document of 1,000 records with 128-D face vectors
+// Each line also reports the longest stall of the UI thread (10 ms heartbeat) and peak RSS.
+// Run: bench/distribution/run.sh
+#include "bench_app.h"
+#include "bench_measure.h"
+#include "core/cloud/firestore.h"
+#include "core/models/collection_names.h"
+#include "features/distribution/data/models/distribution_model.h"
+#include "features/distribution/data/models/distribution_photo_model.h"
+#include "features/distribution/data/repositories/distribution_repository_impl.h"
+#include "features/distribution/domain/entities/distribution_ids.h"
+#include "features/distribution/domain/services/upload_manager.h"
+
+#include <QCoroProcess>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+using namespace kv;
+using namespace kv::bench;
+using namespace kv::distribution;
+
+namespace {
+
+constexpr int kPhotos = 60;
+
+// The UI thread's longest gap between ticks of a 10 ms heartbeat, beyond the 10 ms.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_worst = std::max(m_worst, now - m_last - 10'000'000);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_worst = 0;
+        m_last = 0;
+        m_timer.start(10);
+    }
+    double stopMs()
+    {
+        m_timer.stop();
+        return double(std::max<qint64>(m_worst, 0)) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+QStringList inputPhotos(const QStringList& folders)
+{
+    QStringList found;
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+    }
+    found.sort();
+    QStringList photos;
+    for (int i = 0; !found.isEmpty() && photos.size() < kPhotos; ++i)
+        photos << found[i % found.size()];
+    return photos;
+}
+
+QString closedEndpoint()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/v1/face-recognition/").arg(port);
+}
+
+QCoro::Task<bool> runThumbnailer(QStringList arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("vipsthumbnail"), arguments);
+    co_await qCoro(process).waitForFinished(-1);
+    co_return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// The copy, then the thumbnail, of one photo.
+QCoro::Task<bool> referenceOutputs(QString photo, QString base)
+{
+    const bool copy = co_await runThumbnailer({photo, QStringLiteral("--size=1946"), QStringLiteral("-o"),
+                                               base + QStringLiteral("_copy.jpg[Q=77]")});
+    const bool thumbnail = co_await runThumbnailer({photo, QStringLiteral("--size=300"), QStringLiteral("-o"),
+                                                    base + QStringLiteral("_thumb.jpg[Q=80]")});
+    co_return copy && thumbnail;
+}
+
+// vipsthumbnail making the two outputs of each photo, 3 photos at a time.
+QCoro::Task<double> referenceSeconds(QStringList photos, QString outFolder)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int start = 0; start < photos.size(); start += 3) {
+        std::vector<QCoro::Task<bool>> running;
+        for (int i = start; i < std::min<int>(photos.size(), start + 3); ++i)
+            running.push_back(referenceOutputs(photos[i], outFolder + QStringLiteral("/ref_%1").arg(i)));
+        for (auto& task : running)
+            if (!co_await std::move(task))
+                throw std::runtime_error("vipsthumbnail failed");
+    }
+    co_return msSince(t) / 1000.0;
+}
+
+// The default settings: chunks of 3, the default pause between them.
+QCoro::Task<core::PerformanceSettings> defaultSettings()
+{
+    core::PerformanceSettings settings;
+    settings.maxConcurrentFileProcessing = 3;
+    co_return settings;
+}
+
+DistributionModel newDistribution()
+{
+    DistributionModel d;
+    d.id = newDistributionId();
+    d.projectId = QStringLiteral("bench_%1").arg(uniqueMicroseconds());
+    d.userId = QStringLiteral("current_user");
+    d.name = QStringLiteral("Distribution");
+    d.createdAt = core::DateTime::now();
+    d.updatedAt = d.createdAt;
+    return d;
+}
+
+ValueMap faceRecord(int i)
+{
+    QList<double> vector(128);
+    for (int k = 0; k < 128; ++k)
+        vector[k] = double((i * 131 + k) % 997) / 997.0;
+    DistributionPhoto photo{
+        .id = QStringLiteral("photo_%1").arg(i),
+        .name = QStringLiteral("IMG_%1.jpg").arg(i),
+        .url = QStringLiteral("http://127.0.0.1:47615/v0/b/bucket/o/p%1?alt=media&token=t").arg(i),
+        .thumbnailUrl = QStringLiteral("http://127.0.0.1:47615/v0/b/bucket/o/t%1?alt=media&token=t").arg(i),
+        .size = 800'000 + i,
+        .mimeType = QStringLiteral("image/jpeg"),
+        .metadata = std::make_shared<const ValueMap>(ValueMap{{Value("width"), Value(1946)}, {Value("height"), Value(1460)}}),
+        .uploadedAt = core::DateTime::now(),
+        .faceDetections = std::make_shared<const QList<FaceDetection>>(
+            QList<FaceDetection>{{QStringLiteral("face_0"), 10, 20, 100, 150, 0.9}}),
+        .faceEmbeddings = std::make_shared<const QList<FaceEmbedding>>(QList<FaceEmbedding>{
+            {QStringLiteral("face_0"), std::make_shared<const QList<double>>(std::move(vector)), 0.9}}),
+    };
+    return DistributionPhotoModel(photo).toMap();
+}
+
+// The folders of input JPEGs, from the command line.
+QStringList inputFolders;
+
+QCoro::Task<void> allCases()
+{
+    const QStringList photos = inputPhotos(inputFolders);
+    if (photos.isEmpty())
+        throw std::runtime_error("no JPEG found under the input folders");
+    QTemporaryDir scratch;
+    Heartbeat stalls;
+
+    const double reference = co_await referenceSeconds(photos, scratch.path());
+    ProcessingRun::Options options;
+    options.faceService = FaceRecognitionApiService(closedEndpoint());
+    options.settings = [] { return defaultSettings(); };
+    options.temporaryFolder = scratch.path();
+    const std::shared_ptr<ProcessingRun> run = co_await ProcessingRun::start(std::move(options));
+    // The network stack starts once per process (the application's image caches start it long
+    // before any upload); that start is not part of preparing photos.
+    co_await FaceRecognitionApiService(closedEndpoint()).recognizeFaces(photos.first());
+    stalls.start();
+    QElapsedTimer t;
+    t.start();
+    const BatchProcessingResult prepared = co_await UploadManager::processWithRetry(photos, run);
+    const double seconds = msSince(t) / 1000.0;
+    const double ours = double(photos.size()) / seconds;
+    const double theirs = double(photos.size()) / reference;
+    std::printf("distribution processing of %lld photos (%d failed): %.2f photos/s, vipsthumbnail %.2f photos/s, "
+                "ratio %.2f, longest UI stall %.1f ms, peak RSS %.0f MB\n",
+                qlonglong(photos.size()), prepared.failedCount, ours, theirs, ours / theirs, stalls.stopMs(),
+                peakRssMb());
+
+    auto datasource = std::make_shared<DistributionRemoteDatasource>();
+    DistributionRepositoryImpl repository(datasource);
+    const DistributionModel target = newDistribution();
+    co_await cloud::Firestore::instance().collection(core::collections::distributions).doc(target.id).set(target.toMap());
+    QList<PhotoData> data;
+    for (const PhotoProcessingResult& result : prepared.results)
+        if (result.photoData)
+            data << *result.photoData;
+    stalls.start();
+    t.restart();
+    const core::Result<QList<DistributionPhoto>> stored = co_await repository.uploadPhotos(target.id, data);
+    const double uploadSeconds = msSince(t) / 1000.0;
+    std::printf("distribution upload of %lld photos (%lld stored): %.1f s, %.2f photos/s, longest UI stall %.1f ms, "
+                "peak RSS %.0f MB\n",
+                qlonglong(data.size()), qlonglong(stored.isValue() ? stored.value().size() : 0), uploadSeconds,
+                double(data.size()) / uploadSeconds, stalls.stopMs(), peakRssMb());
+
+    DistributionModel large = newDistribution();
+    ValueList records;
+    for (int i = 0; i < 1000; ++i)
+        records.emplace_back(faceRecord(i));
+    cloud::Fields fields = large.toMap();
+    cloud::Fields withRecords;
+    for (auto& [key, value] : fields)
+        withRecords.emplace_back(key, key.toString() == QLatin1String("photos") ? Value(records) : value);
+    co_await cloud::Firestore::instance().collection(core::collections::distributions).doc(large.id).set(withRecords);
+    std::vector<double> appends;
+    stalls.start();
+    for (int i = 0; i < 11; ++i) {
+        PhotoData one = data.value(i % std::max<qsizetype>(1, data.size()));
+        one.id = newPhotoId();
+        t.restart();
+        co_await repository.uploadPhotos(large.id, {one});
+        appends.push_back(msSince(t));
+    }
+    std::printf("distribution store and append to a document of 1,000 records with 128-D vectors: median %.1f ms "
+                "(11 runs), longest UI stall %.1f ms, peak RSS %.0f MB\n",
+                median(appends), stalls.stopMs(), peakRssMb());
+    UploadManager::cleanupAfterProcessing(*run);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        inputFolders << QString::fromLocal8Bit(argv[i]);
+    return runBenchmark(argc, argv, "bench_distribution", allCases);
+}
