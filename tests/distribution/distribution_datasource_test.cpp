@@ -70,6 +70,13 @@ TEST(DistributionUploadLimits, BySizeAtTheBounds)
         EXPECT_EQ(upload_limits::attemptLimit(c.bytes).count(), c.attemptMinutes) << c.bytes;
         EXPECT_EQ(upload_limits::photoStoreLimit(c.bytes).count(), c.storeMinutes) << c.bytes;
     }
+    struct FaceCase {
+        int64_t bytes;
+        std::optional<std::chrono::seconds> limit;
+    };
+    const FaceCase faceCases[] = {{0, 30s}, {10 * MB, 30s}, {10 * MB + 1, 60s}, {20 * MB - 1, 60s}, {20 * MB, std::nullopt}};
+    for (const FaceCase& c : faceCases)
+        EXPECT_EQ(upload_limits::faceRecognitionLimit(c.bytes), c.limit) << c.bytes;
     struct Wait {
         const char* reason;
         int attempt;

@@ -49,12 +49,15 @@ enum class PictureFormat { jpeg, png, webp };
 
 // Noise pictures, so that the encoded sizes are those of real photos. The format is the one
 // asked for, whatever the file's name says.
-inline void writePicture(const QString& path, int width, int height, PictureFormat format = PictureFormat::jpeg)
+inline void writePicture(const QString& path, int width, int height, PictureFormat format = PictureFormat::jpeg,
+                         int exifOrientation = 0)
 {
     core::images::ensureVipsStarted();
     vips::VImage noise = vips::VImage::gaussnoise(width, height).cast(VIPS_FORMAT_UCHAR);
     vips::VImage picture = noise.bandjoin(noise).bandjoin(noise).copy(
         vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    if (exifOrientation != 0)
+        picture.set(VIPS_META_ORIENTATION, exifOrientation);
     const QByteArray name = QFile::encodeName(path);
     switch (format) {
     case PictureFormat::jpeg:

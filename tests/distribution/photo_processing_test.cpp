@@ -134,6 +134,7 @@ TEST_F(PhotoProcessingTest, SourcesOfEveryKind)
 {
     writePicture(file(QStringLiteral("small.png")), 800, 600, PictureFormat::png);
     writePicture(file(QStringLiteral("square.webp")), 2500, 2500, PictureFormat::webp);
+    writePicture(file(QStringLiteral("sideways.jpg")), 3000, 2000, PictureFormat::jpeg, 6);
     writeBytes(file(QStringLiteral("broken.jpg")), QByteArray("not a picture at all"));
     writeBytes(file(QStringLiteral("clip.gif")), QByteArray("GIF89a"));
     struct Case {
@@ -146,6 +147,7 @@ TEST_F(PhotoProcessingTest, SourcesOfEveryKind)
     const Case cases[] = {
         {"small.png", true, {}, "image/png", {800, 600}},
         {"square.webp", true, {}, "image/webp", {1946, 1946}},
+        {"sideways.jpg", true, {}, "image/jpeg", {1297, 1946}}, // upright first, then the limit
         {"broken.jpg", false,
          QStringLiteral("Exception: Failed to generate thumbnail: Exception: Failed to decode image for thumbnail"), "", {}},
         {"clip.gif", false, QStringLiteral("Invalid image file type"), "", {}},

@@ -49,4 +49,11 @@ std::chrono::minutes photoStoreLimit(int64_t bytes)
     return std::chrono::minutes(60);
 }
 
+std::optional<std::chrono::seconds> faceRecognitionLimit(int64_t sourceBytes)
+{
+    if (sourceBytes >= 20 * kMegabyte)
+        return std::nullopt;
+    return std::chrono::seconds(sourceBytes > 10 * kMegabyte ? 60 : 30);
+}
+
 } // namespace kv::distribution::upload_limits

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace kv::distribution::upload_limits {
 
@@ -24,5 +25,9 @@ std::chrono::milliseconds waitAfterFailure(const QString& reason, std::chrono::s
 // The repository's limit for storing a photo with all its attempts: 5 min up to 5 MB, 15 up to
 // 20, 30 up to 50, 45 up to 100, else 60.
 std::chrono::minutes photoStoreLimit(int64_t bytes);
+
+// How long the face service may take for a source file of this size: none from 20 MB (it is not
+// asked), 60 s over 10 MB, else 30 s.
+std::optional<std::chrono::seconds> faceRecognitionLimit(int64_t sourceBytes);
 
 } // namespace kv::distribution::upload_limits

@@ -6,6 +6,7 @@
 #include "features/distribution/domain/entities/distribution_ids.h"
 #include "features/distribution/domain/services/face_data_converter.h"
 #include "features/distribution/domain/services/photo_compression_service.h"
+#include "features/distribution/domain/upload_limits.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -18,8 +19,6 @@ namespace kv::distribution {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int64_t kMegabyte = 1024 * 1024;
 
 PhotoProcessingResult failed(const QString& file, QString error)
 {
@@ -34,16 +33,16 @@ QCoro::Task<FaceRecognitionResponse> recognize(FaceRecognitionApiService service
 // The faces of the uploaded file, or none: face recognition never fails a photo.
 QCoro::Task<FaceData> facesOf(QString fileToUpload, int64_t sourceBytes, std::shared_ptr<ProcessingRun> run)
 {
-    if (sourceBytes >= 20 * kMegabyte) {
+    const std::optional<std::chrono::seconds> limit = upload_limits::faceRecognitionLimit(sourceBytes);
+    if (!limit) {
         qInfo().noquote() << "Face recognition skipped for a file of 20 MB or more: " + fileToUpload;
         co_return FaceData{};
     }
-    const std::chrono::seconds limit = sourceBytes > 10 * kMegabyte ? 60s : 30s;
     FaceRecognitionResponse response;
     try {
         const FaceRecognitionApiService service = run->faceService();
         response = co_await core::withTimeout<FaceRecognitionResponse>(
-            [service, fileToUpload] { return recognize(service, fileToUpload); }, limit,
+            [service, fileToUpload] { return recognize(service, fileToUpload); }, *limit,
             QStringLiteral("Face recognition timeout"), run->sleep());
     } catch (...) {
         response = FaceRecognitionResponse::failed(errorTextForm(std::current_exception()));
