@@ -157,11 +157,14 @@ TEST_F(DistributionRepositoryTest, ARecordThatCannotBeAppendedFailsThePhotoAndRe
     EXPECT_TRUE(await(storage.ref(folder + QStringLiteral("thumbnails")).listAll()).items.empty());
 }
 
-TEST_F(DistributionRepositoryTest, OverlappingRunsAndADeletionLoseNoRecord)
+TEST_F(DistributionRepositoryTest, OverlappingRunsAndDeletionsLoseNoRecord)
 {
     const DistributionModel d = storedDistribution("overlap");
-    const PhotoData early = prepared(QStringLiteral("early.jpg"));
-    ASSERT_TRUE(await(repository->uploadPhotos(d.id, {early})).isValue());
+    QList<PhotoData> early;
+    for (int i = 0; i < 4; ++i)
+        early << prepared(QStringLiteral("early%1.jpg").arg(i));
+    ASSERT_EQ(await(repository->uploadPhotos(d.id, early)).value().size(), 4);
+    // A second repository: its changes meet this one's only in the store's transactions.
     const auto otherRepository = std::make_shared<DistributionRepositoryImpl>(datasource);
     QList<PhotoData> runA;
     QList<PhotoData> runB;
@@ -171,8 +174,11 @@ TEST_F(DistributionRepositoryTest, OverlappingRunsAndADeletionLoseNoRecord)
     }
     auto a = repository->uploadPhotos(d.id, runA);
     auto b = otherRepository->uploadPhotos(d.id, runB);
-    auto removal = repository->deletePhoto(d.id, early.id);
-    EXPECT_TRUE(await(std::move(removal)).value());
+    std::vector<QCoro::Task<core::Result<bool>>> removals;
+    for (int i = 0; i < 4; ++i)
+        removals.push_back((i % 2 ? otherRepository : repository)->deletePhoto(d.id, early[i].id));
+    for (auto& removal : removals)
+        EXPECT_TRUE(await(std::move(removal)).value());
     EXPECT_EQ(await(std::move(a)).value().size(), 3);
     EXPECT_EQ(await(std::move(b)).value().size(), 3);
     QSet<QString> expected;

@@ -244,13 +244,25 @@ QCoro::Task<core::Result<core::Unit>> DistributionRepositoryImpl::addPhotoToFire
                                                                                      DistributionPhoto photo)
 {
     try {
-        const cloud::DocumentReference target =
-            m_datasource->firestore().collection(core::collections::distributions).doc(distributionId);
-        co_return co_await m_datasource->firestore().runTransaction(appendIn, target,
-                                                                    DistributionPhotoModel(photo).toMap(), photo.id);
+        const cloud::Firestore firestore = m_datasource->firestore();
+        const cloud::DocumentReference target = firestore.collection(core::collections::distributions).doc(distributionId);
+        const ValueMap record = DistributionPhotoModel(photo).toMap();
+        const QString photoId = photo.id;
+        co_return co_await m_photoListChanges.run(distributionId, [firestore, target, record, photoId] {
+            return firestore.runTransaction(appendIn, target, record, photoId);
+        });
     } catch (...) {
         co_return caught("Failed to add photo to Firestore: ");
     }
+}
+
+QCoro::Task<core::Result<core::Unit>> DistributionRepositoryImpl::removePhotoRecord(QString distributionId,
+                                                                                   QString photoId)
+{
+    const cloud::Firestore firestore = m_datasource->firestore();
+    const cloud::DocumentReference target = firestore.collection(core::collections::distributions).doc(distributionId);
+    co_return co_await m_photoListChanges.run(
+        distributionId, [firestore, target, photoId] { return firestore.runTransaction(removeIn, target, photoId); });
 }
 
 QCoro::Task<core::Result<bool>> DistributionRepositoryImpl::deletePhoto(QString distributionId, QString photoId)
@@ -259,10 +271,7 @@ QCoro::Task<core::Result<bool>> DistributionRepositoryImpl::deletePhoto(QString 
     if (objects.isFailure())
         co_return objects.failure();
     try {
-        const cloud::DocumentReference target =
-            m_datasource->firestore().collection(core::collections::distributions).doc(distributionId);
-        const core::Result<core::Unit> removed =
-            co_await m_datasource->firestore().runTransaction(removeIn, target, photoId);
+        const core::Result<core::Unit> removed = co_await removePhotoRecord(distributionId, photoId);
         if (removed.isFailure())
             co_return removed.failure();
         co_return true;
