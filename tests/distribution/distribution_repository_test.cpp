@@ -1,6 +1,7 @@
 #include "core/cloud/field_value.h"
 #include "core/cloud/value_fields.h"
 #include "distribution_fixture.h"
+#include "face_service_fixture.h"
 #include "features/distribution/data/models/distribution_photo_model.h"
 #include "features/distribution/data/repositories/distribution_repository_impl.h"
 
@@ -80,6 +81,29 @@ TEST_F(DistributionRepositoryTest, StoredPhotosAreAppendedInOrderWithTheStoreTim
     // The same photo once more: stored again, but its record is not added twice.
     ASSERT_TRUE(await(repository->uploadPhotos(d.id, {photos[0]})).isValue());
     EXPECT_EQ(storedIds(d.id), (QStringList{photos[0].id, photos[1].id}));
+}
+
+TEST_F(DistributionRepositoryTest, WithNoFaceServiceReachableThePhotoIsStoredWithoutFaces)
+{
+    const DistributionModel d = storedDistribution("nofaces");
+    writePicture(file(QStringLiteral("portrait.jpg")), 120, 160);
+    ProcessingRun::Options options;
+    options.faceService = FaceRecognitionApiService(FaceServiceStandIn::closedEndpoint());
+    const auto run = await(ProcessingRun::start(std::move(options)));
+    const PhotoProcessingResult prepared =
+        await(UploadManager::processPhoto(file(QStringLiteral("portrait.jpg")), 0, 1, run));
+    ASSERT_TRUE(prepared.success) << prepared.error.value_or(QString()).toStdString();
+    const core::Result<QList<DistributionPhoto>> stored = await(repository->uploadPhotos(d.id, {*prepared.photoData}));
+    ASSERT_TRUE(stored.isValue()) << stored.failure()->message().toStdString();
+    const cloud::DocumentSnapshot document = await(distributionDocument(d.id).get());
+    const ValueList records = document.get(QStringLiteral("photos")).toList();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0][QStringLiteral("faceDetections")].isNull());
+    EXPECT_TRUE(records[0][QStringLiteral("faceEmbeddings")].isNull());
+    EXPECT_EQ(records[0][QStringLiteral("name")], Value("portrait.jpg"));
+    EXPECT_EQ(records[0][QStringLiteral("mimeType")], Value("image/jpeg"));
+    UploadManager::cleanupAfterProcessing(*run);
+    EXPECT_FALSE(QFileInfo::exists(prepared.photoData->file));
 }
 
 TEST_F(DistributionRepositoryTest, BatchesOfFiveWithPausesBetween)
