@@ -5,6 +5,7 @@
 
 #include "kavisto/deployment_settings.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDebug>
 #include <QFile>
@@ -51,6 +52,16 @@ QHttpMultiPart* imageForm(const QString& path)
     return form;
 }
 
+// One manager for every request: making and ending one per request would start and join a
+// network thread on the UI thread each time.
+QNetworkAccessManager* sharedNetwork()
+{
+    static QPointer<QNetworkAccessManager> network;
+    if (!network)
+        network = new QNetworkAccessManager(QCoreApplication::instance());
+    return network;
+}
+
 // Ends when the answer's status and headers are in, or when the reply ended without them.
 QCoro::Task<void> headersOrEnd(QPointer<QNetworkReply> reply)
 {
@@ -89,16 +100,18 @@ QString decodeBody(const QByteArray& body, const QString& contentType)
 
 QCoro::Task<FaceRecognitionResponse> request(QString endpoint, QString path, core::Sleep sleep)
 {
-    QNetworkAccessManager network;
     QHttpMultiPart* form = imageForm(path);
     QNetworkRequest request{QUrl(endpoint)};
-    QPointer<QNetworkReply> reply = network.post(request, form);
+    QPointer<QNetworkReply> reply = sharedNetwork()->post(request, form);
     form->setParent(reply);
-    // Deleted with `network` at the latest; aborted if this coroutine ends early.
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply.data(), [](QNetworkReply* r) {
-        r->abort();
-        r->deleteLater();
-    });
+    // Aborted and let go when this coroutine ends, however it ends.
+    const auto release = [](QNetworkReply* r) {
+        if (r) {
+            r->abort();
+            r->deleteLater();
+        }
+    };
+    const std::unique_ptr<QNetworkReply, decltype(release)> owner(reply.data(), release);
 
     bool tooLarge = false;
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &tooLarge] {
