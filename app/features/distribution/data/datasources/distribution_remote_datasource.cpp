@@ -1,13 +1,13 @@
 #include "features/distribution/data/datasources/distribution_remote_datasource.h"
 
 #include "core/cloud/cloud_app.h"
-#include "core/errors/error_text.h"
 #include "core/models/collection_names.h"
 #include "core/services/active_upload_tasks.h"
 #include "core/services/local_storage_service.h"
 #include "core/utils/completer.h"
 #include "core/utils/content_type.h"
 #include "core/utils/date_time.h"
+#include "core/utils/worker.h"
 #include "features/distribution/data/datasources/upload_outcome_watch.h"
 #include "features/distribution/domain/distribution_errors.h"
 #include "features/distribution/domain/upload_limits.h"
@@ -15,7 +15,6 @@
 #include "kavisto/channels/error_codes.h"
 #include "kavisto/deployment_settings.h"
 
-#include "core/utils/worker.h"
 #include <QDebug>
 #include <QFileInfo>
 

@@ -2,9 +2,9 @@
 
 #include "core/images/image_decoding.h"
 #include "core/images/jpeg_encoding.h"
+#include "core/utils/worker.h"
 #include "features/distribution/domain/distribution_errors.h"
 
-#include "core/utils/worker.h"
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
