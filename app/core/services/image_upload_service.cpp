@@ -9,7 +9,7 @@
 #include "core/utils/date_time.h"
 #include "core/utils/timeout.h"
 #include "core/utils/unique_stamp.h"
-#include "core/utils/worker_task.h"
+#include "core/utils/worker.h"
 #include "kavisto/channels/error_codes.h"
 
 #include <QDebug>
@@ -190,7 +190,7 @@ QCoro::Task<QString> thumbnailOf(QString albumId, QString filePath, QString proj
         checkedLength(filePath, QStringLiteral("Image file does not exist for thumbnail generation"),
                       QStringLiteral("File too large for thumbnail generation: %1MB"));
     const Thumbnail thumbnail = co_await withTimeout<Thumbnail>(
-        [filePath] { return runOnWorker([filePath] { return makeThumbnail(filePath); }); },
+        [filePath] { return onWorker([filePath] { return makeThumbnail(filePath); }); },
         kThumbnailReadLimit, QStringLiteral("Image read timeout"));
     const qint64 stamp = nextUniqueMillis();
     // Removed with its folder on every path.

@@ -8,7 +8,7 @@
 #include "core/services/image_upload_service.h"
 #include "core/utils/date_time.h"
 #include "core/utils/unique_stamp.h"
-#include "core/utils/worker_task.h"
+#include "core/utils/worker.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -108,7 +108,7 @@ QCoro::Task<PdfPageImage> processPage(AlbumPdfPage page, QString workFolder)
     try {
         const QByteArray bytes = co_await withTimeout<QByteArray>([url = page.imageUrl] { return downloadImage(url); },
                                                                   kDownloadLimit, QStringLiteral("Image download timeout"));
-        co_return co_await runOnWorker([bytes, workFolder] { return PdfGenerationService::processImage(bytes, workFolder); });
+        co_return co_await onWorker([bytes, workFolder] { return PdfGenerationService::processImage(bytes, workFolder); });
     } catch (...) {
         PdfPageImage failed;
         failed.error = errorText(std::current_exception());
@@ -273,7 +273,7 @@ QCoro::Task<QString> generate(AlbumPdfContent album, QString projectId, Sleep pa
     QByteArray pdf;
     try {
         const QDateTime now = QDateTime::currentDateTime();
-        pdf = co_await runOnWorker([album, images, now] { return PdfGenerationService::buildPdf(album, images, now); });
+        pdf = co_await onWorker([album, images, now] { return PdfGenerationService::buildPdf(album, images, now); });
     } catch (...) {
         throw AppException(QStringLiteral("Isolate PDF generation failed: ") + errorText(std::current_exception()));
     }

@@ -192,7 +192,7 @@ QCoro::Task<core::Result<DistributionPhoto>> DistributionRepositoryImpl::uploadS
 {
     DistributionPhoto stored;
     try {
-        const int64_t size = co_await core::ImageUploadService::getImageFileSize(photo.file);
+        const int64_t size = core::ImageUploadService::getImageFileSize(photo.file);
         const std::chrono::minutes limit = upload_limits::photoStoreLimit(size);
         const std::shared_ptr<DistributionRemoteDatasource> datasource = m_datasource;
         const QString file = photo.file;

@@ -55,7 +55,7 @@ QCoro::Task<FaceData> facesOf(QString fileToUpload, int64_t sourceBytes, std::sh
 
 QCoro::Task<PhotoProcessingResult> prepare(QString file, std::shared_ptr<ProcessingRun> run)
 {
-    const int64_t sourceBytes = co_await core::ImageUploadService::getImageFileSize(file);
+    const int64_t sourceBytes = core::ImageUploadService::getImageFileSize(file);
     QString fileToUpload = file;
     bool compressed = false;
     try {
@@ -65,7 +65,7 @@ QCoro::Task<PhotoProcessingResult> prepare(QString file, std::shared_ptr<Process
         qWarning().noquote() << "Compression failed, using original: " + errorTextForm(std::current_exception());
     }
     const QByteArray thumbnail = co_await PhotoCompressionService::generateThumbnail(fileToUpload);
-    const int64_t uploadBytes = co_await core::ImageUploadService::getImageFileSize(fileToUpload);
+    const int64_t uploadBytes = core::ImageUploadService::getImageFileSize(fileToUpload);
     const QSize dimensions = co_await PhotoCompressionService::getImageDimensions(fileToUpload);
     const FaceData faces = co_await facesOf(fileToUpload, sourceBytes, run);
     const QString name = file.section(QLatin1Char('/'), -1);
