@@ -148,8 +148,8 @@ TEST_F(DistributionRepositoryTest, ABatchWithNothingStoredIsPassedOverThreeTimes
     }));
     ASSERT_TRUE(done->isFailure());
     EXPECT_EQ(done->failure()->message(),
-              QStringLiteral("Batch 1: gone.jpg: Failed to upload photo gone.jpg: Cannot read the size of ")
-                  + gone.file + QStringLiteral(": no such file"));
+              QStringLiteral("Batch 1: gone.jpg: Failed to upload photo gone.jpg: Cannot read the length of ")
+                  + gone.file);
     EXPECT_EQ(clock.waits(), (std::vector<std::chrono::milliseconds>{2s, 2s}));
     EXPECT_TRUE(await(repository->uploadPhotos(d.id, {})).value().isEmpty());
 }
