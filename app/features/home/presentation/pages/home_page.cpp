@@ -4,11 +4,12 @@
 #include "core/bloc/view_context.h"
 #include "core/router/router.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/network_image_cache.h"
+#include "core/widgets/page_parts.h"
+#include "core/widgets/painted_icons.h"
 #include "core/widgets/snack_bar.h"
 #include "features/home/presentation/bloc/project_bloc.h"
-#include "core/widgets/network_image_cache.h"
 #include "features/home/presentation/widgets/new_project_dialog.h"
-#include "core/widgets/painted_icons.h"
 #include "features/home/presentation/widgets/project_grid_view.h"
 #include "features/home/presentation/widgets/rename_project_dialog.h"
 #include "features/home/presentation/widgets/user_box.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStackedWidget>
@@ -29,29 +29,6 @@ namespace {
 constexpr int kSpinnerPage = 0;
 constexpr int kBodyPage = 1;
 
-QLabel* label(const QString& text, double size, QFont::Weight weight, const QColor& color, QWidget* parent)
-{
-    auto* result = new QLabel(text, parent);
-    result->setFont(core::getNormalTextStyle(size, weight).font);
-    result->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-    return result;
-}
-
-QWidget* spinnerView(QWidget* parent)
-{
-    auto* view = new QWidget(parent);
-    auto* bar = new QProgressBar(view);
-    bar->setObjectName(QStringLiteral("projectsSpinner"));
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(160, 6);
-    auto* layout = new QVBoxLayout(view);
-    layout->addStretch();
-    layout->addWidget(bar, 0, Qt::AlignCenter);
-    layout->addStretch();
-    return view;
-}
-
 } // namespace
 
 HomePage::HomePage(QWidget* parent)
@@ -59,7 +36,7 @@ HomePage::HomePage(QWidget* parent)
     , m_views(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("homePage"));
-    m_views->addWidget(spinnerView(this));
+    m_views->addWidget(core::loadingView(QStringLiteral("projectsSpinner"), this));
     m_views->addWidget(buildBody());
 
     auto& bloc = core::BlocProvider::of<ProjectBloc>(this);
@@ -101,8 +78,8 @@ QWidget* HomePage::buildHeader()
     row->setSpacing(24);
     auto* left = new QVBoxLayout();
     left->setSpacing(6);
-    left->addWidget(label(QStringLiteral("Projects"), 26, QFont::Bold, core::AppColors::primaryText, header));
-    QLabel* line = label(QStringLiteral("Browse, continue, or create a new project. Everything in one place."), 13,
+    left->addWidget(core::styledLabel(QStringLiteral("Projects"), 26, QFont::Bold, core::AppColors::primaryText, header));
+    QLabel* line = core::styledLabel(QStringLiteral("Browse, continue, or create a new project. Everything in one place."), 13,
                          QFont::Normal, core::AppColors::secondaryText, header);
     line->setWordWrap(true);
     left->addWidget(line);
@@ -158,9 +135,9 @@ QWidget* HomePage::buildEmptyPanel()
     layout->setSpacing(10);
     layout->addStretch();
     layout->addWidget(picture, 0, Qt::AlignHCenter);
-    layout->addWidget(label(QStringLiteral("No projects yet"), 18, QFont::DemiBold, core::AppColors::primaryText, panel),
+    layout->addWidget(core::styledLabel(QStringLiteral("No projects yet"), 18, QFont::DemiBold, core::AppColors::primaryText, panel),
                       0, Qt::AlignHCenter);
-    layout->addWidget(label(QStringLiteral("Create your first project to get started."), 13, QFont::Normal,
+    layout->addWidget(core::styledLabel(QStringLiteral("Create your first project to get started."), 13, QFont::Normal,
                             core::AppColors::secondaryText, panel),
                       0, Qt::AlignHCenter);
     layout->addSpacing(6);
@@ -176,11 +153,11 @@ QWidget* HomePage::buildErrorView()
     auto* icon = new QLabel(view);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
     icon->setAlignment(Qt::AlignCenter);
-    QLabel* title = label(QStringLiteral("Failed to load projects"), 18, QFont::DemiBold, core::AppColors::primaryText, view);
+    QLabel* title = core::styledLabel(QStringLiteral("Failed to load projects"), 18, QFont::DemiBold, core::AppColors::primaryText, view);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     // Full width, so a long message wraps to as many lines as it needs.
-    m_errorMessage = label(QString(), 13, QFont::Normal, core::AppColors::secondaryText, view);
+    m_errorMessage = core::styledLabel(QString(), 13, QFont::Normal, core::AppColors::secondaryText, view);
     m_errorMessage->setObjectName(QStringLiteral("projectsErrorMessage"));
     m_errorMessage->setWordWrap(true);
     m_errorMessage->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "features/home/presentation/widgets/project_grid_view.h"
 
 #include "core/widgets/network_image_cache.h"
+#include "core/widgets/page_parts.h"
 #include "features/home/presentation/widgets/project_card_delegate.h"
 
 #include <QMenu>
@@ -14,25 +15,11 @@ ProjectGridView::ProjectGridView(QWidget* parent)
     , m_model(new ProjectListModel(this))
     , m_delegate(new ProjectCardDelegate(this))
 {
-    setObjectName(QStringLiteral("projectGrid"));
+    core::setUpCardGrid(this, QStringLiteral("projectGrid"));
     setModel(m_model);
     setItemDelegate(m_delegate);
-    setViewMode(QListView::ListMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(true);
-    setResizeMode(QListView::Adjust);
-    setUniformItemSizes(true);
-    setMovement(QListView::Static);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_Hover);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView#projectGrid { background: transparent; }"));
     verticalScrollBar()->setSingleStep(24);
 
     connect(m_delegate, &ProjectCardDelegate::openRequested, this, [this](const QModelIndex& index) {

@@ -5,6 +5,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_functions.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/painted_icons.h"
 #include "core/widgets/snack_bar.h"
 #include "features/portfolio/presentation/bloc/portfolio_management_bloc.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -30,29 +30,6 @@ constexpr int kLoadedPage = 1;
 constexpr int kErrorPage = 2;
 constexpr int kFreeSpaceBelow = 80;
 constexpr auto kCopyNotice = std::chrono::seconds(2);
-
-QLabel* label(const QString& text, double size, QFont::Weight weight, const QColor& color, QWidget* parent)
-{
-    auto* result = new QLabel(text, parent);
-    result->setFont(core::getNormalTextStyle(size, weight).font);
-    result->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return result;
-}
-
-QWidget* spinnerView(QWidget* parent)
-{
-    auto* view = new QWidget(parent);
-    auto* bar = new QProgressBar(view);
-    bar->setObjectName(QStringLiteral("portfoliosSpinner"));
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(160, 6);
-    auto* layout = new QVBoxLayout(view);
-    layout->addStretch();
-    layout->addWidget(bar, 0, Qt::AlignCenter);
-    layout->addStretch();
-    return view;
-}
 
 // The body each class of state shows.
 int pageFor(const PortfolioManagementState& state)
@@ -91,7 +68,7 @@ PortfolioDashboardPage::PortfolioDashboardPage(QWidget* parent)
     , m_views(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("portfolioDashboardPage"));
-    m_views->addWidget(spinnerView(this));
+    m_views->addWidget(core::loadingView(QStringLiteral("portfoliosSpinner"), this));
     m_views->addWidget(buildLoadedPage());
     m_views->addWidget(buildErrorView());
 
@@ -119,7 +96,7 @@ QWidget* PortfolioDashboardPage::buildLoadedPage()
     m_contentLayout->setSpacing(0);
     m_contentLayout->addWidget(buildHeader(m_content));
     m_contentLayout->addSpacing(8);
-    QLabel* line = label(QStringLiteral("Create and manage your professional portfolios. Showcase your work to the world."),
+    QLabel* line = core::styledLabel(QStringLiteral("Create and manage your professional portfolios. Showcase your work to the world."),
                          13, QFont::Normal, core::AppColors::secondaryText, m_content);
     line->setWordWrap(true);
     m_contentLayout->addWidget(line);
@@ -155,7 +132,7 @@ QWidget* PortfolioDashboardPage::buildHeader(QWidget* parent)
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, [] { core::AppRouter::go(QStringLiteral("/home")); });
     row->addWidget(back);
-    row->addWidget(label(QStringLiteral("My Portfolios"), 26, QFont::Bold, core::AppColors::primaryText, header));
+    row->addWidget(core::styledLabel(QStringLiteral("My Portfolios"), 26, QFont::Bold, core::AppColors::primaryText, header));
     row->addStretch();
     return header;
 }
@@ -213,9 +190,9 @@ QWidget* PortfolioDashboardPage::buildEmptyPanel(QWidget* parent)
     layout->setContentsMargins(0, 48, 0, 0);
     layout->setSpacing(10);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
-    layout->addWidget(label(QStringLiteral("No portfolios yet"), 18, QFont::DemiBold, core::AppColors::primaryText, panel),
+    layout->addWidget(core::styledLabel(QStringLiteral("No portfolios yet"), 18, QFont::DemiBold, core::AppColors::primaryText, panel),
                       0, Qt::AlignHCenter);
-    layout->addWidget(label(QStringLiteral("Create your first portfolio to showcase your work."), 13, QFont::Normal,
+    layout->addWidget(core::styledLabel(QStringLiteral("Create your first portfolio to showcase your work."), 13, QFont::Normal,
                             core::AppColors::secondaryText, panel),
                       0, Qt::AlignHCenter);
     layout->addSpacing(6);
@@ -231,9 +208,9 @@ QWidget* PortfolioDashboardPage::buildErrorView()
     auto* icon = new QLabel(view);
     icon->setPixmap(core::paintedIcon(core::Glyph::Error, core::AppColors::error, 48).pixmap(48, 48));
     icon->setAlignment(Qt::AlignCenter);
-    QLabel* title = label(QStringLiteral("Failed to load portfolios"), 18, QFont::DemiBold, core::AppColors::primaryText, view);
+    QLabel* title = core::styledLabel(QStringLiteral("Failed to load portfolios"), 18, QFont::DemiBold, core::AppColors::primaryText, view);
     title->setAlignment(Qt::AlignCenter);
-    m_errorMessage = label(QString(), 13, QFont::Normal, core::AppColors::secondaryText, view);
+    m_errorMessage = core::styledLabel(QString(), 13, QFont::Normal, core::AppColors::secondaryText, view);
     m_errorMessage->setObjectName(QStringLiteral("portfoliosErrorMessage"));
     m_errorMessage->setWordWrap(true);
     m_errorMessage->setAlignment(Qt::AlignCenter);

@@ -4,6 +4,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_functions.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/painted_icons.h"
 #include "core/widgets/snack_bar.h"
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
@@ -26,14 +27,6 @@ namespace {
 constexpr int kWideFrom = 1024;
 constexpr int kSidebarWidth = 240;
 constexpr auto kCopyNotice = std::chrono::seconds(2);
-
-QLabel* label(const QString& text, double size, QFont::Weight weight, const QColor& color, QWidget* parent)
-{
-    auto* result = new QLabel(text, parent);
-    result->setFont(core::getNormalTextStyle(size, weight).font);
-    result->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return result;
-}
 
 QScrollArea* scrollArea(QWidget* parent)
 {
@@ -58,9 +51,9 @@ QWidget* previewPanel(QWidget* parent)
     layout->setSpacing(6);
     layout->addStretch();
     layout->addWidget(icon, 0, Qt::AlignHCenter);
-    layout->addWidget(label(QStringLiteral("Live Preview"), 15, QFont::DemiBold, core::AppColors::primaryText, panel), 0,
+    layout->addWidget(core::styledLabel(QStringLiteral("Live Preview"), 15, QFont::DemiBold, core::AppColors::primaryText, panel), 0,
                       Qt::AlignHCenter);
-    layout->addWidget(label(QStringLiteral("Real-time preview of your portfolio"), 12, QFont::Normal,
+    layout->addWidget(core::styledLabel(QStringLiteral("Real-time preview of your portfolio"), 12, QFont::Normal,
                             core::AppColors::mutedText, panel),
                       0, Qt::AlignHCenter);
     layout->addStretch();
@@ -135,7 +128,7 @@ QWidget* PortfolioEditorPage::buildHeader()
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, [] { core::AppRouter::go(QStringLiteral("/portfolio/dashboard")); });
     row->addWidget(back);
-    QLabel* title = label(this->title(), 20, QFont::DemiBold, core::AppColors::primaryText, header);
+    QLabel* title = core::styledLabel(this->title(), 20, QFont::DemiBold, core::AppColors::primaryText, header);
     title->setObjectName(QStringLiteral("editorTitle"));
     row->addWidget(title);
     row->addStretch();
@@ -189,7 +182,7 @@ QWidget* PortfolioEditorPage::buildSidebar()
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(12, 16, 12, 16);
     column->setSpacing(4);
-    QLabel* heading = label(QStringLiteral("Portfolio Sections"), 15, QFont::DemiBold, core::AppColors::primaryText, sidebar);
+    QLabel* heading = core::styledLabel(QStringLiteral("Portfolio Sections"), 15, QFont::DemiBold, core::AppColors::primaryText, sidebar);
     heading->setContentsMargins(8, 0, 0, 8);
     column->addWidget(heading);
     for (const EditorSectionInfo& info : editorSections()) {
@@ -218,7 +211,7 @@ QWidget* PortfolioEditorPage::buildMain()
     column->setContentsMargins(24, 24, 24, 32);
     column->setSpacing(16);
     column->addWidget(previewPanel(main));
-    column->addWidget(label(QStringLiteral("Content Editor"), 18, QFont::DemiBold, core::AppColors::primaryText, main));
+    column->addWidget(core::styledLabel(QStringLiteral("Content Editor"), 18, QFont::DemiBold, core::AppColors::primaryText, main));
     m_basicInfo = new BasicInfoForm(main);
     m_sectionHost = new SectionHost(main);
     column->addWidget(m_basicInfo);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/network_image_cache.h"
+#include "core/widgets/page_parts.h"
 #include "features/portfolio/presentation/widgets/portfolio_card_delegate.h"
 
 #include <QHoverEvent>
@@ -37,25 +38,11 @@ PortfolioGridView::PortfolioGridView(QWidget* parent)
     , m_model(new PortfolioListModel(this))
     , m_delegate(new PortfolioCardDelegate(this))
 {
-    setObjectName(QStringLiteral("portfolioGrid"));
+    core::setUpCardGrid(this, QStringLiteral("portfolioGrid"));
     setModel(m_model);
     setItemDelegate(m_delegate);
-    setViewMode(QListView::ListMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(true);
-    setResizeMode(QListView::Adjust);
-    setUniformItemSizes(true);
-    setMovement(QListView::Static);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    viewport()->setAttribute(Qt::WA_Hover);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView#portfolioGrid { background: transparent; }"));
     // The last column's gap lies past the right edge, so the cards line up with the page.
     setViewportMargins(0, 0, -PortfolioCardDelegate::kGap, 0);
 
