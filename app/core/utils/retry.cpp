@@ -10,6 +10,8 @@ namespace kv::core {
 
 std::chrono::milliseconds RetryPolicy::waitAfter(int attempt, double draw) const
 {
+    if (backoff)
+        return backoff(attempt, draw);
     const double steps = growth == BackoffGrowth::linear ? double(attempt) : std::exp2(double(attempt - 1));
     const double share = std::clamp(jitter, 0.0, 1.0) * std::clamp(draw, 0.0, 1.0);
     return std::chrono::milliseconds(std::llround(double(backoffStep.count()) * steps * (1.0 - share)));

@@ -30,6 +30,11 @@ struct RetryPolicy {
     double jitter = 0;
     // Where the waits happen; empty: on a timer.
     Sleep sleep;
+    // When set, gives the wait after attempt n for a draw in [0, 1) in place of the step,
+    // growth and jitter above.
+    std::function<std::chrono::milliseconds(int attempt, double draw)> backoff;
+    // When set, an error it answers yes to passes on at once, whatever attempts are left.
+    std::function<bool(const std::exception_ptr&)> isFinal;
 
     // The wait after attempt n (from 1); `draw` in [0, 1) picks it within the random share.
     std::chrono::milliseconds waitAfter(int attempt, double draw) const;
@@ -44,7 +49,8 @@ QCoro::Task<void> waitBeforeRetry(const RetryPolicy& policy, int attempt);
 
 // Runs `attempt` until it answers, then hands the answer back. A thrown error is shown to
 // `retryable` with its attempt number (the last attempt's too); it passes on when `retryable`
-// refuses it or when the attempts are used up, otherwise the next attempt follows the wait.
+// refuses it, when policy.isFinal accepts it or when the attempts are used up, otherwise the
+// next attempt follows the wait.
 template <class T>
 QCoro::Task<T> retrying(std::function<QCoro::Task<T>()> attempt, RetryPolicy policy,
                         std::function<bool(const std::exception_ptr&, int attempt)> retryable)
@@ -61,7 +67,7 @@ QCoro::Task<T> retrying(std::function<QCoro::Task<T>()> attempt, RetryPolicy pol
         } catch (...) {
             error = std::current_exception();
         }
-        if (!retryable(error, n) || n >= policy.attempts)
+        if (!retryable(error, n) || n >= policy.attempts || (policy.isFinal && policy.isFinal(error)))
             std::rethrow_exception(error);
         co_await detail::waitBeforeRetry(policy, n);
     }
