@@ -38,6 +38,8 @@ public:
     core::FailurePtr removeFailure;
     // Told of each reference removal before the document changes.
     std::function<void(const ps::LocalObjectList&)> onRemoveReferences;
+    // Told of each deletion of uploaded files; a failure it answers is answered instead.
+    std::function<core::FailurePtr(const ps::RemoteObjectList&)> onDeleteRemote;
 
     QCoro::Task<core::Result<ps::PhotoSelectionProjectModel>> getPhotoSelectionProject(QString projectId) override
     {
@@ -72,7 +74,11 @@ public:
     }
     QCoro::Task<core::Result<bool>> deleteRemoteFiles(QString projectId, ps::RemoteObjectList nodes) override
     {
-        return m_inner->deleteRemoteFiles(std::move(projectId), std::move(nodes));
+        if (onDeleteRemote) {
+            if (core::FailurePtr failure = onDeleteRemote(nodes))
+                co_return failure;
+        }
+        co_return co_await m_inner->deleteRemoteFiles(projectId, nodes);
     }
 
 private:

@@ -73,6 +73,8 @@ PhotoSelectionBloc::PhotoSelectionBloc(std::shared_ptr<CreateRawFileReferencesUs
     on(&PhotoSelectionBloc::onSetExportPath);
     on(&PhotoSelectionBloc::onExport);
     on(&PhotoSelectionBloc::onExportAgain);
+    on(&PhotoSelectionBloc::onUnSyncAllFiles);
+    on(&PhotoSelectionBloc::onUnSyncSelectedFiles);
 }
 
 QCoro::Task<void> PhotoSelectionBloc::onStarted(Started event, Emitter& emit)

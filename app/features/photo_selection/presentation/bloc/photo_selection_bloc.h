@@ -26,6 +26,8 @@
 #include "features/photo_selection/presentation/bloc/raw_tree_paths.h"
 #include "features/photo_selection/presentation/bloc/remote_lookup_cache.h"
 
+#include <QSet>
+
 #include <memory>
 #include <optional>
 
@@ -44,6 +46,7 @@ public:
     static inline const QString kRootId = QStringLiteral("root");
     static inline const QString kImportingLabel = QStringLiteral("Importing");
     static inline const QString kRemovingLabel = QStringLiteral("Removing");
+    static inline const QString kUnsyncingLabel = QStringLiteral("Unsyncing files");
 
 private:
     // What a long operation keeps of the moment it started.
@@ -70,6 +73,17 @@ private:
     QCoro::Task<void> onSetExportPath(SetExportPath event, Emitter& emit);
     QCoro::Task<void> onExport(ExportPickedFiles event, Emitter& emit);
     QCoro::Task<void> onExportAgain(ExportAgain event, Emitter& emit);
+    QCoro::Task<void> onUnSyncAllFiles(UnSyncAllFiles event, Emitter& emit);
+    QCoro::Task<void> onUnSyncSelectedFiles(UnSyncSelectedFiles event, Emitter& emit);
+
+    // Marks a sync or un-sync of the project as running until the answer goes; none, with a
+    // toast, when one already runs for it.
+    std::shared_ptr<void> claimSyncRun(const QString& projectId);
+    // Deletes the uploaded files batch by batch with progress steps; false when a batch failed
+    // (published) or the handler ended.
+    QCoro::Task<bool> deleteRemoteInBatches(Ticket ticket, RemoteObjectList files, Emitter& emit);
+    // Takes the ids out of the open project's uploaded tree.
+    void pruneRemoteTree(const Ticket& ticket, const QSet<QString>& removedIds);
 
     // One copy of an import, then its progress step; the path written, or none.
     QCoro::Task<std::optional<QString>> copyForImport(ImportRun* run, QString source, QString destination);
@@ -115,6 +129,8 @@ private:
     RemoteLookupCache m_remoteLookup;
     core::Generation m_loads;
     bool m_exportRunning = false;
+    // Projects with a sync or un-sync under way.
+    QSet<QString> m_syncRuns;
 };
 
 } // namespace kv::photo_selection

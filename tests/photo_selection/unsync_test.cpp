@@ -1,0 +1,149 @@
+#include "core/services/performance_settings_service.h"
+#include "photo_selection_bloc_fixture.h"
+
+namespace kv::test {
+namespace {
+
+class UnsyncTest : public PhotoSelectionBlocTest {
+protected:
+    void SetUp() override
+    {
+        PhotoSelectionBlocTest::SetUp();
+        auto& settings = core::PerformanceSettingsService::instance();
+        core::PerformanceSettings custom;
+        custom.performanceMode = core::PerformanceMode::Custom;
+        custom.batchSize = 4;
+        await(settings.saveSettings(custom));
+        await(settings.savePerformanceMode(core::PerformanceMode::Custom));
+        repository->onDeleteRemote = [this](const RemoteObjectList& nodes) -> core::FailurePtr {
+            QStringList ids;
+            for (const RemoteObjectEntity& node : nodes)
+                ids << node.id();
+            deletions.push_back(ids);
+            return int(deletions.size()) == failingDeletion ? core::makeServerFailure("Storage offline") : nullptr;
+        };
+    }
+    void TearDown() override
+    {
+        await(core::PerformanceSettingsService::instance().resetToDefault());
+        PhotoSelectionBlocTest::TearDown();
+    }
+
+    static RemoteObjectEntity uploaded(const QString& id) { return remoteFile(id, id + ".jpg", "https://x/" + id); }
+
+    // Ten uploaded files: two loose, the rest in Shoot (four) and Shoot/Day (four); Drafts holds
+    // a file that was never uploaded.
+    RemoteObjectList tenUploaded() const
+    {
+        RemoteObjectList day;
+        RemoteObjectList shoot;
+        for (int i = 1; i <= 4; ++i) {
+            day << uploaded(QStringLiteral("d%1").arg(i));
+            shoot << uploaded(QStringLiteral("s%1").arg(i));
+        }
+        shoot << remoteFolder("day", "Day", day);
+        return {uploaded("a"), remoteFolder("shoot", "Shoot", shoot), uploaded("b"),
+            remoteFolder("drafts", "Drafts", {remoteFile("draft", "draft.jpg")})};
+    }
+
+    // "label progress" of each published data state with a progress from `from` on.
+    QStringList steps(size_t from) const
+    {
+        QStringList out;
+        for (const Data& data : dataStates(from)) {
+            if (data.progress)
+                out << data.loadingLabel.value_or(QString()) + ' ' + QString::number(*data.progress);
+        }
+        return out;
+    }
+
+    QStringList remoteIds() const
+    {
+        QStringList ids;
+        std::function<void(const RemoteObjectList&)> walk = [&](const RemoteObjectList& nodes) {
+            for (const RemoteObjectEntity& node : nodes) {
+                ids << node.id();
+                if (node.children())
+                    walk(*node.children());
+            }
+        };
+        walk(dataStates().back().project.remoteFiles());
+        return ids;
+    }
+
+    std::vector<QStringList> deletions;
+    int failingDeletion = 0;
+};
+
+TEST_F(UnsyncTest, AllUploadedFilesGoInBatchesAndEmptiedFoldersLeaveTheTree)
+{
+    const QString projectId = uniqueId();
+    open(projectId, {}, tenUploaded());
+    const size_t from = seen.size();
+    run(ps::UnSyncAllFiles{});
+
+    EXPECT_EQ(deletions, (std::vector<QStringList>{
+                             {"a", "s1", "s2", "s3"}, {"s4", "d1", "d2", "d3"}, {"d4", "b"}}));
+    // The step after one batch and the one before the next are the same state, published once.
+    EXPECT_EQ(steps(from).join(", ").toStdString(),
+        "Preparing to unsync all files 0, Unsyncing files 0, Unsyncing files 0.4, Unsyncing files 0.8, "
+        "Unsyncing files 1");
+    // Only the folder holding a file that was never uploaded is left.
+    EXPECT_EQ(remoteIds(), (QStringList{"drafts", "draft"}));
+    EXPECT_FALSE(lastData()->isLoading);
+    QStringList stored;
+    for (const Value& node : storedTree(projectId, QStringLiteral("remoteFiles")))
+        stored << node.find(QStringLiteral("id"))->toString();
+    EXPECT_FALSE(stored.contains("a"));
+    EXPECT_FALSE(stored.contains("b"));
+}
+
+TEST_F(UnsyncTest, AFailedMiddleBatchEndsTheRunAndLeavesTheTreeAsItWas)
+{
+    const QString projectId = uniqueId();
+    open(projectId, {}, tenUploaded());
+    failingDeletion = 2;
+    const QStringList before = remoteIds();
+    run(ps::UnSyncAllFiles{});
+
+    EXPECT_EQ(deletions.size(), 2u); // the third batch is not tried
+    ASSERT_TRUE(std::holds_alternative<ps::PhotoSelectionFailed>(seen.back()));
+    EXPECT_EQ(std::get<ps::PhotoSelectionFailed>(seen.back()).failure->message(), "Storage offline");
+    // The next state shows the tree unpruned: the first batch reads as synced until a reload.
+    send(ps::SelectRawFiles{{}});
+    EXPECT_EQ(remoteIds(), before);
+}
+
+TEST_F(UnsyncTest, SelectedFoldersTakeEverythingBelowThemAndUnknownIdsChangeNothing)
+{
+    struct Case {
+        QStringList selection;
+        std::vector<QStringList> deletions;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {{"day", "b", "day"}, {{"d1", "d2", "d3", "d4"}, {"b"}},
+            {"a", "shoot", "s1", "s2", "s3", "s4", "drafts", "draft"}},
+        {{"draft", "missing"}, {}, {"a", "shoot", "s1", "s2", "s3", "s4", "day", "d1", "d2", "d3", "d4", "b", "drafts", "draft"}},
+    };
+    for (const Case& c : cases) {
+        deletions.clear();
+        open(uniqueId(), {}, tenUploaded());
+        run(ps::UnSyncSelectedFiles{c.selection});
+        EXPECT_EQ(deletions, c.deletions) << c.selection.join(' ').toStdString();
+        EXPECT_EQ(remoteIds(), c.left) << c.selection.join(' ').toStdString();
+    }
+}
+
+TEST_F(UnsyncTest, ASecondRunOfTheSameProjectIsRefusedWhileOneRuns)
+{
+    open(uniqueId(), {}, tenUploaded());
+    bloc->add(ps::UnSyncAllFiles{});
+    run(ps::UnSyncSelectedFiles{{"a"}});
+    ASSERT_TRUE(waitFor([&] { return deletions.size() == 3 && lastData() && !lastData()->isLoading; }));
+    EXPECT_EQ(toasts.messages(), QStringList{"A sync of this project is already running."});
+    EXPECT_EQ(deletions.front(), (QStringList{"a", "s1", "s2", "s3"})); // only the first run deleted
+}
+
+} // namespace
+} // namespace kv::test
