@@ -1,10 +1,12 @@
 #include "core/widgets/page_parts.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/painted_icons.h"
 
 #include <QLabel>
 #include <QListView>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kv::core {
@@ -30,6 +32,38 @@ QWidget* loadingView(const QString& barName, QWidget* parent)
     layout->addWidget(bar, 0, Qt::AlignCenter);
     layout->addStretch();
     return view;
+}
+
+LoadFailureView loadFailureView(const QPixmap& icon, const QString& title, const QString& name, QWidget* parent)
+{
+    LoadFailureView parts;
+    parts.view = new QWidget(parent);
+    parts.view->setObjectName(name + QStringLiteral("ErrorView"));
+    auto* iconLabel = new QLabel(parts.view);
+    iconLabel->setPixmap(icon);
+    iconLabel->setAlignment(Qt::AlignCenter);
+    QLabel* titleLabel = styledLabel(title, 18, QFont::DemiBold, AppColors::primaryText, parts.view);
+    titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->setWordWrap(true);
+    parts.message = styledLabel(QString(), 13, QFont::Normal, AppColors::secondaryText, parts.view);
+    parts.message->setObjectName(name + QStringLiteral("ErrorMessage"));
+    parts.message->setWordWrap(true);
+    parts.message->setAlignment(Qt::AlignCenter);
+    parts.message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    parts.retry = new QPushButton(paintedIcon(Glyph::Refresh, QColor(Qt::white)), QStringLiteral("Retry"), parts.view);
+    parts.retry->setObjectName(QStringLiteral("retryButton"));
+    parts.retry->setCursor(Qt::PointingHandCursor);
+    auto* layout = new QVBoxLayout(parts.view);
+    layout->setContentsMargins(48, 0, 48, 24);
+    layout->setSpacing(10);
+    layout->addStretch();
+    layout->addWidget(iconLabel);
+    layout->addWidget(titleLabel);
+    layout->addWidget(parts.message);
+    layout->addSpacing(6);
+    layout->addWidget(parts.retry, 0, Qt::AlignHCenter);
+    layout->addStretch(2);
+    return parts;
 }
 
 void setUpCardGrid(QListView* view, const QString& name)

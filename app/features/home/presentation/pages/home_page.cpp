@@ -148,36 +148,14 @@ QWidget* HomePage::buildEmptyPanel()
 
 QWidget* HomePage::buildErrorView()
 {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("projectsErrorView"));
-    auto* icon = new QLabel(view);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
-    icon->setAlignment(Qt::AlignCenter);
-    QLabel* title = core::styledLabel(QStringLiteral("Failed to load projects"), 18, QFont::DemiBold, core::AppColors::primaryText, view);
-    title->setAlignment(Qt::AlignCenter);
-    title->setWordWrap(true);
-    // Full width, so a long message wraps to as many lines as it needs.
-    m_errorMessage = core::styledLabel(QString(), 13, QFont::Normal, core::AppColors::secondaryText, view);
-    m_errorMessage->setObjectName(QStringLiteral("projectsErrorMessage"));
-    m_errorMessage->setWordWrap(true);
-    m_errorMessage->setAlignment(Qt::AlignCenter);
-    m_errorMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* retry = new QPushButton(core::paintedIcon(core::Glyph::Refresh, QColor(Qt::white)), QStringLiteral("Retry"), view);
-    retry->setObjectName(QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, this, [this] {
+    const core::LoadFailureView parts = core::loadFailureView(
+        style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48), QStringLiteral("Failed to load projects"),
+        QStringLiteral("projects"), this);
+    m_errorMessage = parts.message;
+    connect(parts.retry, &QPushButton::clicked, this, [this] {
         core::BlocProvider::of<ProjectBloc>(this).add(RefreshProjects{core::ViewContext{this}});
     });
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(48, 0, 48, 24);
-    layout->setSpacing(10);
-    layout->addStretch();
-    layout->addWidget(icon);
-    layout->addWidget(title);
-    layout->addWidget(m_errorMessage);
-    layout->addSpacing(6);
-    layout->addWidget(retry, 0, Qt::AlignHCenter);
-    layout->addStretch(2);
-    return view;
+    return parts.view;
 }
 
 HomePage::View HomePage::currentView() const

@@ -203,33 +203,12 @@ QWidget* PortfolioDashboardPage::buildEmptyPanel(QWidget* parent)
 // No back arrow here: the menu bar above stays usable.
 QWidget* PortfolioDashboardPage::buildErrorView()
 {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("portfoliosErrorView"));
-    auto* icon = new QLabel(view);
-    icon->setPixmap(core::paintedIcon(core::Glyph::Error, core::AppColors::error, 48).pixmap(48, 48));
-    icon->setAlignment(Qt::AlignCenter);
-    QLabel* title = core::styledLabel(QStringLiteral("Failed to load portfolios"), 18, QFont::DemiBold, core::AppColors::primaryText, view);
-    title->setAlignment(Qt::AlignCenter);
-    m_errorMessage = core::styledLabel(QString(), 13, QFont::Normal, core::AppColors::secondaryText, view);
-    m_errorMessage->setObjectName(QStringLiteral("portfoliosErrorMessage"));
-    m_errorMessage->setWordWrap(true);
-    m_errorMessage->setAlignment(Qt::AlignCenter);
-    m_errorMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* retry = new QPushButton(core::paintedIcon(core::Glyph::Refresh, QColor(Qt::white)), QStringLiteral("Retry"), view);
-    retry->setObjectName(QStringLiteral("retryButton"));
-    retry->setCursor(Qt::PointingHandCursor);
-    connect(retry, &QPushButton::clicked, this, &PortfolioDashboardPage::loadPortfolios);
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(48, 0, 48, 24);
-    layout->setSpacing(10);
-    layout->addStretch();
-    layout->addWidget(icon);
-    layout->addWidget(title);
-    layout->addWidget(m_errorMessage);
-    layout->addSpacing(6);
-    layout->addWidget(retry, 0, Qt::AlignHCenter);
-    layout->addStretch(2);
-    return view;
+    const core::LoadFailureView parts = core::loadFailureView(
+        core::paintedIcon(core::Glyph::Error, core::AppColors::error, 48).pixmap(48, 48),
+        QStringLiteral("Failed to load portfolios"), QStringLiteral("portfolios"), this);
+    m_errorMessage = parts.message;
+    connect(parts.retry, &QPushButton::clicked, this, &PortfolioDashboardPage::loadPortfolios);
+    return parts.view;
 }
 
 PortfolioDashboardPage::View PortfolioDashboardPage::currentView() const
