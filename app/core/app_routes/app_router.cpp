@@ -7,9 +7,11 @@
 #include "features/home/presentation/pages/home_page.h"
 #include "features/portfolio/presentation/pages/portfolio_dashboard_page.h"
 #include "features/portfolio/presentation/pages/portfolio_editor_page.h"
+#include "features/photo_selection/presentation/pages/photo_selection_page.h"
 #include "features/settings/presentation/pages/performance_settings_page.h"
 #include "features/skeleton/presentation/pages/project_detail_skeleton_page.h"
 #include "features/skeleton/presentation/pages/skeleton_page.h"
+#include "features/skeleton/presentation/widgets/project_feature_views.h"
 
 #include <any>
 
@@ -58,6 +60,11 @@ void configureRoutes(core::Router& router)
                   },
                   PageTransition::SharedAxisX},
         }});
+    // The project-detail shell knows no feature; the features' views are handed to it here.
+    skeleton::ProjectFeatureViews::registerBuilder(
+        skeleton::ProjectFeature::photoSelection, [](const home::ProjectEntity& project, QWidget* parent) {
+            return static_cast<QWidget*>(new photo_selection::PhotoSelectionPage(project, parent));
+        });
 }
 
 } // namespace kv::app_routes

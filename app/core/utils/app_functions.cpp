@@ -64,10 +64,19 @@ bool KeyboardTrackerService::isShiftKeyPressed()
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
 }
 
+QString AppConfig::shareLinkBase()
+{
+    return QString::fromUtf8(kv::deployment::shareLinkBaseUrl.data(), qsizetype(kv::deployment::shareLinkBaseUrl.size()));
+}
+
 QString AppConfig::generateShareUrl(const QString& sharePin)
 {
-    return QString::fromUtf8(kv::deployment::shareLinkBaseUrl.data(), qsizetype(kv::deployment::shareLinkBaseUrl.size()))
-        + QStringLiteral("/app/albums/") + sharePin;
+    return shareLinkBase() + QStringLiteral("/app/albums/") + sharePin;
+}
+
+QString AppConfig::generatePhotoSelectionUrl(const QString& projectId)
+{
+    return shareLinkBase() + QStringLiteral("/app/projects/") + projectId + QStringLiteral("/photo-selection");
 }
 
 } // namespace kv::core

@@ -45,8 +45,11 @@ public:
 
 class AppConfig {
 public:
+    static QString shareLinkBase();
     // The customer link of a shared album: base + "/app/albums/" + PIN, joined as is.
     static QString generateShareUrl(const QString& sharePin);
+    // The client's photo-selection link: base + "/app/projects/" + id + "/photo-selection".
+    static QString generatePhotoSelectionUrl(const QString& projectId);
 };
 
 } // namespace kv::core

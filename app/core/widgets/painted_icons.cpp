@@ -132,6 +132,51 @@ void draw(QPainter& p, Glyph glyph)
         p.drawEllipse(QRectF(4, 4, 16, 16));
         p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
         p.drawPoint(QPointF(12, 16.5));
+    case Glyph::Folder:
+        p.drawPolygon(QPolygonF({QPointF(3, 6), QPointF(9, 6), QPointF(11, 8), QPointF(21, 8), QPointF(21, 19),
+                                 QPointF(3, 19)}));
+        break;
+    case Glyph::Document:
+        p.drawPolygon(QPolygonF({QPointF(6, 3), QPointF(14, 3), QPointF(19, 8), QPointF(19, 21), QPointF(6, 21)}));
+        p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
+        break;
+    case Glyph::Upload:
+        p.drawLine(QPointF(12, 15), QPointF(12, 4));
+        p.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(12, 4), QPointF(17, 9)}));
+        p.drawPolyline(QPolygonF({QPointF(4, 15), QPointF(4, 20), QPointF(20, 20), QPointF(20, 15)}));
+        break;
+    case Glyph::NewFolder:
+        p.drawPolygon(QPolygonF({QPointF(3, 6), QPointF(9, 6), QPointF(11, 8), QPointF(21, 8), QPointF(21, 19),
+                                 QPointF(3, 19)}));
+        p.drawLine(QPointF(12, 10.5), QPointF(12, 16.5));
+        p.drawLine(QPointF(9, 13.5), QPointF(15, 13.5));
+        break;
+    case Glyph::Delete:
+        p.drawLine(QPointF(4, 6), QPointF(20, 6));
+        p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(9, 3.5), QPointF(15, 3.5), QPointF(15, 6)}));
+        p.drawPolygon(QPolygonF({QPointF(6, 6), QPointF(7, 20.5), QPointF(17, 20.5), QPointF(18, 6)}));
+        break;
+    case Glyph::Cloud: {
+        QPainterPath path;
+        path.moveTo(7, 19);
+        path.arcTo(QRectF(2, 10, 9, 9), 270, -180);
+        path.arcTo(QRectF(6, 4, 12, 12), 160, -160);
+        path.arcTo(QRectF(14, 10, 8, 9), 90, -180);
+        path.closeSubpath();
+        p.drawPath(path);
+        break;
+    }
+    case Glyph::Image:
+        p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
+        p.drawEllipse(QPointF(9, 9.5), 1.5, 1.5);
+        p.drawPolyline(QPolygonF({QPointF(4, 17), QPointF(10, 12), QPointF(14, 15.5), QPointF(16.5, 13.5),
+                                  QPointF(20, 16.5)}));
+        break;
+    case Glyph::Key:
+        p.drawEllipse(QPointF(7.5, 12), 3.5, 3.5);
+        p.drawLine(QPointF(11, 12), QPointF(21, 12));
+        p.drawLine(QPointF(18, 12), QPointF(18, 15.5));
+        p.drawLine(QPointF(15, 12), QPointF(15, 14.5));
         break;
     }
 }

@@ -1,0 +1,45 @@
+// The CUSTOMER PICKED panel: the open folder of the tree of what the client picked, as a grid
+// of tiles that open with a double click. Everything it shows comes from the container.
+#pragma once
+
+#include "features/photo_selection/presentation/bloc/photo_selection_state.h"
+
+#include <QFrame>
+
+class QHBoxLayout;
+class QStackedLayout;
+
+namespace kv::photo_selection {
+
+class FileTileGrid;
+namespace panel_parts {
+class FolderBar;
+}
+
+class CustomerPickedFilesSection : public QFrame {
+    Q_OBJECT
+public:
+    explicit CustomerPickedFilesSection(QWidget* parent = nullptr);
+
+    FileTileGrid* grid() const { return m_grid; }
+    panel_parts::FolderBar* folderBar() const { return m_folderBar; }
+    // Where the actions on the picks (export, hand-overs) go, below the header.
+    QHBoxLayout* actionRow() const { return m_actions; }
+    bool showsSpinner() const;
+    bool showsEmptyView() const;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildContent();
+    QWidget* buildEmptyView(QWidget* parent);
+    void render(const PhotoSelectionState& state);
+    void openTile(const LocalObjectEntity& node);
+
+    QStackedLayout* m_bodyPages = nullptr;
+    QStackedLayout* m_contentPages = nullptr;
+    panel_parts::FolderBar* m_folderBar = nullptr;
+    FileTileGrid* m_grid = nullptr;
+    QHBoxLayout* m_actions = nullptr;
+};
+
+} // namespace kv::photo_selection

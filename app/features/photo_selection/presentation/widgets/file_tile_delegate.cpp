@@ -1,0 +1,146 @@
+#include "features/photo_selection/presentation/widgets/file_tile_delegate.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/local_thumbnail_cache.h"
+#include "core/widgets/network_image_cache.h"
+#include "core/widgets/painted_icons.h"
+#include "features/photo_selection/presentation/widgets/file_tile_model.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace kv::photo_selection {
+namespace {
+
+QColor mix(const QColor& from, const QColor& to, double amount)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * amount),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * amount),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * amount));
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+// The name in at most two centred lines, the second cut with an ellipsis.
+void drawName(QPainter* painter, const QRectF& area, const QString& name, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    QTextLayout layout(name, font);
+    QTextOption wrap(Qt::AlignHCenter);
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 2; line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        lines << name.mid(line.textStart(), line.textLength());
+        if (lines.size() == 2 && line.textStart() + line.textLength() < name.size())
+            lines.last() = metrics.elidedText(name.mid(line.textStart()), Qt::ElideRight, area.width());
+    }
+    layout.endLayout();
+    painter->setFont(font);
+    const double lineHeight = metrics.height();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRectF lineRect(area.left(), area.top() + i * lineHeight, area.width(), lineHeight);
+        painter->drawText(lineRect, Qt::AlignHCenter | Qt::AlignVCenter, lines[i].trimmed());
+    }
+}
+
+} // namespace
+
+FileTileDelegate::FileTileDelegate(Kind kind, QObject* parent) : QStyledItemDelegate(parent), m_kind(kind) {}
+
+QSize FileTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return m_cellSize;
+}
+
+QString FileTileDelegate::caption(const LocalObjectEntity& node)
+{
+    if (node.type() == LocalObjectModel::kFolderType)
+        return QStringLiteral("%1 items").arg(node.children() ? node.children()->size() : 0);
+    return QStringLiteral("%1 KB").arg(static_cast<qint64>(std::floor(node.size() / 1024.0 + 0.5)));
+}
+
+bool FileTileDelegate::hasThumbnail(const LocalObjectEntity& node)
+{
+    const QString type = node.type().toLower();
+    return type == QLatin1String(".jpg") || type == QLatin1String(".jpeg") || type == QLatin1String(".png");
+}
+
+QColor FileTileDelegate::folderColor() const
+{
+    return m_kind == Kind::Picked ? core::AppColors::success : core::AppColors::accent;
+}
+
+void FileTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const FileTileModel*>(index.model());
+    if (!model)
+        return;
+    const LocalObjectEntity& node = model->nodeAt(index.row());
+    const double selected = m_kind == Kind::Raw ? index.data(FileTileModel::SelectionAmountRole).toDouble() : 0.0;
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF tile = QRectF(option.rect).adjusted(0, 0, -m_gap, -m_gap).adjusted(0.75, 0.75, -0.75, -0.75);
+    painter->setPen(QPen(mix(core::AppColors::border, core::AppColors::accent, selected), 0.5 + selected));
+    painter->setBrush(selected > 0 ? withAlpha(core::AppColors::accent, 0.12 * selected) : QColor(core::AppColors::panel));
+    painter->drawRoundedRect(tile, 8, 8);
+
+    const double inset = m_compact ? 4 : 6;
+    const QRectF picture(tile.left() + inset, tile.top() + inset, tile.width() - 2 * inset, tile.height() * 0.6 - inset);
+    paintPicture(painter, picture, node);
+
+    const QRectF caption(tile.left() + inset, picture.bottom() + 4, tile.width() - 2 * inset,
+                         tile.bottom() - picture.bottom() - 4 - inset);
+    const QFont nameFont = core::getNormalTextStyle(m_compact ? 10 : 12, QFont::Medium).font;
+    const QFont labelFont = core::getNormalTextStyle(m_compact ? 8 : 10).font;
+    const QColor nameColor = m_kind == Kind::Picked ? core::AppColors::secondaryText
+                                                     : mix(core::AppColors::primaryText, core::AppColors::secondaryText, selected);
+    painter->setPen(nameColor);
+    const double labelHeight = QFontMetricsF(labelFont).height();
+    drawName(painter, caption.adjusted(0, 0, 0, -labelHeight), node.name(), nameFont);
+    painter->setFont(labelFont);
+    painter->setPen(mix(core::AppColors::mutedText, core::AppColors::accent, selected));
+    painter->drawText(QRectF(caption.left(), caption.bottom() - labelHeight, caption.width(), labelHeight),
+                      Qt::AlignCenter, FileTileDelegate::caption(node));
+    painter->restore();
+}
+
+void FileTileDelegate::paintPicture(QPainter* painter, const QRectF& area, const LocalObjectEntity& node) const
+{
+    QPainterPath rounded;
+    rounded.addRoundedRect(area, 6, 6);
+    if (hasThumbnail(node)) {
+        QImage image;
+        const auto status = core::LocalThumbnailCache::instance().thumbnail(node.localFilePath(), kThumbnailSize,
+                                                                            Qt::KeepAspectRatioByExpanding, &image);
+        painter->save();
+        painter->setClipPath(rounded);
+        if (status == core::LocalThumbnailCache::Status::Ready) {
+            const QSize target = area.size().toSize();
+            painter->drawImage(area, core::NetworkImageCache::coverCrop(image, target.isEmpty() ? kThumbnailSize : target));
+        } else {
+            painter->fillPath(rounded, core::AppColors::pageBackground);
+        }
+        painter->restore();
+        return;
+    }
+    const bool folder = node.type() == LocalObjectModel::kFolderType;
+    const QColor color = folder ? folderColor() : core::AppColors::mutedText;
+    painter->fillPath(rounded, withAlpha(color, folder ? 0.12 : 0.06));
+    const int iconSize = m_compact ? 32 : 40;
+    const QRect iconRect(int(area.center().x() - iconSize / 2.0), int(area.center().y() - iconSize / 2.0), iconSize,
+                         iconSize);
+    core::paintedIcon(folder ? core::Glyph::Folder : core::Glyph::Document, color, iconSize).paint(painter, iconRect);
+}
+
+} // namespace kv::photo_selection

@@ -1,0 +1,143 @@
+#include "features/photo_selection/presentation/widgets/file_tile_grid.h"
+
+#include "core/utils/app_functions.h"
+#include "core/widgets/local_thumbnail_cache.h"
+#include "features/photo_selection/presentation/widgets/photo_selection_layout.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <utility>
+
+namespace kv::photo_selection {
+
+FileTileGrid::FileTileGrid(FileTileDelegate::Kind kind, QWidget* parent)
+    : QListView(parent)
+    , m_model(new FileTileModel(this))
+    , m_delegate(new FileTileDelegate(kind, this))
+{
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setMovement(QListView::Static);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A scroll bar that comes and goes would change the width the columns are cut from.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    verticalScrollBar()->setSingleStep(24);
+    if (kind == FileTileDelegate::Kind::Raw)
+        m_model->setToolTip(QStringLiteral("Double click to open"));
+
+    m_clickTimer.setSingleShot(true);
+    connect(&m_clickTimer, &QTimer::timeout, this, &FileTileGrid::reportClick);
+    connect(&core::LocalThumbnailCache::instance(), &core::LocalThumbnailCache::thumbnailReady, viewport(),
+            qOverload<>(&QWidget::update));
+}
+
+void FileTileGrid::setNodes(const LocalObjectList& nodes, const QStringList& selectedIds)
+{
+    m_model->setNodes(nodes, selectedIds);
+}
+
+int FileTileGrid::columnCount() const
+{
+    return gridColumnCount(window()->width());
+}
+
+QSize FileTileGrid::tileSize() const
+{
+    const int gap = tileGap(windowClassOf(window()->width()));
+    return gridSize() - QSize(gap, gap);
+}
+
+bool FileTileGrid::event(QEvent* event)
+{
+    // The column count follows the window, so watch it from the moment there is one.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        window()->removeEventFilter(this);
+        window()->installEventFilter(this);
+        updateGrid();
+    }
+    return QListView::event(event);
+}
+
+bool FileTileGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && event->type() == QEvent::Resize)
+        updateGrid();
+    return QListView::eventFilter(watched, event);
+}
+
+void FileTileGrid::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    updateGrid();
+}
+
+void FileTileGrid::updateGrid()
+{
+    const int windowWidth = window()->width();
+    const WindowClass windowClass = windowClassOf(windowWidth);
+    const int columns = gridColumnCount(windowWidth);
+    const int gap = tileGap(windowClass);
+    m_delegate->setGap(gap);
+    m_delegate->setCompact(windowClass == WindowClass::Narrow);
+    // Each cell keeps the gap on its right; leave a pixel so the last column does not wrap.
+    const int cellWidth = std::max(gap + 1, (viewport()->width() - 1) / columns);
+    const int tileWidth = cellWidth - gap;
+    const QSize grid(cellWidth, int(tileWidth / tileAspect(windowClass)) + gap);
+    m_delegate->setCellSize(grid);
+    if (grid != gridSize())
+        setGridSize(grid);
+}
+
+void FileTileGrid::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(event->position().toPoint()))
+                                                  : QPersistentModelIndex();
+    QListView::mousePressEvent(event);
+}
+
+void FileTileGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && index == m_pressed) {
+        m_pendingClick = index;
+        m_pendingShift = event->modifiers().testFlag(Qt::ShiftModifier) || core::KeyboardTrackerService::isShiftKeyPressed();
+        m_clickTimer.start(QApplication::doubleClickInterval());
+    }
+    m_pressed = QPersistentModelIndex();
+    QListView::mouseReleaseEvent(event);
+}
+
+void FileTileGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Neither this press nor its release counts as a click.
+    m_clickTimer.stop();
+    m_pendingClick = QPersistentModelIndex();
+    m_pressed = QPersistentModelIndex();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid())
+        Q_EMIT tileDoubleClicked(m_model->nodeAt(index.row()));
+    event->accept();
+}
+
+void FileTileGrid::reportClick()
+{
+    const QPersistentModelIndex index = std::exchange(m_pendingClick, QPersistentModelIndex());
+    if (index.isValid())
+        Q_EMIT tileClicked(m_model->nodeAt(index.row()), m_pendingShift);
+}
+
+} // namespace kv::photo_selection

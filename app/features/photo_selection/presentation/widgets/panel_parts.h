@@ -1,0 +1,43 @@
+// The pieces both photo-selection panels are made of.
+#pragma once
+
+#include "core/widgets/painted_icons.h"
+#include "features/photo_selection/data/models/local_object_model.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+namespace kv::photo_selection::panel_parts {
+
+QLabel* text(const QString& content, double size, QFont::Weight weight, const QColor& color, QWidget* parent);
+QLabel* iconLabel(core::Glyph glyph, const QColor& color, int size, QWidget* parent);
+QLabel* badge(const QString& content, const QColor& color, QWidget* parent);
+// A small header or bar button; `style` is "normal", "primary" or "danger".
+QPushButton* smallButton(const QString& content, std::optional<core::Glyph> glyph, const QString& style, QWidget* parent);
+QWidget* spinner(QWidget* parent);
+
+// The bar over a panel's grid: a back arrow (hidden at the top), a folder icon and the name of
+// the folder on show, "Root Folder" when there is none.
+class FolderBar : public QWidget {
+    Q_OBJECT
+public:
+    FolderBar(const QColor& iconColor, QWidget* parent = nullptr);
+    void showFolder(const std::optional<LocalObjectEntity>& folder);
+    QPushButton* backButton() const { return m_back; }
+    QString folderName() const;
+
+Q_SIGNALS:
+    void backRequested();
+
+private:
+    QPushButton* m_back;
+    QLabel* m_name;
+};
+
+} // namespace kv::photo_selection::panel_parts

@@ -1,0 +1,245 @@
+#include "features/photo_selection/presentation/widgets/raw_files_section.h"
+
+#include "core/bloc/bloc_provider.h"
+#include "core/platform/drop_zone_tracker.h"
+#include "core/theme/app_theme.h"
+#include "features/photo_selection/domain/services/app_functions.h"
+#include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
+#include "features/photo_selection/presentation/widgets/file_preview_dialog.h"
+#include "features/photo_selection/presentation/widgets/file_tile_grid.h"
+#include "features/photo_selection/presentation/widgets/panel_parts.h"
+#include "features/photo_selection/presentation/widgets/sync_overview.h"
+#include "features/photo_selection/presentation/widgets/sync_progress_overlay.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace kv::photo_selection {
+namespace {
+
+constexpr int kSpinnerPage = 0;
+constexpr int kContentPage = 1;
+constexpr int kEmptyPage = 0;
+constexpr int kGridPage = 1;
+
+PhotoSelectionBloc& blocOf(const QWidget* widget)
+{
+    return core::BlocProvider::of<PhotoSelectionBloc>(widget);
+}
+
+} // namespace
+
+RawFilesSection::RawFilesSection(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("rawFilesSection"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(buildHeader());
+
+    m_body = new QFrame(this);
+    m_body->setObjectName(QStringLiteral("rawDropZone"));
+    m_bodyPages = new QStackedLayout(m_body);
+    m_bodyPages->addWidget(panel_parts::spinner(m_body));
+    m_bodyPages->addWidget(buildContent());
+    column->addWidget(m_body, 1);
+    m_syncBar = buildSyncBar();
+    column->addWidget(m_syncBar);
+
+    m_dropZone = std::make_unique<app::DropZoneTracker>(
+        m_body, app::DropZoneTracker::Callbacks{
+                    [this](bool inside) { blocOf(this).add(SetIsDropZoneEntered{inside}); },
+                    [this](const QStringList& paths) { AppFunctions::importDroppedItems(this, paths); },
+                });
+
+    core::blocBuilder(blocOf(this), this, [this](const PhotoSelectionState& state) { render(state); });
+}
+
+RawFilesSection::~RawFilesSection() = default;
+
+QWidget* RawFilesSection::buildHeader()
+{
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(panel_parts::iconLabel(core::Glyph::Folder, core::AppColors::accent, 18, header));
+    row->addWidget(panel_parts::text(QStringLiteral("RAW FILES"), 13, QFont::Bold, core::AppColors::primaryText, header));
+    row->addSpacing(6);
+    auto* addFiles = panel_parts::smallButton(QStringLiteral("Add Files"), core::Glyph::Upload, QStringLiteral("normal"), header);
+    auto* addFolder =
+        panel_parts::smallButton(QStringLiteral("Add Folder"), core::Glyph::NewFolder, QStringLiteral("normal"), header);
+    m_delete = panel_parts::smallButton(QStringLiteral("Delete"), core::Glyph::Delete, QStringLiteral("danger"), header);
+    m_delete->setObjectName(QStringLiteral("deleteRawButton"));
+    row->addWidget(addFiles);
+    row->addWidget(addFolder);
+    row->addWidget(m_delete);
+    row->addStretch();
+    row->addWidget(panel_parts::badge(QStringLiteral("Local"), core::AppColors::secondaryText, header));
+
+    connect(addFiles, &QPushButton::clicked, this, [this] { AppFunctions::importFiles(this); });
+    connect(addFolder, &QPushButton::clicked, this, [this] { AppFunctions::importFolders(this); });
+    connect(m_delete, &QPushButton::clicked, this, [this] {
+        if (const auto* data = std::get_if<PhotoSelectionData>(&blocOf(this).state()))
+            blocOf(this).add(RemoveFilesFromRaw{data->selectedFileIds});
+    });
+    return header;
+}
+
+QWidget* RawFilesSection::buildContent()
+{
+    auto* content = new QWidget(m_body);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_folderBar = new panel_parts::FolderBar(core::AppColors::accent, content);
+    column->addWidget(m_folderBar);
+
+    auto* area = new QWidget(content);
+    m_contentPages = new QStackedLayout(area);
+    m_contentPages->addWidget(buildEmptyView());
+    m_grid = new FileTileGrid(FileTileDelegate::Kind::Raw, area);
+    m_grid->setObjectName(QStringLiteral("rawGrid"));
+    m_contentPages->addWidget(m_grid);
+    column->addWidget(area, 1);
+    // Over the grid area only: the folder bar stays in sight.
+    m_overlay = new SyncProgressOverlay(area);
+
+    connect(m_folderBar, &panel_parts::FolderBar::backRequested, this,
+            [this] { blocOf(this).add(BackToParentRawFolder{}); });
+    connect(m_grid, &FileTileGrid::tileClicked, this, [this](const LocalObjectEntity& node, bool shift) {
+        if (shift)
+            blocOf(this).add(AddToSelectedRawFiles{{node.id()}});
+        else
+            blocOf(this).add(SelectRawFiles{{node.id()}});
+    });
+    connect(m_grid, &FileTileGrid::tileDoubleClicked, this, &RawFilesSection::openTile);
+    return content;
+}
+
+QWidget* RawFilesSection::buildEmptyView()
+{
+    auto* view = new QWidget(m_body);
+    view->setObjectName(QStringLiteral("rawEmptyView"));
+    auto* importFiles =
+        panel_parts::smallButton(QStringLiteral("Import Files"), core::Glyph::Upload, QStringLiteral("primary"), view);
+    auto* importFolders =
+        panel_parts::smallButton(QStringLiteral("Import Folders"), core::Glyph::NewFolder, QStringLiteral("primary"), view);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    buttons->addWidget(importFiles);
+    buttons->addWidget(importFolders);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(view);
+    layout->setSpacing(8);
+    layout->addStretch();
+    layout->addWidget(panel_parts::iconLabel(core::Glyph::Cloud, core::AppColors::mutedText, 48, view), 0, Qt::AlignHCenter);
+    layout->addWidget(panel_parts::text(QStringLiteral("No files yet"), 15, QFont::DemiBold, core::AppColors::primaryText, view),
+                      0, Qt::AlignHCenter);
+    layout->addWidget(panel_parts::text(QStringLiteral("Import files or folders to get started"), 12, QFont::Normal,
+                                        core::AppColors::secondaryText, view),
+                      0, Qt::AlignHCenter);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    layout->addWidget(panel_parts::text(QStringLiteral("Or drag and drop files here"), 11, QFont::Normal,
+                                        core::AppColors::mutedText, view),
+                      0, Qt::AlignHCenter);
+    layout->addStretch();
+    connect(importFiles, &QPushButton::clicked, this, [this] { AppFunctions::importFiles(this); });
+    connect(importFolders, &QPushButton::clicked, this, [this] { AppFunctions::importFolders(this); });
+    return view;
+}
+
+QWidget* RawFilesSection::buildSyncBar()
+{
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("rawSyncBar"));
+    bar->setStyleSheet(QStringLiteral("QFrame#rawSyncBar { border: 1px solid %1; border-radius: 8px; }")
+                           .arg(core::AppColors::border.name()));
+    m_syncAll = panel_parts::smallButton(QStringLiteral("Sync All"), std::nullopt, QStringLiteral("primary"), bar);
+    m_syncSelected = panel_parts::smallButton(QStringLiteral("Sync Selected"), std::nullopt, QStringLiteral("normal"), bar);
+    m_unSyncSelected = panel_parts::smallButton(QStringLiteral("UnSync Selected"), std::nullopt, QStringLiteral("normal"), bar);
+    m_unSyncAll = panel_parts::smallButton(QStringLiteral("UnSync All"), std::nullopt, QStringLiteral("normal"), bar);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 8, 8, 8);
+    for (QPushButton* button : {m_syncAll, m_syncSelected, m_unSyncSelected, m_unSyncAll})
+        row->addWidget(button);
+    row->addStretch();
+
+    const auto selection = [this] {
+        const auto* data = std::get_if<PhotoSelectionData>(&blocOf(this).state());
+        return data ? data->selectedFileIds : QStringList();
+    };
+    connect(m_syncAll, &QPushButton::clicked, this, [this] { blocOf(this).add(SyncAllFiles{}); });
+    connect(m_syncSelected, &QPushButton::clicked, this,
+            [this, selection] { blocOf(this).add(SyncSelectedFiles{selection()}); });
+    connect(m_unSyncSelected, &QPushButton::clicked, this,
+            [this, selection] { blocOf(this).add(UnSyncSelectedFiles{selection()}); });
+    connect(m_unSyncAll, &QPushButton::clicked, this, [this] { blocOf(this).add(UnSyncAllFiles{}); });
+    return bar;
+}
+
+void RawFilesSection::render(const PhotoSelectionState& state)
+{
+    const auto* data = std::get_if<PhotoSelectionData>(&state);
+    m_delete->setVisible(data != nullptr);
+    m_syncBar->setVisible(data != nullptr);
+    if (!data) {
+        m_bodyPages->setCurrentIndex(kSpinnerPage);
+        m_overlay->hide();
+        return;
+    }
+    m_bodyPages->setCurrentIndex(kContentPage);
+    m_delete->setEnabled(!data->selectedFileIds.isEmpty());
+    m_body->setStyleSheet(data->isDropZoneEntered
+                              ? QStringLiteral("QFrame#rawDropZone { border: 2px solid %1; border-radius: 10px;"
+                                               " background: rgba(26,188,156,0.05); }")
+                                    .arg(core::AppColors::accent.name())
+                              : QStringLiteral("QFrame#rawDropZone { border: 1px solid %1; border-radius: 10px;"
+                                               " background: %2; }")
+                                    .arg(core::AppColors::border.name(), core::AppColors::pageBackground.name()));
+    m_folderBar->showFolder(data->rawData);
+    const LocalObjectList children =
+        data->rawData && data->rawData->children() ? *data->rawData->children() : LocalObjectList();
+    m_contentPages->setCurrentIndex(children.isEmpty() ? kEmptyPage : kGridPage);
+    m_grid->setNodes(children, data->selectedFileIds);
+
+    const SyncOverview overview = SyncOverview::of(*data);
+    m_syncAll->setEnabled(overview.canSyncAll);
+    m_syncSelected->setEnabled(overview.canSyncSelected);
+    m_unSyncSelected->setEnabled(overview.canUnSyncSelected);
+    m_unSyncAll->setEnabled(overview.canUnSyncAll);
+
+    if (data->isLoading)
+        m_overlay->showProgress(*data);
+    else
+        m_overlay->hide();
+}
+
+void RawFilesSection::openTile(const LocalObjectEntity& node)
+{
+    if (node.type() == LocalObjectModel::kFolderType)
+        blocOf(this).add(OpenRawFolder{node.id()});
+    else
+        FilePreviewDialog::showOver(this, node, core::AppColors::accent);
+}
+
+bool RawFilesSection::showsSpinner() const
+{
+    return m_bodyPages->currentIndex() == kSpinnerPage;
+}
+
+bool RawFilesSection::showsEmptyView() const
+{
+    return m_bodyPages->currentIndex() == kContentPage && m_contentPages->currentIndex() == kEmptyPage;
+}
+
+bool RawFilesSection::showsOverlay() const
+{
+    return !m_overlay->isHidden();
+}
+
+} // namespace kv::photo_selection

@@ -1,0 +1,67 @@
+// The RAW FILES panel: the open folder of the project's local tree as a grid of tiles, the
+// import, drop, delete and selection actions, the four sync actions and, while an operation
+// runs, a progress overlay over the grid area. Everything it shows comes from the container.
+#pragma once
+
+#include "features/photo_selection/presentation/bloc/photo_selection_state.h"
+
+#include <QFrame>
+
+#include <memory>
+
+class QPushButton;
+class QStackedLayout;
+
+namespace kv::app {
+class DropZoneTracker;
+}
+
+namespace kv::photo_selection {
+
+class FileTileGrid;
+class SyncProgressOverlay;
+namespace panel_parts {
+class FolderBar;
+}
+
+class RawFilesSection : public QFrame {
+    Q_OBJECT
+public:
+    explicit RawFilesSection(QWidget* parent = nullptr);
+    ~RawFilesSection() override;
+
+    FileTileGrid* grid() const { return m_grid; }
+    panel_parts::FolderBar* folderBar() const { return m_folderBar; }
+    QPushButton* deleteButton() const { return m_delete; }
+    QPushButton* syncAllButton() const { return m_syncAll; }
+    QPushButton* syncSelectedButton() const { return m_syncSelected; }
+    QPushButton* unSyncSelectedButton() const { return m_unSyncSelected; }
+    QPushButton* unSyncAllButton() const { return m_unSyncAll; }
+    bool showsSpinner() const;
+    bool showsEmptyView() const;
+    bool showsOverlay() const;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildContent();
+    QWidget* buildEmptyView();
+    QWidget* buildSyncBar();
+    void render(const PhotoSelectionState& state);
+    void openTile(const LocalObjectEntity& node);
+
+    QStackedLayout* m_bodyPages = nullptr;
+    QStackedLayout* m_contentPages = nullptr;
+    QFrame* m_body = nullptr;
+    panel_parts::FolderBar* m_folderBar = nullptr;
+    FileTileGrid* m_grid = nullptr;
+    SyncProgressOverlay* m_overlay = nullptr;
+    QWidget* m_syncBar = nullptr;
+    QPushButton* m_delete = nullptr;
+    QPushButton* m_syncAll = nullptr;
+    QPushButton* m_syncSelected = nullptr;
+    QPushButton* m_unSyncSelected = nullptr;
+    QPushButton* m_unSyncAll = nullptr;
+    std::unique_ptr<app::DropZoneTracker> m_dropZone;
+};
+
+} // namespace kv::photo_selection
