@@ -1,6 +1,7 @@
 // The photo-selection tab as offscreen widgets over the real container and store.
 #include "core/bloc/bloc_provider.h"
 #include "core/utils/app_functions.h"
+#include "features/photo_selection/domain/services/app_functions.h"
 #include "features/photo_selection/presentation/pages/photo_selection_page.h"
 #include "features/photo_selection/presentation/widgets/customer_picked_files_section.h"
 #include "features/photo_selection/presentation/widgets/file_tile_grid.h"
@@ -199,6 +200,31 @@ TEST_F(PhotoSelectionPageTest, SyncButtonsFollowTheTreesAndTheSelection)
         EXPECT_EQ(enabled, c.enabled);
         delete page;
     }
+}
+
+TEST_F(PhotoSelectionPageTest, WhileAnImportRunsTheOverlayShowsAndEverySyncButtonIsOff)
+{
+    const QString projectId = uniqueId();
+    const QString a = uniqueId();
+    PhotoSelectionPage* page = showPage(projectId, {rawFile(a, QStringLiteral("a.jpg"))});
+    ASSERT_TRUE(waitForData(projectId));
+    send(ps::SelectRawFiles{{a}});
+    ps::RawFilesSection* raw = page->rawSection();
+    ASSERT_TRUE(raw->syncAllButton()->isEnabled());
+    ASSERT_TRUE(raw->syncSelectedButton()->isEnabled());
+
+    Gate recording;
+    repository->recordGate = &recording;
+    const QString source = writeFile(QStringLiteral("busy-") + projectId + QStringLiteral("/z.jpg"), "image");
+    bloc->add(ps::AddObjectsToRaw{{await(ps::AppFunctions::buildLocalObject(source))}});
+    ASSERT_TRUE(waitFor([&] { return lastData()->isLoading && raw->showsOverlay(); }));
+    for (QPushButton* button : {raw->syncAllButton(), raw->syncSelectedButton(), raw->unSyncSelectedButton(), raw->unSyncAllButton()})
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    EXPECT_TRUE(raw->deleteButton()->isEnabled());
+
+    recording.open();
+    ASSERT_TRUE(waitFor([&] { return !lastData()->isLoading && !raw->showsOverlay(); }));
+    EXPECT_TRUE(raw->syncAllButton()->isEnabled());
 }
 
 TEST_F(PhotoSelectionPageTest, AFailedLoadShowsTheMessageAndRetryLoadsThePagesProject)
