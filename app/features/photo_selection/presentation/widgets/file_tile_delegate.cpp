@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv::photo_selection {
@@ -28,20 +29,22 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-// The name in at most two centred lines, the second cut with an ellipsis.
+// The name in at most two centred lines, as many as the area holds, the last cut with an
+// ellipsis, so a wrapped name never runs into the size label below it.
 void drawName(QPainter* painter, const QRectF& area, const QString& name, const QFont& font)
 {
     const QFontMetricsF metrics(font);
+    const qsizetype maxLines = std::clamp(qsizetype(area.height() / metrics.height()), qsizetype(1), qsizetype(2));
     QTextLayout layout(name, font);
     QTextOption wrap(Qt::AlignHCenter);
     wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(wrap);
     QStringList lines;
     layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 2; line = layout.createLine()) {
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < maxLines; line = layout.createLine()) {
         line.setLineWidth(area.width());
         lines << name.mid(line.textStart(), line.textLength());
-        if (lines.size() == 2 && line.textStart() + line.textLength() < name.size())
+        if (lines.size() == maxLines && line.textStart() + line.textLength() < name.size())
             lines.last() = metrics.elidedText(name.mid(line.textStart()), Qt::ElideRight, area.width());
     }
     layout.endLayout();
