@@ -64,9 +64,12 @@ protected:
         core::AppRouter::go(QStringLiteral("/"));
         await(core::AppFunctions::clearStoredUser());
 
+        // Time limits and waits pass only when a test moves the clock: hashing a password on a
+        // busy machine must not run into a limit.
         core::RetryPolicy policy;
         policy.attemptLimit = std::chrono::milliseconds(3000);
         policy.backoffStep = std::chrono::milliseconds(10);
+        policy.sleep = clock.sleep();
         makeBloc(policy);
     }
     void makeBloc(core::RetryPolicy policy)
@@ -83,6 +86,7 @@ protected:
     void TearDown() override
     {
         bloc->close();
+        clock.drain(); // the limits of answered attempts end too
         core::AppRouter::resetForTests();
     }
 
@@ -103,6 +107,7 @@ protected:
     std::shared_ptr<GatedRepo> gatedRepo = std::make_shared<GatedRepo>(std::make_shared<AuthenticationRepoImpl>(source));
     GatedRepo& gated = *gatedRepo;
     std::shared_ptr<core::SignedInUserService> userService = std::make_shared<core::SignedInUserService>();
+    kv::test::VirtualClock clock; // outlives the container, whose waits it holds
     std::unique_ptr<AuthenticationBloc> bloc;
     std::vector<AuthenticationState> seen;
 };
@@ -210,7 +215,6 @@ TEST_F(AuthenticationBlocTest, SignUpStoresTheUserWithoutPasswordAndGoesHome)
 
 TEST_F(AuthenticationBlocTest, SignupAttemptThatTimedOutButSucceededIsNotReportedAsAddressInUse)
 {
-    kv::test::VirtualClock clock;
     core::RetryPolicy quick;
     quick.attemptLimit = std::chrono::milliseconds(1500);
     quick.backoffStep = std::chrono::milliseconds(10);
@@ -231,7 +235,6 @@ TEST_F(AuthenticationBlocTest, SignupAttemptThatTimedOutButSucceededIsNotReporte
     gated.signupGate.open();
     const auto users = await(db.collection(QStringLiteral("users")).where(QStringLiteral("emailAddress"), email).get());
     EXPECT_EQ(users.size(), 1);
-    clock.drain(); // the time limits of the answered attempts end too
 }
 
 TEST_F(AuthenticationBlocTest, SignOutWhileSignInWaitsStaysSignedOut)
