@@ -3,21 +3,15 @@
 #include "core/bloc/bloc_provider.h"
 #include "core/theme/app_theme.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
-#include "features/photo_selection/presentation/widgets/file_preview_dialog.h"
 #include "features/photo_selection/presentation/widgets/file_tile_grid.h"
+#include "features/photo_selection/presentation/widgets/folder_browser.h"
 #include "features/photo_selection/presentation/widgets/panel_parts.h"
 
 #include <QHBoxLayout>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace kv::photo_selection {
 namespace {
-
-constexpr int kSpinnerPage = 0;
-constexpr int kContentPage = 1;
-constexpr int kEmptyPage = 0;
-constexpr int kGridPage = 1;
 
 PhotoSelectionBloc& blocOf(const QWidget* widget)
 {
@@ -37,14 +31,18 @@ CustomerPickedFilesSection::CustomerPickedFilesSection(QWidget* parent) : QFrame
     m_actions->setSpacing(8);
     column->addLayout(m_actions);
 
-    auto* body = new QFrame(this);
-    body->setObjectName(QStringLiteral("pickedBody"));
-    body->setStyleSheet(QStringLiteral("QFrame#pickedBody { border: 1px solid %1; border-radius: 10px; background: %2; }")
-                            .arg(core::AppColors::border.name(), core::AppColors::pageBackground.name()));
-    m_bodyPages = new QStackedLayout(body);
-    m_bodyPages->addWidget(panel_parts::spinner(body));
-    m_bodyPages->addWidget(buildContent());
-    column->addWidget(body, 1);
+    m_browser = new FolderBrowser(FileTileDelegate::Kind::Picked, core::AppColors::success, buildEmptyView(), this);
+    m_browser->setObjectName(QStringLiteral("pickedBody"));
+    m_browser->setStyleSheet(
+        QStringLiteral("QFrame#pickedBody { border: 1px solid %1; border-radius: 10px; background: %2; }")
+            .arg(core::AppColors::border.name(), core::AppColors::pageBackground.name()));
+    m_browser->grid()->setObjectName(QStringLiteral("pickedGrid"));
+    column->addWidget(m_browser, 1);
+
+    connect(m_browser->folderBar(), &panel_parts::FolderBar::backRequested, this,
+            [this] { blocOf(this).add(BackToParentCpFolder{}); });
+    connect(m_browser, &FolderBrowser::folderOpened, this,
+            [this](const QString& folderId) { blocOf(this).add(OpenCpFolder{folderId}); });
 
     core::blocBuilder(blocOf(this), this, [this](const PhotoSelectionState& state) { render(state); });
 }
@@ -65,31 +63,9 @@ QWidget* CustomerPickedFilesSection::buildHeader()
     return header;
 }
 
-QWidget* CustomerPickedFilesSection::buildContent()
+QWidget* CustomerPickedFilesSection::buildEmptyView()
 {
-    auto* content = new QWidget(this);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_folderBar = new panel_parts::FolderBar(core::AppColors::success, content);
-    column->addWidget(m_folderBar);
-    auto* area = new QWidget(content);
-    m_contentPages = new QStackedLayout(area);
-    m_contentPages->addWidget(buildEmptyView(area));
-    m_grid = new FileTileGrid(FileTileDelegate::Kind::Picked, area);
-    m_grid->setObjectName(QStringLiteral("pickedGrid"));
-    m_contentPages->addWidget(m_grid);
-    column->addWidget(area, 1);
-
-    connect(m_folderBar, &panel_parts::FolderBar::backRequested, this,
-            [this] { blocOf(this).add(BackToParentCpFolder{}); });
-    connect(m_grid, &FileTileGrid::tileDoubleClicked, this, &CustomerPickedFilesSection::openTile);
-    return content;
-}
-
-QWidget* CustomerPickedFilesSection::buildEmptyView(QWidget* parent)
-{
-    auto* view = new QWidget(parent);
+    auto* view = new QWidget(this);
     view->setObjectName(QStringLiteral("pickedEmptyView"));
     auto* layout = new QVBoxLayout(view);
     layout->setSpacing(8);
@@ -104,35 +80,30 @@ QWidget* CustomerPickedFilesSection::buildEmptyView(QWidget* parent)
 
 void CustomerPickedFilesSection::render(const PhotoSelectionState& state)
 {
-    const auto* data = std::get_if<PhotoSelectionData>(&state);
-    if (!data) {
-        m_bodyPages->setCurrentIndex(kSpinnerPage);
-        return;
-    }
-    m_bodyPages->setCurrentIndex(kContentPage);
-    m_folderBar->showFolder(data->cpData);
-    const LocalObjectList children =
-        data->cpData && data->cpData->children() ? *data->cpData->children() : LocalObjectList();
-    m_contentPages->setCurrentIndex(children.isEmpty() ? kEmptyPage : kGridPage);
-    m_grid->setNodes(children, {});
+    if (const auto* data = std::get_if<PhotoSelectionData>(&state))
+        m_browser->showFolder(data->cpData, {});
+    else
+        m_browser->showSpinner();
 }
 
-void CustomerPickedFilesSection::openTile(const LocalObjectEntity& node)
+FileTileGrid* CustomerPickedFilesSection::grid() const
 {
-    if (node.type() == LocalObjectModel::kFolderType)
-        blocOf(this).add(OpenCpFolder{node.id()});
-    else
-        FilePreviewDialog::showOver(this, node, core::AppColors::success);
+    return m_browser->grid();
+}
+
+panel_parts::FolderBar* CustomerPickedFilesSection::folderBar() const
+{
+    return m_browser->folderBar();
 }
 
 bool CustomerPickedFilesSection::showsSpinner() const
 {
-    return m_bodyPages->currentIndex() == kSpinnerPage;
+    return m_browser->showsSpinner();
 }
 
 bool CustomerPickedFilesSection::showsEmptyView() const
 {
-    return m_bodyPages->currentIndex() == kContentPage && m_contentPages->currentIndex() == kEmptyPage;
+    return m_browser->showsEmptyView();
 }
 
 } // namespace kv::photo_selection

@@ -7,11 +7,11 @@
 #include <QFrame>
 
 class QHBoxLayout;
-class QStackedLayout;
 
 namespace kv::photo_selection {
 
 class FileTileGrid;
+class FolderBrowser;
 namespace panel_parts {
 class FolderBar;
 }
@@ -21,8 +21,8 @@ class CustomerPickedFilesSection : public QFrame {
 public:
     explicit CustomerPickedFilesSection(QWidget* parent = nullptr);
 
-    FileTileGrid* grid() const { return m_grid; }
-    panel_parts::FolderBar* folderBar() const { return m_folderBar; }
+    FileTileGrid* grid() const;
+    panel_parts::FolderBar* folderBar() const;
     // Where the actions on the picks (export, hand-overs) go, below the header.
     QHBoxLayout* actionRow() const { return m_actions; }
     bool showsSpinner() const;
@@ -30,15 +30,10 @@ public:
 
 private:
     QWidget* buildHeader();
-    QWidget* buildContent();
-    QWidget* buildEmptyView(QWidget* parent);
+    QWidget* buildEmptyView();
     void render(const PhotoSelectionState& state);
-    void openTile(const LocalObjectEntity& node);
 
-    QStackedLayout* m_bodyPages = nullptr;
-    QStackedLayout* m_contentPages = nullptr;
-    panel_parts::FolderBar* m_folderBar = nullptr;
-    FileTileGrid* m_grid = nullptr;
+    FolderBrowser* m_browser = nullptr;
     QHBoxLayout* m_actions = nullptr;
 };
 

@@ -5,8 +5,8 @@
 #include "core/theme/app_theme.h"
 #include "features/photo_selection/domain/services/app_functions.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
-#include "features/photo_selection/presentation/widgets/file_preview_dialog.h"
 #include "features/photo_selection/presentation/widgets/file_tile_grid.h"
+#include "features/photo_selection/presentation/widgets/folder_browser.h"
 #include "features/photo_selection/presentation/widgets/panel_parts.h"
 #include "features/photo_selection/presentation/widgets/sync_overview.h"
 #include "features/photo_selection/presentation/widgets/sync_progress_overlay.h"
@@ -14,16 +14,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace kv::photo_selection {
 namespace {
-
-constexpr int kSpinnerPage = 0;
-constexpr int kContentPage = 1;
-constexpr int kEmptyPage = 0;
-constexpr int kGridPage = 1;
 
 PhotoSelectionBloc& blocOf(const QWidget* widget)
 {
@@ -40,17 +34,12 @@ RawFilesSection::RawFilesSection(QWidget* parent) : QFrame(parent)
     column->setSpacing(10);
     column->addWidget(buildHeader());
 
-    m_body = new QFrame(this);
-    m_body->setObjectName(QStringLiteral("rawDropZone"));
-    m_bodyPages = new QStackedLayout(m_body);
-    m_bodyPages->addWidget(panel_parts::spinner(m_body));
-    m_bodyPages->addWidget(buildContent());
-    column->addWidget(m_body, 1);
+    column->addWidget(buildBrowser(), 1);
     m_syncBar = buildSyncBar();
     column->addWidget(m_syncBar);
 
     m_dropZone = std::make_unique<app::DropZoneTracker>(
-        m_body, app::DropZoneTracker::Callbacks{
+        m_browser, app::DropZoneTracker::Callbacks{
                     [this](bool inside) { blocOf(this).add(SetIsDropZoneEntered{inside}); },
                     [this](const QStringList& paths) { AppFunctions::importDroppedItems(this, paths); },
                 });
@@ -89,40 +78,30 @@ QWidget* RawFilesSection::buildHeader()
     return header;
 }
 
-QWidget* RawFilesSection::buildContent()
+QWidget* RawFilesSection::buildBrowser()
 {
-    auto* content = new QWidget(m_body);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_folderBar = new panel_parts::FolderBar(core::AppColors::accent, content);
-    column->addWidget(m_folderBar);
-
-    auto* area = new QWidget(content);
-    m_contentPages = new QStackedLayout(area);
-    m_contentPages->addWidget(buildEmptyView());
-    m_grid = new FileTileGrid(FileTileDelegate::Kind::Raw, area);
-    m_grid->setObjectName(QStringLiteral("rawGrid"));
-    m_contentPages->addWidget(m_grid);
-    column->addWidget(area, 1);
+    m_browser = new FolderBrowser(FileTileDelegate::Kind::Raw, core::AppColors::accent, buildEmptyView(), this);
+    m_browser->setObjectName(QStringLiteral("rawDropZone"));
+    m_browser->grid()->setObjectName(QStringLiteral("rawGrid"));
     // Over the grid area only: the folder bar stays in sight.
-    m_overlay = new SyncProgressOverlay(area);
+    m_overlay = new SyncProgressOverlay(m_browser->gridArea());
 
-    connect(m_folderBar, &panel_parts::FolderBar::backRequested, this,
+    connect(m_browser->folderBar(), &panel_parts::FolderBar::backRequested, this,
             [this] { blocOf(this).add(BackToParentRawFolder{}); });
-    connect(m_grid, &FileTileGrid::tileClicked, this, [this](const LocalObjectEntity& node, bool shift) {
+    connect(m_browser, &FolderBrowser::folderOpened, this,
+            [this](const QString& folderId) { blocOf(this).add(OpenRawFolder{folderId}); });
+    connect(m_browser->grid(), &FileTileGrid::tileClicked, this, [this](const LocalObjectEntity& node, bool shift) {
         if (shift)
             blocOf(this).add(AddToSelectedRawFiles{{node.id()}});
         else
             blocOf(this).add(SelectRawFiles{{node.id()}});
     });
-    connect(m_grid, &FileTileGrid::tileDoubleClicked, this, &RawFilesSection::openTile);
-    return content;
+    return m_browser;
 }
 
 QWidget* RawFilesSection::buildEmptyView()
 {
-    auto* view = new QWidget(m_body);
+    auto* view = new QWidget(this);
     view->setObjectName(QStringLiteral("rawEmptyView"));
     auto* importFiles =
         panel_parts::smallButton(QStringLiteral("Import Files"), core::Glyph::Upload, QStringLiteral("primary"), view);
@@ -188,24 +167,19 @@ void RawFilesSection::render(const PhotoSelectionState& state)
     m_delete->setVisible(data != nullptr);
     m_syncBar->setVisible(data != nullptr);
     if (!data) {
-        m_bodyPages->setCurrentIndex(kSpinnerPage);
+        m_browser->showSpinner();
         m_overlay->hide();
         return;
     }
-    m_bodyPages->setCurrentIndex(kContentPage);
     m_delete->setEnabled(!data->selectedFileIds.isEmpty());
-    m_body->setStyleSheet(data->isDropZoneEntered
+    m_browser->setStyleSheet(data->isDropZoneEntered
                               ? QStringLiteral("QFrame#rawDropZone { border: 2px solid %1; border-radius: 10px;"
                                                " background: rgba(26,188,156,0.05); }")
                                     .arg(core::AppColors::accent.name())
                               : QStringLiteral("QFrame#rawDropZone { border: 1px solid %1; border-radius: 10px;"
                                                " background: %2; }")
                                     .arg(core::AppColors::border.name(), core::AppColors::pageBackground.name()));
-    m_folderBar->showFolder(data->rawData);
-    const LocalObjectList children =
-        data->rawData && data->rawData->children() ? *data->rawData->children() : LocalObjectList();
-    m_contentPages->setCurrentIndex(children.isEmpty() ? kEmptyPage : kGridPage);
-    m_grid->setNodes(children, data->selectedFileIds);
+    m_browser->showFolder(data->rawData, data->selectedFileIds);
 
     const SyncOverview overview = SyncOverview::of(*data);
     m_syncAll->setEnabled(overview.canSyncAll);
@@ -219,22 +193,24 @@ void RawFilesSection::render(const PhotoSelectionState& state)
         m_overlay->hide();
 }
 
-void RawFilesSection::openTile(const LocalObjectEntity& node)
+FileTileGrid* RawFilesSection::grid() const
 {
-    if (node.type() == LocalObjectModel::kFolderType)
-        blocOf(this).add(OpenRawFolder{node.id()});
-    else
-        FilePreviewDialog::showOver(this, node, core::AppColors::accent);
+    return m_browser->grid();
+}
+
+panel_parts::FolderBar* RawFilesSection::folderBar() const
+{
+    return m_browser->folderBar();
 }
 
 bool RawFilesSection::showsSpinner() const
 {
-    return m_bodyPages->currentIndex() == kSpinnerPage;
+    return m_browser->showsSpinner();
 }
 
 bool RawFilesSection::showsEmptyView() const
 {
-    return m_bodyPages->currentIndex() == kContentPage && m_contentPages->currentIndex() == kEmptyPage;
+    return m_browser->showsEmptyView();
 }
 
 bool RawFilesSection::showsOverlay() const

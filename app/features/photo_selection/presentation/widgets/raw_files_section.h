@@ -10,7 +10,6 @@
 #include <memory>
 
 class QPushButton;
-class QStackedLayout;
 
 namespace kv::app {
 class DropZoneTracker;
@@ -19,6 +18,7 @@ class DropZoneTracker;
 namespace kv::photo_selection {
 
 class FileTileGrid;
+class FolderBrowser;
 class SyncProgressOverlay;
 namespace panel_parts {
 class FolderBar;
@@ -30,8 +30,8 @@ public:
     explicit RawFilesSection(QWidget* parent = nullptr);
     ~RawFilesSection() override;
 
-    FileTileGrid* grid() const { return m_grid; }
-    panel_parts::FolderBar* folderBar() const { return m_folderBar; }
+    FileTileGrid* grid() const;
+    panel_parts::FolderBar* folderBar() const;
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* syncAllButton() const { return m_syncAll; }
     QPushButton* syncSelectedButton() const { return m_syncSelected; }
@@ -43,17 +43,12 @@ public:
 
 private:
     QWidget* buildHeader();
-    QWidget* buildContent();
+    QWidget* buildBrowser();
     QWidget* buildEmptyView();
     QWidget* buildSyncBar();
     void render(const PhotoSelectionState& state);
-    void openTile(const LocalObjectEntity& node);
 
-    QStackedLayout* m_bodyPages = nullptr;
-    QStackedLayout* m_contentPages = nullptr;
-    QFrame* m_body = nullptr;
-    panel_parts::FolderBar* m_folderBar = nullptr;
-    FileTileGrid* m_grid = nullptr;
+    FolderBrowser* m_browser = nullptr;
     SyncProgressOverlay* m_overlay = nullptr;
     QWidget* m_syncBar = nullptr;
     QPushButton* m_delete = nullptr;
