@@ -22,12 +22,7 @@ protected:
     }
     static QString userFile(const QString& folder, const QString& relativePath, const QByteArray& bytes = "image")
     {
-        const QString path = folder + QLatin1Char('/') + relativePath;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return writeAt(folder + QLatin1Char('/') + relativePath, bytes);
     }
     static const LocalObjectEntity* childNamed(const LocalObjectList& nodes, const QString& name)
     {
@@ -36,15 +31,6 @@ protected:
                 return &node;
         }
         return nullptr;
-    }
-    std::vector<double> progressSteps(size_t from) const
-    {
-        std::vector<double> steps;
-        for (const Data& data : dataStates(from)) {
-            if (data.progress)
-                steps.push_back(*data.progress);
-        }
-        return steps;
     }
 };
 

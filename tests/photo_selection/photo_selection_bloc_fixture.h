@@ -121,6 +121,16 @@ protected:
         }
         return states;
     }
+    // The progress values published from `from` on, in order.
+    std::vector<double> progressSteps(size_t from) const
+    {
+        std::vector<double> steps;
+        for (const Data& data : dataStates(from)) {
+            if (data.progress)
+                steps.push_back(*data.progress);
+        }
+        return steps;
+    }
     const Data* lastData() const { return seen.empty() ? nullptr : std::get_if<Data>(&seen.back()); }
     QStringList caseNames(size_t from = 0) const
     {
@@ -174,12 +184,7 @@ protected:
     // A file inside the project's folder, made now.
     static QString projectFile(const QString& projectId, const QString& relativePath, const QByteArray& bytes = "data")
     {
-        const QString path = projectFolder(projectId) + relativePath;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return writeAt(projectFolder(projectId) + relativePath, bytes);
     }
     static QStringList idsOf(const LocalObjectList& nodes)
     {

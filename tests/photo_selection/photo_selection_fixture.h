@@ -103,15 +103,19 @@ protected:
         return maps;
     }
 
-    // A file with these bytes under the private home folder.
-    static QString writeFile(const QString& relativePath, const QByteArray& bytes)
+    // Writes the bytes at the path, making its folders; answers the path.
+    static QString writeAt(const QString& path, const QByteArray& bytes)
     {
-        const QString path = QDir::home().filePath(QStringLiteral("files/") + relativePath);
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
         return path;
+    }
+    // A file with these bytes under the private home folder.
+    static QString writeFile(const QString& relativePath, const QByteArray& bytes)
+    {
+        return writeAt(QDir::home().filePath(QStringLiteral("files/") + relativePath), bytes);
     }
     static QByteArray readFile(const QString& path)
     {

@@ -37,12 +37,7 @@ protected:
     static QString projectFile(const QString& projectId, const QString& relative, const QByteArray& bytes)
     {
         const QString root = *await(core::LocalStorageService::getLocalStorageRootPath(projectId));
-        const QString path = root + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        return path;
+        return writeAt(root + relative, bytes);
     }
     static QString exportFolder()
     {

@@ -7,15 +7,6 @@ namespace {
 
 class RemovalTest : public PhotoSelectionBlocTest {
 protected:
-    std::vector<double> progressSteps(size_t from) const
-    {
-        std::vector<double> steps;
-        for (const Data& data : dataStates(from)) {
-            if (data.progress)
-                steps.push_back(*data.progress);
-        }
-        return steps;
-    }
     QStringList storedIds(const QString& projectId) const
     {
         QStringList ids;
