@@ -269,7 +269,7 @@ void PhotoSelectionPage::renderSummary(const PhotoSelectionData& data)
     const int synced = int(overview.syncedLeaves.size());
     m_summary->setVisible(total > 0);
     const std::array<std::pair<int, QString>, 4> counts{{{total, QStringLiteral(" total")},
-                                                          {total - synced, QStringLiteral(" unsynced")},
+                                                          {overview.unsynced(), QStringLiteral(" unsynced")},
                                                           {synced, QStringLiteral(" synced")},
                                                           {overview.selected, QStringLiteral(" selected")}}};
     for (int i = 0; i < 4; ++i) {
