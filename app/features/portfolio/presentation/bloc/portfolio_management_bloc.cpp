@@ -7,6 +7,7 @@
 #include <QMetaObject>
 
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
 namespace kv::portfolio {
@@ -74,6 +75,20 @@ public:
 private:
     Emitter& m_emit;
     core::AsyncGuard m_session;
+};
+
+// One call to the store that a request makes for the signed-in user.
+template <class Value>
+struct PortfolioManagementBloc::StoreCall {
+    std::function<QCoro::Task<core::Result<Value>>(const QString& userId)> call;
+    // Names the call in the retry's log lines.
+    QString label;
+    // What handleError() says failed.
+    QString operation;
+    // Shown once the user is known.
+    std::optional<PortfolioManagementState> inProgress;
+    // Takes the stored value into the cache and makes the outcome.
+    std::function<PortfolioManagementState(const Value&)> stored;
 };
 
 PortfolioManagementBloc::PortfolioManagementBloc(std::shared_ptr<GetPortfoliosUseCase> getPortfolios,
@@ -173,29 +188,24 @@ QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::createPor
         qInfo().noquote() << "Creating portfolio: " + portfolio.id;
         if (const auto refusal = validatePortfolio(portfolio))
             co_return PortfolioValidationError{refusal->field, refusal->message, m_cache};
-        const std::optional<QString> userId = currentUserId();
-        if (!userId)
-            co_return CreatePortfolioFailed{kNotSignedIn, m_cache};
-        run.show(CreatingPortfolio{});
-        const core::Result<PortfolioEntity> result =
-            co_await core::executeWithTimeoutAndRetry<core::Result<PortfolioEntity>>(
-                [useCase = m_createPortfolio, id = *userId, portfolio] { return useCase->call(id, portfolio); },
-                QStringLiteral("create portfolio"), m_retryPolicy);
-        if (!run.counts())
-            co_return std::nullopt;
-        if (result.isFailure())
-            co_return handleError(result.failure(), QStringLiteral("create"));
-        PortfolioList portfolios;
-        portfolios.reserve(m_cache.size() + 1);
-        portfolios.append(result.value());
-        portfolios.append(m_cache);
-        m_cache = portfolios;
-        co_return PortfolioCreated{result.value(), m_cache};
+        co_return co_await callStore<CreatePortfolioFailed, PortfolioEntity>(
+            {.call = [useCase = m_createPortfolio, portfolio](const QString& userId) {
+                 return useCase->call(userId, portfolio);
+             },
+             .label = QStringLiteral("create portfolio"),
+             .operation = QStringLiteral("create"),
+             .inProgress = CreatingPortfolio{},
+             .stored = [this](const PortfolioEntity& created) -> PortfolioManagementState {
+                 PortfolioList portfolios;
+                 portfolios.reserve(m_cache.size() + 1);
+                 portfolios.append(created);
+                 portfolios.append(m_cache);
+                 m_cache = portfolios;
+                 return PortfolioCreated{created, m_cache};
+             }},
+            run);
     } catch (...) {
-        logCaught("Error creating portfolio: ");
-        if (!run.counts())
-            co_return std::nullopt;
-        co_return CreatePortfolioFailed{QStringLiteral("Failed to create portfolio. Please try again."), m_cache};
+        co_return thrown<CreatePortfolioFailed>("Error creating portfolio: ", QStringLiteral("create"), run);
     }
 }
 
@@ -209,25 +219,11 @@ QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::updatePor
         }
         if (const auto refusal = validatePortfolio(portfolio))
             co_return PortfolioValidationError{refusal->field, refusal->message, m_cache};
-        const std::optional<QString> userId = currentUserId();
-        if (!userId)
-            co_return UpdatePortfolioFailed{kNotSignedIn, m_cache};
-        run.show(UpdatingPortfolio{});
-        const core::Result<PortfolioEntity> result =
-            co_await core::executeWithTimeoutAndRetry<core::Result<PortfolioEntity>>(
-                [useCase = m_updatePortfolio, id = *userId, portfolio] { return useCase->call(id, portfolio); },
-                QStringLiteral("update portfolio"), m_retryPolicy);
-        if (!run.counts())
-            co_return std::nullopt;
-        if (result.isFailure())
-            co_return handleError(result.failure(), QStringLiteral("update"));
-        replaceCached(result.value().id, result.value());
-        co_return PortfolioUpdated{result.value(), m_cache};
+        co_return co_await storeChangedPortfolio<UpdatePortfolioFailed>(std::move(portfolio), UpdatingPortfolio{},
+                                                                        QStringLiteral("update portfolio"),
+                                                                        QStringLiteral("update"), run);
     } catch (...) {
-        logCaught("Error updating portfolio: ");
-        if (!run.counts())
-            co_return std::nullopt;
-        co_return UpdatePortfolioFailed{QStringLiteral("Failed to update portfolio. Please try again."), m_cache};
+        co_return thrown<UpdatePortfolioFailed>("Error updating portfolio: ", QStringLiteral("update"), run);
     }
 }
 
@@ -235,173 +231,162 @@ QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::deletePor
 {
     try {
         run.show(DeletingPortfolio{});
-        const std::optional<QString> userId = currentUserId();
-        if (!userId)
-            co_return DeletePortfolioFailed{kNotSignedIn, m_cache};
-        const core::Result<core::Unit> result = co_await core::executeWithTimeoutAndRetry<core::Result<core::Unit>>(
-            [useCase = m_deletePortfolio, id = *userId, portfolioId = event.portfolioId] {
-                return useCase->call(id, portfolioId);
-            },
-            QStringLiteral("delete portfolio"), m_retryPolicy);
-        if (!run.counts())
-            co_return std::nullopt;
-        if (result.isFailure())
-            co_return handleError(result.failure(), QStringLiteral("delete"));
-        PortfolioList portfolios = m_cache;
-        portfolios.removeIf([&](const PortfolioEntity& p) { return p.id == event.portfolioId; });
-        m_cache = portfolios;
-        co_return PortfolioDeleted{m_cache};
+        co_return co_await callStore<DeletePortfolioFailed, core::Unit>(
+            {.call = [useCase = m_deletePortfolio, portfolioId = event.portfolioId](const QString& userId) {
+                 return useCase->call(userId, portfolioId);
+             },
+             .label = QStringLiteral("delete portfolio"),
+             .operation = QStringLiteral("delete"),
+             .stored = [this, portfolioId = event.portfolioId](const core::Unit&) -> PortfolioManagementState {
+                 PortfolioList portfolios = m_cache;
+                 portfolios.removeIf([&](const PortfolioEntity& p) { return p.id == portfolioId; });
+                 m_cache = portfolios;
+                 return PortfolioDeleted{m_cache};
+             }},
+            run);
     } catch (...) {
-        logCaught("Error deleting portfolio: ");
-        if (!run.counts())
-            co_return std::nullopt;
-        co_return DeletePortfolioFailed{QStringLiteral("Failed to delete portfolio. Please try again."), m_cache};
+        co_return thrown<DeletePortfolioFailed>("Error deleting portfolio: ", QStringLiteral("delete"), run);
     }
 }
 
 QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::publishPortfolio(PublishPortfolio event,
                                                                                        Run& run)
 {
-    try {
-        run.show(PublishingPortfolio{});
-        const std::optional<QString> userId = currentUserId();
-        if (!userId)
-            co_return PublishPortfolioFailed{kNotSignedIn, m_cache};
-        const core::Result<PortfolioEntity> result =
-            co_await core::executeWithTimeoutAndRetry<core::Result<PortfolioEntity>>(
-                [useCase = m_publishPortfolio, id = *userId, portfolioId = event.portfolioId] {
-                    return useCase->call(id, portfolioId);
-                },
-                QStringLiteral("publish portfolio"), m_retryPolicy);
-        if (!run.counts())
-            co_return std::nullopt;
-        if (result.isFailure())
-            co_return handleError(result.failure(), QStringLiteral("publish"));
-        replaceCached(event.portfolioId, result.value());
-        co_return PortfolioPublished{result.value(), m_cache};
-    } catch (...) {
-        logCaught("Error publishing portfolio: ");
-        if (!run.counts())
-            co_return std::nullopt;
-        co_return PublishPortfolioFailed{QStringLiteral("Failed to publish portfolio. Please try again."), m_cache};
-    }
+    return changeStatus<PublishingPortfolio, PortfolioPublished, PublishPortfolioFailed>(
+        m_publishPortfolio, std::move(event.portfolioId), QStringLiteral("publish"), "Error publishing portfolio: ", run);
 }
 
 QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::archivePortfolio(ArchivePortfolio event,
                                                                                        Run& run)
 {
+    return changeStatus<ArchivingPortfolio, PortfolioArchived, ArchivePortfolioFailed>(
+        m_archivePortfolio, std::move(event.portfolioId), QStringLiteral("archive"), "Error archiving portfolio: ", run);
+}
+
+template <class InProgress, class Changed, class Failed, class UseCase>
+QCoro::Task<PortfolioManagementBloc::Outcome>
+PortfolioManagementBloc::changeStatus(std::shared_ptr<UseCase> useCase, QString portfolioId, QString operation,
+                                      const char* logLead, Run& run)
+{
     try {
-        run.show(ArchivingPortfolio{});
-        const std::optional<QString> userId = currentUserId();
-        if (!userId)
-            co_return ArchivePortfolioFailed{kNotSignedIn, m_cache};
-        const core::Result<PortfolioEntity> result =
-            co_await core::executeWithTimeoutAndRetry<core::Result<PortfolioEntity>>(
-                [useCase = m_archivePortfolio, id = *userId, portfolioId = event.portfolioId] {
-                    return useCase->call(id, portfolioId);
-                },
-                QStringLiteral("archive portfolio"), m_retryPolicy);
-        if (!run.counts())
-            co_return std::nullopt;
-        if (result.isFailure())
-            co_return handleError(result.failure(), QStringLiteral("archive"));
-        replaceCached(event.portfolioId, result.value());
-        co_return PortfolioArchived{result.value(), m_cache};
+        run.show(InProgress{});
+        co_return co_await callStore<Failed, PortfolioEntity>(
+            {.call = [useCase, portfolioId](const QString& userId) { return useCase->call(userId, portfolioId); },
+             .label = operation + QStringLiteral(" portfolio"),
+             .operation = operation,
+             .stored = [this, portfolioId](const PortfolioEntity& changed) -> PortfolioManagementState {
+                 replaceCached(portfolioId, changed);
+                 return Changed{changed, m_cache};
+             }},
+            run);
     } catch (...) {
-        logCaught("Error archiving portfolio: ");
-        if (!run.counts())
-            co_return std::nullopt;
-        co_return ArchivePortfolioFailed{QStringLiteral("Failed to archive portfolio. Please try again."), m_cache};
+        co_return thrown<Failed>(logLead, operation, run);
     }
 }
 
 QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::addGalleryItem(AddGalleryItem event, Run& run)
 {
-    return addGalleryItems(std::move(event.portfolioId), std::move(event.galleryItems), run);
+    return changeGallery(
+        std::move(event.portfolioId),
+        [items = std::move(event.galleryItems)](QList<PortfolioGalleryItem>& gallery) { gallery.append(items); },
+        AddingGalleryItems{}, QStringLiteral("add gallery item"), "Error adding gallery item: ", run);
+}
+
+QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::updateGalleryItem(UpdateGalleryItem event,
+                                                                                        Run& run)
+{
+    return changeGallery(
+        std::move(event.portfolioId),
+        [item = std::move(event.galleryItem), index = event.index](QList<PortfolioGalleryItem>& gallery) {
+            // The item may have moved since the sender counted its position.
+            qsizetype position = positionOf(gallery, item.id);
+            if (position < 0)
+                position = index;
+            requireInGallery(position, gallery);
+            gallery[position] = item;
+        },
+        UpdatingGalleryItem{}, QStringLiteral("update gallery item"), "Error updating gallery item: ", run);
+}
+
+QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::deleteGalleryItem(DeleteGalleryItem event,
+                                                                                        Run& run)
+{
+    return changeGallery(
+        std::move(event.portfolioId),
+        [itemId = std::move(event.itemId), index = event.index](QList<PortfolioGalleryItem>& gallery) {
+            // By id the item is found wherever it stands now; one that is gone is outside the gallery.
+            const qsizetype position = itemId ? positionOf(gallery, *itemId) : index;
+            requireInGallery(position, gallery);
+            gallery.removeAt(position);
+        },
+        DeletingGalleryItem{}, QStringLiteral("delete gallery item"), "Error deleting gallery item: ", run);
 }
 
 QCoro::Task<PortfolioManagementBloc::Outcome>
-PortfolioManagementBloc::addGalleryItems(QString portfolioId, QList<PortfolioGalleryItem> galleryItems, Run& run)
+PortfolioManagementBloc::changeGallery(QString portfolioId, std::function<void(QList<PortfolioGalleryItem>&)> edit,
+                                       PortfolioManagementState inProgress, QString operation, const char* logLead,
+                                       Run& run)
 {
     try {
         const PortfolioEntity* entry = cached(portfolioId);
         if (!entry)
             co_return PortfolioOperationFailed{QStringLiteral("Portfolio not found"), m_cache};
         QList<PortfolioGalleryItem> gallery = itemsOf(entry->galleries);
-        gallery.append(galleryItems);
-        co_return co_await storeChangedPortfolio(entry->copyWith({.galleries = makeList(std::move(gallery))}),
-                                                 AddingGalleryItems{}, QStringLiteral("add gallery item"), run);
+        edit(gallery);
+        co_return co_await storeChangedPortfolio<PortfolioOperationFailed>(
+            entry->copyWith({.galleries = makeList(std::move(gallery))}), std::move(inProgress), operation, operation,
+            run);
     } catch (...) {
-        logCaught("Error adding gallery item: ");
+        logCaught(logLead);
         if (!run.counts())
             co_return std::nullopt;
-        co_return PortfolioOperationFailed{QStringLiteral("Failed to add gallery item. Please try again."), m_cache};
+        co_return PortfolioOperationFailed{QStringLiteral("Failed to ") + operation + QStringLiteral(". Please try again."),
+                                           m_cache};
     }
 }
 
-QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::updateGalleryItem(UpdateGalleryItem event,
-                                                                                        Run& run)
-{
-    try {
-        const PortfolioEntity* entry = cached(event.portfolioId);
-        if (!entry)
-            co_return PortfolioOperationFailed{QStringLiteral("Portfolio not found"), m_cache};
-        QList<PortfolioGalleryItem> gallery = itemsOf(entry->galleries);
-        // The item may have moved since the sender counted its position.
-        qsizetype position = positionOf(gallery, event.galleryItem.id);
-        if (position < 0)
-            position = event.index;
-        requireInGallery(position, gallery);
-        gallery[position] = event.galleryItem;
-        co_return co_await storeChangedPortfolio(entry->copyWith({.galleries = makeList(std::move(gallery))}),
-                                                 UpdatingGalleryItem{}, QStringLiteral("update gallery item"), run);
-    } catch (...) {
-        logCaught("Error updating gallery item: ");
-        if (!run.counts())
-            co_return std::nullopt;
-        co_return PortfolioOperationFailed{QStringLiteral("Failed to update gallery item. Please try again."), m_cache};
-    }
-}
-
-QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::deleteGalleryItem(DeleteGalleryItem event,
-                                                                                        Run& run)
-{
-    try {
-        const PortfolioEntity* entry = cached(event.portfolioId);
-        if (!entry)
-            co_return PortfolioOperationFailed{QStringLiteral("Portfolio not found"), m_cache};
-        QList<PortfolioGalleryItem> gallery = itemsOf(entry->galleries);
-        // By id the item is found wherever it stands now; one that is gone is outside the gallery.
-        const qsizetype position = event.itemId ? positionOf(gallery, *event.itemId) : event.index;
-        requireInGallery(position, gallery);
-        gallery.removeAt(position);
-        co_return co_await storeChangedPortfolio(entry->copyWith({.galleries = makeList(std::move(gallery))}),
-                                                 DeletingGalleryItem{}, QStringLiteral("delete gallery item"), run);
-    } catch (...) {
-        logCaught("Error deleting gallery item: ");
-        if (!run.counts())
-            co_return std::nullopt;
-        co_return PortfolioOperationFailed{QStringLiteral("Failed to delete gallery item. Please try again."), m_cache};
-    }
-}
-
+template <class Failed>
 QCoro::Task<PortfolioManagementBloc::Outcome>
 PortfolioManagementBloc::storeChangedPortfolio(PortfolioEntity changed, PortfolioManagementState inProgress,
-                                               QString operation, Run& run)
+                                               QString label, QString operation, Run& run)
+{
+    return callStore<Failed, PortfolioEntity>(
+        {.call = [useCase = m_updatePortfolio, changed](const QString& userId) { return useCase->call(userId, changed); },
+         .label = std::move(label),
+         .operation = std::move(operation),
+         .inProgress = std::move(inProgress),
+         .stored = [this](const PortfolioEntity& stored) -> PortfolioManagementState {
+             replaceCached(stored.id, stored);
+             return PortfolioUpdated{stored, m_cache};
+         }},
+        run);
+}
+
+template <class Failed, class Value>
+QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::callStore(StoreCall<Value> call, Run& run)
 {
     const std::optional<QString> userId = currentUserId();
     if (!userId)
-        co_return PortfolioOperationFailed{kNotSignedIn, m_cache};
-    run.show(std::move(inProgress));
-    const core::Result<PortfolioEntity> result = co_await core::executeWithTimeoutAndRetry<core::Result<PortfolioEntity>>(
-        [useCase = m_updatePortfolio, id = *userId, changed] { return useCase->call(id, changed); }, operation,
-        m_retryPolicy);
+        co_return Failed{kNotSignedIn, m_cache};
+    if (call.inProgress)
+        run.show(std::move(*call.inProgress));
+    const core::Result<Value> result = co_await core::executeWithTimeoutAndRetry<core::Result<Value>>(
+        [store = std::move(call.call), id = *userId] { return store(id); }, call.label, m_retryPolicy);
     if (!run.counts())
         co_return std::nullopt;
     if (result.isFailure())
-        co_return handleError(result.failure(), operation);
-    replaceCached(result.value().id, result.value());
-    co_return PortfolioUpdated{result.value(), m_cache};
+        co_return handleError(result.failure(), call.operation);
+    co_return call.stored(result.value());
+}
+
+template <class Failed>
+PortfolioManagementBloc::Outcome PortfolioManagementBloc::thrown(const char* logLead, const QString& operation,
+                                                                 const Run& run) const
+{
+    logCaught(logLead);
+    if (!run.counts())
+        return std::nullopt;
+    return Failed{QStringLiteral("Failed to ") + operation + QStringLiteral(" portfolio. Please try again."), m_cache};
 }
 
 std::optional<QString> PortfolioManagementBloc::currentUserId() const

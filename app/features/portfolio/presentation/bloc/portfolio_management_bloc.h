@@ -27,6 +27,7 @@
 #include "features/portfolio/presentation/bloc/portfolio_management_event.h"
 #include "features/portfolio/presentation/bloc/portfolio_management_state.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -72,12 +73,31 @@ private:
     QCoro::Task<Outcome> publishPortfolio(PublishPortfolio event, Run& run);
     QCoro::Task<Outcome> archivePortfolio(ArchivePortfolio event, Run& run);
     QCoro::Task<Outcome> addGalleryItem(AddGalleryItem event, Run& run);
-    QCoro::Task<Outcome> addGalleryItems(QString portfolioId, QList<PortfolioGalleryItem> galleryItems, Run& run);
     QCoro::Task<Outcome> updateGalleryItem(UpdateGalleryItem event, Run& run);
     QCoro::Task<Outcome> deleteGalleryItem(DeleteGalleryItem event, Run& run);
-    // Stores a changed version of one portfolio, as the gallery changes do.
+
+    // Publishing and archiving: the portfolio as the store returns it replaces the cached one.
+    template <class InProgress, class Changed, class Failed, class UseCase>
+    QCoro::Task<Outcome> changeStatus(std::shared_ptr<UseCase> useCase, QString portfolioId, QString operation,
+                                      const char* logLead, Run& run);
+    // Applies `edit` to the cached portfolio's gallery and stores the result.
+    QCoro::Task<Outcome> changeGallery(QString portfolioId, std::function<void(QList<PortfolioGalleryItem>&)> edit,
+                                       PortfolioManagementState inProgress, QString operation, const char* logLead,
+                                       Run& run);
+    // Stores a changed version of one portfolio, as updates and the gallery changes do.
+    template <class Failed>
     QCoro::Task<Outcome> storeChangedPortfolio(PortfolioEntity changed, PortfolioManagementState inProgress,
-                                               QString operation, Run& run);
+                                               QString label, QString operation, Run& run);
+    template <class Value>
+    struct StoreCall;
+    // Makes the call for the signed-in user: a `Failed` state while nobody is signed in, the
+    // handleError() state for a failure the store reports, else what `call.stored` makes.
+    template <class Failed, class Value>
+    QCoro::Task<Outcome> callStore(StoreCall<Value> call, Run& run);
+    // The outcome of a request that threw: logged, and a `Failed` state saying "Failed to
+    // <operation> portfolio. Please try again." while its result still counts.
+    template <class Failed>
+    Outcome thrown(const char* logLead, const QString& operation, const Run& run) const;
 
     std::optional<QString> currentUserId() const;
     // `failed` with "Server error: " and the message of a server failure, else "Failed to
