@@ -469,4 +469,16 @@ const PortfolioList* portfoliosOf(const PortfolioManagementState& state)
         state);
 }
 
+const QString* failureMessageOf(const PortfolioManagementState& state)
+{
+    return std::visit(
+        [](const auto& s) -> const QString* {
+            if constexpr (requires { s.message; })
+                return &s.message;
+            else
+                return nullptr;
+        },
+        state);
+}
+
 } // namespace kv::portfolio

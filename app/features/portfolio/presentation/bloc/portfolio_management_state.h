@@ -186,6 +186,9 @@ using PortfolioManagementState =
 // The portfolios a state carries; none for the initial, in-progress and load-failure states.
 const PortfolioList* portfoliosOf(const PortfolioManagementState& state);
 
+// The message of a failure state; none for the other states.
+const QString* failureMessageOf(const PortfolioManagementState& state);
+
 } // namespace kv::portfolio
 
 template <>

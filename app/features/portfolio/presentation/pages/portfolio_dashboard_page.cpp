@@ -49,18 +49,6 @@ int pageFor(const PortfolioManagementState& state)
         state);
 }
 
-QString messageOf(const PortfolioManagementState& state)
-{
-    return std::visit(
-        [](const auto& s) {
-            if constexpr (requires { s.message; })
-                return s.message;
-            else
-                return QString();
-        },
-        state);
-}
-
 } // namespace
 
 PortfolioDashboardPage::PortfolioDashboardPage(QWidget* parent)
@@ -240,7 +228,7 @@ void PortfolioDashboardPage::render(const PortfolioManagementState& state)
         m_portfolios = *portfoliosOf(state);
         refreshVisible();
     } else if (page == kErrorPage) {
-        m_errorMessage->setText(messageOf(state));
+        m_errorMessage->setText(*failureMessageOf(state));
     }
     m_views->setCurrentIndex(page);
 }

@@ -60,23 +60,6 @@ QWidget* previewPanel(QWidget* parent)
     return panel;
 }
 
-bool isFailure(const PortfolioManagementState& state)
-{
-    return std::visit([](const auto& s) { return requires { s.message; }; }, state);
-}
-
-QString messageOf(const PortfolioManagementState& state)
-{
-    return std::visit(
-        [](const auto& s) {
-            if constexpr (requires { s.message; })
-                return s.message;
-            else
-                return QString();
-        },
-        state);
-}
-
 } // namespace
 
 PortfolioEditorPage::PortfolioEditorPage(std::optional<PortfolioEntity> portfolio, QWidget* parent)
@@ -439,8 +422,8 @@ void PortfolioEditorPage::requestFinished(const core::ViewContext& sender, const
                archived && archived->portfolio.id == ownId) {
         m_current = archived->portfolio;
         core::showSuccessSnackBar(this, QStringLiteral("Portfolio unpublished successfully!"));
-    } else if (isFailure(outcome)) {
-        core::showFailureSnackBar(this, messageOf(outcome));
+    } else if (const QString* message = failureMessageOf(outcome)) {
+        core::showFailureSnackBar(this, *message);
     }
     redraw();
 }
