@@ -60,6 +60,16 @@ bool holdsSameCreation(const cloud::DocumentSnapshot& document, const QString& u
     return withoutDates(document.data()) == withoutDates(storedFields(portfolio, userId));
 }
 
+// Why the user may not change the stored portfolio; none when they may.
+core::FailurePtr refusalToChange(const cloud::DocumentSnapshot& stored, const QString& userId)
+{
+    if (!stored.exists())
+        return core::makeServerFailure(kNotFound);
+    if (!ownedBy(stored, userId))
+        return core::makeServerFailure(kNoAccess);
+    return nullptr;
+}
+
 cloud::DocumentReference portfolioDocument(const cloud::Firestore& firestore, const QString& portfolioId)
 {
     return firestore.collection(collections::portfolios).doc(portfolioId);
@@ -126,10 +136,8 @@ QCoro::Task<core::Result<PortfolioModel>> updateIn(cloud::Transaction& transacti
 {
     const cloud::DocumentReference target = portfolioDocument(firestore, portfolio.id);
     const cloud::DocumentSnapshot stored = co_await transaction.get(target);
-    if (!stored.exists())
-        co_return core::makeServerFailure(kNotFound);
-    if (!ownedBy(stored, userId))
-        co_return core::makeServerFailure(kNoAccess);
+    if (core::FailurePtr refusal = refusalToChange(stored, userId))
+        co_return refusal;
     transaction.update(target, storedFields(portfolio, userId));
     co_return portfolio;
 }
@@ -139,10 +147,8 @@ QCoro::Task<core::Result<PortfolioModel>> setStatusIn(cloud::Transaction& transa
 {
     const cloud::DocumentReference target = portfolioDocument(firestore, portfolioId);
     const cloud::DocumentSnapshot stored = co_await transaction.get(target);
-    if (!stored.exists())
-        co_return core::makeServerFailure(kNotFound);
-    if (!ownedBy(stored, userId))
-        co_return core::makeServerFailure(kNoAccess);
+    if (core::FailurePtr refusal = refusalToChange(stored, userId))
+        co_return refusal;
     const PortfolioModel written = readPortfolio(stored).copyWith({.status = status, .updatedAt = core::DateTime::now()});
     transaction.update(target, storedFields(written, userId));
     co_return written;
@@ -153,12 +159,20 @@ QCoro::Task<core::Result<core::Unit>> deleteIn(cloud::Transaction& transaction, 
 {
     const cloud::DocumentReference target = portfolioDocument(firestore, portfolioId);
     const cloud::DocumentSnapshot stored = co_await transaction.get(target);
-    if (!stored.exists())
-        co_return core::makeServerFailure(kNotFound);
-    if (!ownedBy(stored, userId))
-        co_return core::makeServerFailure(kNoAccess);
+    if (core::FailurePtr refusal = refusalToChange(stored, userId))
+        co_return refusal;
     transaction.remove(target);
     co_return core::unit;
+}
+
+QCoro::Task<core::Result<PortfolioModel>> storeStatus(cloud::Firestore firestore, QString userId, QString portfolioId,
+                                                      PortfolioStatus status, const char* logLead, const char* prefix)
+{
+    try {
+        co_return co_await firestore.runTransaction(&setStatusIn, firestore, userId, portfolioId, status);
+    } catch (...) {
+        co_return caught(logLead, prefix);
+    }
 }
 
 } // namespace
@@ -231,25 +245,15 @@ QCoro::Task<core::Result<core::Unit>> PortfolioRemoteDataSourceImpl::deletePortf
 QCoro::Task<core::Result<PortfolioModel>> PortfolioRemoteDataSourceImpl::publishPortfolio(QString userId,
                                                                                           QString portfolioId)
 {
-    try {
-        const cloud::Firestore firestore = m_firestore;
-        co_return co_await firestore.runTransaction(&setStatusIn, firestore, userId, portfolioId,
-                                                    PortfolioStatus::published);
-    } catch (...) {
-        co_return caught("Error publishing portfolio: ", "Failed to publish portfolio: ");
-    }
+    return storeStatus(m_firestore, std::move(userId), std::move(portfolioId), PortfolioStatus::published,
+                       "Error publishing portfolio: ", "Failed to publish portfolio: ");
 }
 
 QCoro::Task<core::Result<PortfolioModel>> PortfolioRemoteDataSourceImpl::archivePortfolio(QString userId,
                                                                                           QString portfolioId)
 {
-    try {
-        const cloud::Firestore firestore = m_firestore;
-        co_return co_await firestore.runTransaction(&setStatusIn, firestore, userId, portfolioId,
-                                                    PortfolioStatus::archived);
-    } catch (...) {
-        co_return caught("Error archiving portfolio: ", "Failed to archive portfolio: ");
-    }
+    return storeStatus(m_firestore, std::move(userId), std::move(portfolioId), PortfolioStatus::archived,
+                       "Error archiving portfolio: ", "Failed to archive portfolio: ");
 }
 
 } // namespace kv::portfolio
