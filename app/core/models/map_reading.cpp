@@ -69,6 +69,24 @@ std::optional<QString> optionalText(const ValueMap& map, const char* record, con
     return value->toString();
 }
 
+std::optional<int64_t> optionalInteger(const ValueMap& map, const char* record, const char* key)
+{
+    const Value* value = find(map, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->isInt())
+        refuse(record, key, "an integer or null");
+    return value->toInt();
+}
+
+core::DateTime requireDate(const ValueMap& map, const char* record, const char* key)
+{
+    const std::optional<core::DateTime> date = core::DateTime::parseIso(requireText(map, record, key));
+    if (!date)
+        throw std::invalid_argument(std::string(record) + " field \"" + key + "\" is not an ISO-8601 date");
+    return *date;
+}
+
 const ValueList* optionalMapList(const ValueMap& map, const char* record, const char* key)
 {
     const Value* value = find(map, key);

@@ -2,6 +2,7 @@
 // std::invalid_argument naming the record and the key, so one bad node fails the whole read.
 #pragma once
 
+#include "core/utils/date_time.h"
 #include "kavisto/channels/value.h"
 
 #include <QString>
@@ -20,6 +21,10 @@ double requireReal(const ValueMap& map, const char* record, const char* key);
 QString textOrEmpty(const ValueMap& map, const char* record, const char* key);
 // A text, or absent or null (none).
 std::optional<QString> optionalText(const ValueMap& map, const char* record, const char* key);
+// An integer, or absent or null (none).
+std::optional<int64_t> optionalInteger(const ValueMap& map, const char* record, const char* key);
+// ISO-8601 text, read as local time (a trailing "Z" or offset is converted).
+core::DateTime requireDate(const ValueMap& map, const char* record, const char* key);
 // A list of maps, or absent or null (nullptr).
 const ValueList* optionalMapList(const ValueMap& map, const char* record, const char* key);
 bool requireBool(const ValueMap& map, const char* record, const char* key);

@@ -1,7 +1,7 @@
 #include "features/digital_album/domain/entities/album_page_entity.h"
 
 #include "core/cloud/value_json.h"
-#include "features/digital_album/domain/entities/album_map_reading.h"
+#include "core/models/map_reading.h"
 #include "features/digital_album/domain/entities/album_value_parts.h"
 
 namespace kv::digital_album {
@@ -39,7 +39,7 @@ ValueMap AlbumPageEntity::toMap() const
 
 AlbumPageEntity AlbumPageEntity::fromMap(const ValueMap& map)
 {
-    using namespace map_reading;
+    using namespace core::map_reading;
     constexpr const char* record = "album page";
     return AlbumPageEntity{
         .id = requireText(map, record, "id"),

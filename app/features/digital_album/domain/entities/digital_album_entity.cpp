@@ -2,7 +2,7 @@
 
 #include "core/cloud/value_fields.h"
 #include "core/cloud/value_json.h"
-#include "features/digital_album/domain/entities/album_map_reading.h"
+#include "core/models/map_reading.h"
 #include "features/digital_album/domain/entities/album_value_parts.h"
 
 #include <stdexcept>
@@ -74,7 +74,7 @@ ValueMap DigitalAlbumEntity::toMap() const
 
 DigitalAlbumEntity DigitalAlbumEntity::fromDocument(const ValueMap& data, AlbumPages pages)
 {
-    using namespace map_reading;
+    using namespace core::map_reading;
     constexpr const char* record = "album";
     const Value status = cloud::fieldValue(data, QStringLiteral("status"));
     return DigitalAlbumEntity{
