@@ -1,5 +1,6 @@
 #include "core/errors/failures.h"
 #include "features/digital_album/data/models/album_models.h"
+#include "map_edits.h"
 
 #include <gtest/gtest.h>
 
@@ -40,24 +41,6 @@ DigitalAlbumModel album(AlbumPages pages)
                              .status = AlbumStatus::shared,
                              .createdAt = kAt,
                              .updatedAt = kAt};
-}
-
-ValueMap withKey(ValueMap map, const char* key, Value value)
-{
-    for (auto& [k, v] : map) {
-        if (k.toString() == QLatin1String(key)) {
-            v = std::move(value);
-            return map;
-        }
-    }
-    map.emplace_back(Value(key), std::move(value));
-    return map;
-}
-
-ValueMap withoutKey(ValueMap map, const char* key)
-{
-    std::erase_if(map, [key](const auto& entry) { return entry.first.toString() == QLatin1String(key); });
-    return map;
 }
 
 TEST(AlbumValues, PageMapRoundTripsAndOptionalKeysReadAsNone)

@@ -2,6 +2,7 @@
 #include "features/distribution/data/models/distribution_model.h"
 #include "features/distribution/data/models/distribution_photo_model.h"
 #include "features/distribution/domain/entities/distribution_ids.h"
+#include "map_edits.h"
 
 #include <gtest/gtest.h>
 
@@ -53,24 +54,6 @@ DistributionModel sampleDistribution()
     return d;
 }
 
-ValueMap with(ValueMap map, const char* key, Value value)
-{
-    for (auto& [k, v] : map) {
-        if (k.toString() == QLatin1String(key)) {
-            v = std::move(value);
-            return map;
-        }
-    }
-    map.emplace_back(Value(key), std::move(value));
-    return map;
-}
-
-ValueMap without(ValueMap map, const char* key)
-{
-    std::erase_if(map, [key](const auto& entry) { return entry.first.toString() == QLatin1String(key); });
-    return map;
-}
-
 std::string readError(const std::function<void()>& read)
 {
     try {
@@ -112,29 +95,29 @@ TEST(DistributionRecords, DocumentReadingRules)
     };
     const Case cases[] = {
         {"as written", good, "read"},
-        {"no publishedAt", without(good, "publishedAt"), "read"},
-        {"no description", without(good, "description"), "read"},
-        {"no photos", without(good, "photos"), "distribution field \"photos\" must be a list of maps"},
-        {"createdAt in ms", with(good, "createdAt", Value(int64_t(1714572202123))), "Invalid timestamp type: int"},
-        {"updatedAt real", with(good, "updatedAt", Value(1.5)), "Invalid timestamp type: double"},
-        {"createdAt null", with(good, "createdAt", Value()), "Timestamp cannot be null"},
-        {"no updatedAt", without(good, "updatedAt"), "Timestamp cannot be null"},
-        {"createdAt with Z", with(good, "createdAt", Value("2024-05-01T12:00:00Z")), "read"},
-        {"createdAt timestamp", with(good, "createdAt", cloud::Timestamp(1714572202, 5000).toValue()), "read"},
-        {"name number", with(good, "name", Value(3)), "distribution field \"name\" must be text"},
-        {"isPublished text", with(good, "isPublished", Value("true")),
+        {"no publishedAt", withoutKey(good, "publishedAt"), "read"},
+        {"no description", withoutKey(good, "description"), "read"},
+        {"no photos", withoutKey(good, "photos"), "distribution field \"photos\" must be a list of maps"},
+        {"createdAt in ms", withKey(good, "createdAt", Value(int64_t(1714572202123))), "Invalid timestamp type: int"},
+        {"updatedAt real", withKey(good, "updatedAt", Value(1.5)), "Invalid timestamp type: double"},
+        {"createdAt null", withKey(good, "createdAt", Value()), "Timestamp cannot be null"},
+        {"no updatedAt", withoutKey(good, "updatedAt"), "Timestamp cannot be null"},
+        {"createdAt with Z", withKey(good, "createdAt", Value("2024-05-01T12:00:00Z")), "read"},
+        {"createdAt timestamp", withKey(good, "createdAt", cloud::Timestamp(1714572202, 5000).toValue()), "read"},
+        {"name number", withKey(good, "name", Value(3)), "distribution field \"name\" must be text"},
+        {"isPublished text", withKey(good, "isPublished", Value("true")),
          "distribution field \"isPublished\" must be true or false"},
-        {"shareUrl number", with(good, "shareUrl", Value(1)), "distribution field \"shareUrl\" must be text or null"},
-        {"publishedAt number", with(good, "publishedAt", Value(7)), "Invalid timestamp type: int"},
-        {"first failing key wins", with(with(good, "id", Value(1)), "createdAt", Value()),
+        {"shareUrl number", withKey(good, "shareUrl", Value(1)), "distribution field \"shareUrl\" must be text or null"},
+        {"publishedAt number", withKey(good, "publishedAt", Value(7)), "Invalid timestamp type: int"},
+        {"first failing key wins", withKey(withKey(good, "id", Value(1)), "createdAt", Value()),
          "distribution field \"id\" must be text"},
-        {"size real", with(good, "photos", Value(ValueList{Value(with(photoRecord(), "size", Value(1024.0)))})),
+        {"size real", withKey(good, "photos", Value(ValueList{Value(withKey(photoRecord(), "size", Value(1024.0)))})),
          "photo record field \"size\" must be an integer"},
-        {"photo not a map", with(good, "photos", Value(ValueList{Value("x")})),
+        {"photo not a map", withKey(good, "photos", Value(ValueList{Value("x")})),
          "distribution field \"photos\" must be a list of maps"},
         {"embedding integer",
-         with(good, "photos",
-              Value(ValueList{Value(with(photoRecord(), "faceEmbeddings",
+         withKey(good, "photos",
+              Value(ValueList{Value(withKey(photoRecord(), "faceEmbeddings",
                                          Value(ValueList{Value(ValueMap{{Value("embedding"),
                                                                          Value(ValueList{Value(1)})}})})))})),
          "face vector field \"embedding\" must hold real numbers only"},
@@ -142,12 +125,12 @@ TEST(DistributionRecords, DocumentReadingRules)
     for (const Case& c : cases)
         EXPECT_EQ(readError([&] { DistributionModel::fromMap(c.map); }), c.error) << c.what;
 
-    EXPECT_EQ(DistributionModel::fromMap(without(good, "publishedAt")).publishedAt, std::nullopt);
-    EXPECT_EQ(DistributionModel::fromMap(without(good, "description")).description, std::nullopt);
+    EXPECT_EQ(DistributionModel::fromMap(withoutKey(good, "publishedAt")).publishedAt, std::nullopt);
+    EXPECT_EQ(DistributionModel::fromMap(withoutKey(good, "description")).description, std::nullopt);
     const cloud::Timestamp stamp(1714572202, 5000);
-    EXPECT_EQ(DistributionModel::fromMap(with(good, "updatedAt", stamp.toValue())).updatedAt,
+    EXPECT_EQ(DistributionModel::fromMap(withKey(good, "updatedAt", stamp.toValue())).updatedAt,
               core::DateTime::fromMicrosecondsSinceEpoch(1714572202000005));
-    EXPECT_EQ(DistributionModel::fromMap(with(good, "createdAt", Value("2024-05-01T12:00:00Z"))).createdAt,
+    EXPECT_EQ(DistributionModel::fromMap(withKey(good, "createdAt", Value("2024-05-01T12:00:00Z"))).createdAt,
               core::DateTime::fromMillisecondsSinceEpoch(1714564800000));
 }
 
@@ -157,7 +140,7 @@ TEST(DistributionRecords, FaceListsNullEmptyAndLenientFaces)
     EXPECT_EQ(none.faceDetections, nullptr);
     EXPECT_EQ(none.faceEmbeddings, nullptr);
     const DistributionPhotoModel empty = DistributionPhotoModel::fromMap(
-        with(with(photoRecord(), "faceDetections", Value(ValueList{})), "faceEmbeddings", Value(ValueList{})));
+        withKey(withKey(photoRecord(), "faceDetections", Value(ValueList{})), "faceEmbeddings", Value(ValueList{})));
     ASSERT_NE(empty.faceDetections, nullptr);
     EXPECT_TRUE(empty.faceDetections->isEmpty());
     ASSERT_NE(empty.faceEmbeddings, nullptr);
