@@ -1,4 +1,3 @@
-#include "container/injection_container.h"
 #include "core/di/service_locator.h"
 #include "distribution_fixture.h"
 #include "features/distribution/data/repositories/distribution_repository_impl.h"
@@ -10,8 +9,8 @@
 #include "features/portfolio/domain/repositories/portfolio_repository.h"
 #include "features/portfolio/domain/usecases/duplicate_portfolio_usecase.h"
 #include "features/skeleton/presentation/bloc/skeleton_bloc.h"
+#include "registry_rows.h"
 
-#include <algorithm>
 #include <typeindex>
 
 namespace kv::test {
@@ -20,21 +19,10 @@ namespace {
 using namespace kv::distribution;
 using kv::core::sl;
 
-class DistributionRegistryTest : public DistributionTest {
-protected:
-    void SetUp() override
-    {
-        DistributionTest::SetUp();
-        sl.reset();
-        kv::container::init();
-    }
-    void TearDown() override { sl.reset(); }
-};
+using DistributionRegistryTest = FreshContainerTest<DistributionTest>;
 
 TEST_F(DistributionRegistryTest, RowsStandAtTheirPlacesAndTheUseCasesShareTheRepository)
 {
-    const auto& order = sl.registrationOrder();
-    const auto position = [&](std::type_index type) { return std::find(order.begin(), order.end(), type) - order.begin(); };
     const std::vector<std::type_index> rows{
         typeid(portfolio::PortfolioRemoteDataSource), typeid(DistributionRemoteDatasource),
         typeid(portfolio::PortfolioRepository),       typeid(DistributionRepository),
@@ -42,10 +30,7 @@ TEST_F(DistributionRegistryTest, RowsStandAtTheirPlacesAndTheUseCasesShareTheRep
         typeid(UpdateDistributionUseCase),            typeid(PublishDistributionUseCase),
         typeid(UploadPhotosUseCase),                  typeid(skeleton::SkeletonBloc),
     };
-    for (size_t i = 0; i + 1 < rows.size(); ++i) {
-        ASSERT_LT(position(rows[i]), std::ptrdiff_t(order.size())) << rows[i].name();
-        EXPECT_LT(position(rows[i]), position(rows[i + 1])) << rows[i].name();
-    }
+    ASSERT_NO_FATAL_FAILURE(expectRegisteredInOrder(rows));
     EXPECT_TRUE(std::dynamic_pointer_cast<DistributionRepositoryImpl>(sl.getShared<DistributionRepository>()));
 
     // The registry's use case reaches the store through the registry's repository.

@@ -1,5 +1,3 @@
-#include "container/injection_container.h"
-#include "core/di/service_locator.h"
 #include "features/authentication/data/datasources/authentication_remote_datasource.h"
 #include "features/authentication/data/repositories/authentication_repo_impl.h"
 #include "features/authentication/domain/usecases/get_user_usercase.h"
@@ -10,34 +8,19 @@
 #include "features/skeleton/presentation/bloc/skeleton_bloc.h"
 #include "core/services/network/network_connectivity_service.h"
 #include "portfolio_fixture.h"
+#include "registry_rows.h"
 
-#include <algorithm>
 #include <typeindex>
 
 namespace kv::test {
 namespace {
 
 using namespace kv::portfolio;
-using kv::core::sl;
 
-class PortfolioRegistryTest : public PortfolioTest {
-protected:
-    void SetUp() override
-    {
-        sl.reset();
-        kv::container::init();
-    }
-    void TearDown() override
-    {
-        sl.setCreationObserver({});
-        sl.reset();
-    }
-};
+using PortfolioRegistryTest = FreshContainerTest<PortfolioTest>;
 
 TEST_F(PortfolioRegistryTest, RowsStandAtTheirPlacesAndTheContainerBuildsItsChainInOrder)
 {
-    const auto& order = sl.registrationOrder();
-    const auto position = [&](std::type_index type) { return std::find(order.begin(), order.end(), type) - order.begin(); };
     const std::vector<std::type_index> rows{
         typeid(auth::AuthenticationRemoteDatasource), typeid(PortfolioRemoteDataSource),
         typeid(home::HomeRepository),                 typeid(auth::AuthenticationRepo),
@@ -49,15 +32,10 @@ TEST_F(PortfolioRegistryTest, RowsStandAtTheirPlacesAndTheContainerBuildsItsChai
         typeid(skeleton::SkeletonBloc),               typeid(skeleton::ProjectDetailBloc),
         typeid(PortfolioManagementBloc),              typeid(core::NetworkConnectivityService),
     };
-    for (size_t i = 1; i < rows.size(); ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_LT(position(rows[i]), std::ssize(order));
-        EXPECT_LT(position(rows[i - 1]), position(rows[i]));
-    }
+    ASSERT_NO_FATAL_FAILURE(expectRegisteredInOrder(rows));
 
     std::vector<std::type_index> built;
-    sl.setCreationObserver([&](std::type_index type) { built.push_back(type); });
-    auto& container = sl.get<PortfolioManagementBloc>();
+    auto& container = getRecordingBuilds<PortfolioManagementBloc>(built);
     const std::vector<std::type_index> expected{
         typeid(PortfolioRemoteDataSource), typeid(PortfolioRepository),     typeid(GetPortfoliosUseCase),
         typeid(CreatePortfolioUseCase),    typeid(UpdatePortfolioUseCase),  typeid(DeletePortfolioUseCase),
