@@ -36,22 +36,12 @@ inline vips::VImage withExif(vips::VImage image, int orientation)
 
 inline QByteArray jpegBytes(const vips::VImage& image)
 {
-    VipsBlob* blob = image.jpegsave_buffer(vips::VImage::option()->set("Q", 95));
-    size_t length = 0;
-    const void* data = vips_blob_get(blob, &length);
-    QByteArray bytes(static_cast<const char*>(data), qsizetype(length));
-    vips_area_unref(VIPS_AREA(blob));
-    return bytes;
+    return kv::core::images::takeBlobBytes(image.jpegsave_buffer(vips::VImage::option()->set("Q", 95)));
 }
 
 inline QByteArray pngBytes(const vips::VImage& image)
 {
-    VipsBlob* blob = image.pngsave_buffer();
-    size_t length = 0;
-    const void* data = vips_blob_get(blob, &length);
-    QByteArray bytes(static_cast<const char*>(data), qsizetype(length));
-    vips_area_unref(VIPS_AREA(blob));
-    return bytes;
+    return kv::core::images::takeBlobBytes(image.pngsave_buffer());
 }
 
 inline bool writeBytes(const QString& path, const QByteArray& bytes)

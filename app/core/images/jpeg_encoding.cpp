@@ -27,12 +27,8 @@ QByteArray encodeJpeg(const vips::VImage& image, int quality)
 {
     ensureVipsStarted();
     try {
-        VipsBlob* blob = jpegReady(image).jpegsave_buffer(
-            vips::VImage::option()->set("Q", std::clamp(quality, 1, 100)));
-        size_t length = 0;
-        const void* data = vips_blob_get(blob, &length);
-        QByteArray bytes(static_cast<const char*>(data), qsizetype(length));
-        vips_area_unref(VIPS_AREA(blob));
+        QByteArray bytes = takeBlobBytes(
+            jpegReady(image).jpegsave_buffer(vips::VImage::option()->set("Q", std::clamp(quality, 1, 100))));
         // libvips writes "top-left" when the picture carries no orientation; an upright
         // picture's EXIF goes without the tag.
         if (vips_image_get_orientation(image.get_image()) == 1)

@@ -1,7 +1,5 @@
 #include "core/images/vips_runtime.h"
 
-#include <vips/vips8>
-
 #include <stdexcept>
 #include <string>
 
@@ -35,6 +33,15 @@ void ensureVipsStarted()
     static const VipsRuntime runtime; // thread-safe one-time start
     if (!runtime.started)
         throw std::runtime_error("libvips could not be started: " + runtime.error);
+}
+
+QByteArray takeBlobBytes(VipsBlob* blob)
+{
+    size_t length = 0;
+    const void* data = vips_blob_get(blob, &length);
+    QByteArray bytes(static_cast<const char*>(data), qsizetype(length));
+    vips_area_unref(VIPS_AREA(blob));
+    return bytes;
 }
 
 } // namespace kv::core::images
