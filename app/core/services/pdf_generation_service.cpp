@@ -13,7 +13,6 @@
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
-#include <QCoroTimer>
 #include <QDebug>
 #include <QFontMetricsF>
 #include <QImage>
@@ -117,14 +116,6 @@ QCoro::Task<PdfPageImage> processPage(AlbumPdfPage page, QString workFolder)
     }
 }
 
-QCoro::Task<void> pauseFor(std::chrono::milliseconds wait, Sleep pause)
-{
-    if (pause)
-        co_await pause(wait);
-    else
-        co_await QCoro::sleepFor(wait);
-}
-
 QCoro::Task<QHash<QString, PdfPageImage>> downloadAndProcessImages(QList<AlbumPdfPage> pages, QString workFolder,
                                                                    Sleep pause)
 {
@@ -141,7 +132,7 @@ QCoro::Task<QHash<QString, PdfPageImage>> downloadAndProcessImages(QList<AlbumPd
         qDebug().noquote() << "📄 Processed " + QString::number(std::min(first + kBatchSize, pages.size())) + "/"
                                   + QString::number(pages.size()) + " album pages";
         if (first % kPauseEvery == 0)
-            co_await pauseFor(kBatchPause, pause);
+            co_await sleepOn(pause, kBatchPause);
     }
     co_return images;
 }
