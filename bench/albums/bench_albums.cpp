@@ -16,8 +16,6 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -32,13 +30,6 @@ constexpr int kPages = 50;
 constexpr int kListAlbums = 20;
 // Pauses after batches 1, 3, 5, ... of two pages: 13 for 50 pages.
 constexpr double kPausesMs = 13 * 100;
-
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024;
-}
 
 QCoro::Task<void> pdfCase(double referenceMs, QStringList files)
 {

@@ -22,8 +22,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -35,44 +33,6 @@ using namespace kv::distribution;
 namespace {
 
 constexpr int kPhotos = 60;
-
-// The UI thread's longest gap between ticks of a 10 ms heartbeat, beyond the 10 ms.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_worst = std::max(m_worst, now - m_last - 10'000'000);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_worst = 0;
-        m_last = 0;
-        m_timer.start(10);
-    }
-    double stopMs()
-    {
-        m_timer.stop();
-        return double(std::max<qint64>(m_worst, 0)) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-};
-
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
 
 QStringList inputPhotos(const QStringList& folders)
 {
@@ -184,7 +144,7 @@ QCoro::Task<void> allCases()
     if (photos.isEmpty())
         throw std::runtime_error("no JPEG found under the input folders");
     QTemporaryDir scratch;
-    Heartbeat stalls;
+    StallMeter stalls(10);
 
     const double reference = co_await referenceSeconds(photos, scratch.path());
     ProcessingRun::Options options;
@@ -204,7 +164,7 @@ QCoro::Task<void> allCases()
     const double theirs = double(photos.size()) / reference;
     std::printf("distribution processing of %lld photos (%d failed): %.2f photos/s, vipsthumbnail %.2f photos/s, "
                 "ratio %.2f, longest UI stall %.1f ms, peak RSS %.0f MB\n",
-                qlonglong(photos.size()), prepared.failedCount, ours, theirs, ours / theirs, stalls.stopMs(),
+                qlonglong(photos.size()), prepared.failedCount, ours, theirs, ours / theirs, stalls.stopBeyondBeatMs(),
                 peakRssMb());
 
     auto datasource = std::make_shared<DistributionRemoteDatasource>();
@@ -222,7 +182,7 @@ QCoro::Task<void> allCases()
     std::printf("distribution upload of %lld photos (%lld stored): %.1f s, %.2f photos/s, longest UI stall %.1f ms, "
                 "peak RSS %.0f MB\n",
                 qlonglong(data.size()), qlonglong(stored.isValue() ? stored.value().size() : 0), uploadSeconds,
-                double(data.size()) / uploadSeconds, stalls.stopMs(), peakRssMb());
+                double(data.size()) / uploadSeconds, stalls.stopBeyondBeatMs(), peakRssMb());
 
     DistributionModel large = newDistribution();
     ValueList records;
@@ -244,7 +204,7 @@ QCoro::Task<void> allCases()
     }
     std::printf("distribution store and append to a document of 1,000 records with 128-D vectors: median %.1f ms "
                 "(11 runs), longest UI stall %.1f ms, peak RSS %.0f MB\n",
-                median(appends), stalls.stopMs(), peakRssMb());
+                median(appends), stalls.stopBeyondBeatMs(), peakRssMb());
     UploadManager::cleanupAfterProcessing(*run);
 }
 

@@ -1,4 +1,4 @@
-// Measuring helpers shared by the store benchmark's cases.
+// Measuring helpers shared by the benchmarks.
 #pragma once
 
 #include <QElapsedTimer>
@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 namespace kv::bench {
@@ -41,6 +42,8 @@ public:
         m_timer.stop();
         return double(m_worst) / 1e6;
     }
+    // The same less the beat: how far the worst tick came late.
+    double stopBeyondBeatMs() { return std::max(0.0, stopMs() - m_beatMs); }
 
 private:
     int m_beatMs;
@@ -62,6 +65,14 @@ inline double threadCpuMs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The process's peak resident memory so far, in MB.
+inline double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
 }
 
 } // namespace kv::bench
