@@ -22,9 +22,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace kv::file_storage {
 
 namespace {
@@ -78,20 +75,6 @@ void checkNames(const QString& bucket, const QString& path)
 bool isInside(const QString& canonicalChild, const QString& canonicalParent)
 {
     return canonicalChild == canonicalParent || canonicalChild.startsWith(canonicalParent + QLatin1Char('/'));
-}
-
-// The upload's bytes reach the disk before its name does, so a crash never leaves a
-// renamed but empty or partial file.
-void syncFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        if (fd >= 0)
-            ::close(fd);
-        throw unknown(QStringLiteral("cannot write the upload to disk: ") + reason);
-    }
-    ::close(fd);
 }
 
 } // namespace
@@ -274,7 +257,6 @@ storage_wire::ObjectMetadata ObjectStore::commit(const QString& bucket, const QS
     metadata.timeCreated = existing ? existing->metadata.timeCreated : QDateTime::fromMSecsSinceEpoch(now);
     metadata.updated = QDateTime::fromMSecsSinceEpoch(now);
 
-    syncFile(temporaryPath);
     execute("BEGIN IMMEDIATE");
     try {
         MetadataStatement upsert(m_db, "INSERT OR REPLACE INTO objects"

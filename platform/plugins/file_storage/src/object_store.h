@@ -44,8 +44,8 @@ public:
     std::optional<StoredObject> find(const QString& bucket, const QString& path) const;
     // As find, but a missing object throws "object-not-found".
     StoredObject get(const QString& bucket, const QString& path) const;
-    // Moves the finished temporary file into place and records it; an object already there
-    // is replaced and keeps its download token and creation time.
+    // Moves the finished temporary file, already synced to disk, into place and records it; an
+    // object already there is replaced and keeps its download token and creation time.
     storage_wire::ObjectMetadata commit(const QString& bucket, const QString& path, const QString& temporaryPath,
                                         const QString& contentType, const QMap<QString, QString>& customMetadata);
     void remove(const QString& bucket, const QString& path);

@@ -8,7 +8,11 @@
 #include <QFile>
 #include <QStorageInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <unistd.h>
 
 namespace kv::file_storage {
 
@@ -81,8 +85,14 @@ StagedUpload stageUpload(const ObjectStore& store, const UploadRequest& request,
         transferred += chunk.size();
         progress(transferred, std::max(total, transferred));
     }
+    // The bytes reach the disk here, on the worker, before the commit gives them their name:
+    // a crash never leaves a renamed but empty or partial file, and the store's thread does not
+    // wait for the disk.
     if (!out.flush())
         throw writeError(out);
+    if (::fsync(out.handle()) != 0)
+        throw StorageError(error_code::unknown,
+                           QStringLiteral("cannot write the upload to disk: ") + QString::fromLocal8Bit(std::strerror(errno)));
     out.close();
     if (out.error() != QFileDevice::NoError)
         throw writeError(out);

@@ -1,6 +1,6 @@
 // One upload in two steps: staging copies a local file or bytes into a temporary file in chunks on
-// a worker thread, reporting progress; committing moves it into place on the store's thread. A
-// cancel or a failure removes the temporary file, so nothing is left behind.
+// a worker thread, reporting progress, and syncs it to disk; committing moves it into place on the
+// store's thread. A cancel or a failure removes the temporary file, so nothing is left behind.
 #pragma once
 
 #include "object_store.h"
