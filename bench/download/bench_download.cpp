@@ -68,7 +68,7 @@ QCoro::Task<void> run()
     co_await ref.putData(bytes).result();
     const QString url = co_await ref.getDownloadURL();
     const quint16 port = plugins::fileStorageDownloadPort();
-    const std::string target = url.mid(url.indexOf(QLatin1Char('/'), 7)).toStdString();
+    const std::string target = test::requestTarget(url);
     const std::string request = test::rawRequest(target, "127.0.0.1:" + std::to_string(port));
 
     Results results;

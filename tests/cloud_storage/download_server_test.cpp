@@ -88,7 +88,7 @@ TEST_F(DownloadServer, ThePluginsServerKeepsToItsHostAnswersHeadAndRangesAndRefu
     await(ref.putData(QByteArrayLiteral("0123456789")).result());
     const QString url = await(ref.getDownloadURL());
     const quint16 port = plugins::fileStorageDownloadPort();
-    const std::string target = url.mid(url.indexOf(QLatin1Char('/'), 7)).toStdString();
+    const std::string target = requestTarget(url);
     const std::string host = "127.0.0.1:" + std::to_string(port);
 
     RawConnection connection(port);

@@ -18,12 +18,6 @@ namespace {
 
 using DownloadThreads = StorageTest;
 
-// The target part of a download URL: what follows "http://127.0.0.1:<port>".
-std::string targetOf(const QString& url)
-{
-    return url.mid(url.indexOf(QLatin1Char('/'), 7)).toStdString();
-}
-
 std::optional<RawResponse> fetchRaw(quint16 port, const std::string& target)
 {
     RawConnection connection(port);
@@ -37,7 +31,7 @@ TEST_F(DownloadThreads, ServesWhileTheUiThreadIsBusy)
     const QByteArray bytes = patternBytes(1024 * 1024);
     const StorageReference ref = folder().child(QStringLiteral("big.jpg"));
     await(ref.putData(bytes).result());
-    const std::string target = targetOf(await(ref.getDownloadURL()));
+    const std::string target = requestTarget(await(ref.getDownloadURL()));
     const quint16 port = plugins::fileStorageDownloadPort();
 
     // The UI thread waits here without running its event loop until the client is done.
@@ -53,7 +47,7 @@ TEST_F(DownloadThreads, AFreshRunServesStoredUrlsBeforeAnyStorageCall)
 {
     const StorageReference ref = folder().child(QStringLiteral("a.jpg"));
     await(ref.putData(QByteArrayLiteral("stored earlier")).result());
-    const std::string target = targetOf(await(ref.getDownloadURL()));
+    const std::string target = requestTarget(await(ref.getDownloadURL()));
 
     // A new engine's plug-in has not been asked anything yet.
     TestEngine engine;

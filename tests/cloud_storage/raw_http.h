@@ -3,6 +3,7 @@
 // bounded by a deadline.
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <chrono>
@@ -166,6 +167,12 @@ private:
     std::string m_buffer;
     bool m_ended = false;
 };
+
+// The request target of a download URL: what follows "http://127.0.0.1:<port>".
+inline std::string requestTarget(const QString& url)
+{
+    return url.mid(url.indexOf(QLatin1Char('/'), qsizetype(sizeof("http://") - 1))).toStdString();
+}
 
 // A GET (or another method) of a request target with the given Host header; none leaves it out.
 inline std::string rawRequest(const std::string& target, const std::optional<std::string>& host,
