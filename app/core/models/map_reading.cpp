@@ -54,6 +54,16 @@ double requireReal(const ValueMap& map, const char* record, const char* key)
     return value.toDouble();
 }
 
+std::optional<double> optionalReal(const ValueMap& map, const char* record, const char* key)
+{
+    const Value* value = find(map, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->isDouble())
+        refuse(record, key, "a real number or null");
+    return value->toDouble();
+}
+
 QString textOrEmpty(const ValueMap& map, const char* record, const char* key)
 {
     return optionalText(map, record, key).value_or(QString());
@@ -87,6 +97,13 @@ core::DateTime requireDate(const ValueMap& map, const char* record, const char* 
     return *date;
 }
 
+std::optional<core::DateTime> optionalDate(const ValueMap& map, const char* record, const char* key)
+{
+    if (!find(map, key))
+        return std::nullopt;
+    return requireDate(map, record, key);
+}
+
 const ValueList* optionalMapList(const ValueMap& map, const char* record, const char* key)
 {
     const Value* value = find(map, key);
@@ -115,6 +132,27 @@ const ValueMap& requireMap(const ValueMap& map, const char* record, const char* 
     if (!value.isMap())
         refuse(record, key, "a map");
     return value.toMap();
+}
+
+const ValueList& requireList(const ValueMap& map, const char* record, const char* key)
+{
+    const Value& value = require(map, record, key, "a list");
+    if (!value.isList())
+        refuse(record, key, "a list");
+    return value.toList();
+}
+
+QList<QString> requireTextList(const ValueMap& map, const char* record, const char* key)
+{
+    const ValueList& elements = requireList(map, record, key);
+    QList<QString> texts;
+    texts.reserve(qsizetype(elements.size()));
+    for (const Value& element : elements) {
+        if (!element.isString())
+            refuse(record, key, "a list of texts");
+        texts.append(element.toString());
+    }
+    return texts;
 }
 
 const ValueList& requireMapList(const ValueMap& map, const char* record, const char* key)

@@ -5,6 +5,7 @@
 #include "core/utils/date_time.h"
 #include "kavisto/channels/value.h"
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -17,6 +18,8 @@ const QString& requireText(const ValueMap& map, const char* record, const char* 
 int64_t requireInteger(const ValueMap& map, const char* record, const char* key);
 // A real number; an integer there is an error, even a whole one.
 double requireReal(const ValueMap& map, const char* record, const char* key);
+// A real number, or absent or null (none); an integer there is an error.
+std::optional<double> optionalReal(const ValueMap& map, const char* record, const char* key);
 // A text, or absent or null (read as empty).
 QString textOrEmpty(const ValueMap& map, const char* record, const char* key);
 // A text, or absent or null (none).
@@ -25,10 +28,16 @@ std::optional<QString> optionalText(const ValueMap& map, const char* record, con
 std::optional<int64_t> optionalInteger(const ValueMap& map, const char* record, const char* key);
 // ISO-8601 text, read as local time (a trailing "Z" or offset is converted).
 core::DateTime requireDate(const ValueMap& map, const char* record, const char* key);
+// As requireDate, or absent or null (none).
+std::optional<core::DateTime> optionalDate(const ValueMap& map, const char* record, const char* key);
 // A list of maps, or absent or null (nullptr).
 const ValueList* optionalMapList(const ValueMap& map, const char* record, const char* key);
 bool requireBool(const ValueMap& map, const char* record, const char* key);
 const ValueMap& requireMap(const ValueMap& map, const char* record, const char* key);
+// A list of any values.
+const ValueList& requireList(const ValueMap& map, const char* record, const char* key);
+// A list of texts.
+QList<QString> requireTextList(const ValueMap& map, const char* record, const char* key);
 // A list of maps.
 const ValueList& requireMapList(const ValueMap& map, const char* record, const char* key);
 // The value under the key; nullptr when absent or null.

@@ -1,8 +1,9 @@
-// Strict reading of a stored portfolio map: every field must be present with its own kind, and
-// nothing is filled in or repaired. A broken rule throws std::invalid_argument naming the map
-// and the field.
+// Strict reading of a stored portfolio map, bound to the map and its name: every field must be
+// present with its own kind, and nothing is filled in or repaired. A broken rule throws
+// std::invalid_argument naming the map and the field. The reads are the core map reader's.
 #pragma once
 
+#include "core/models/map_reading.h"
 #include "core/utils/date_time.h"
 #include "features/portfolio/domain/entities/portfolio_enums.h"
 #include "features/portfolio/domain/entities/value_parts.h"
@@ -42,14 +43,11 @@ public:
     template <class T>
     SharedList<T> list(const char* key, T (*read)(const ValueMap&)) const
     {
-        const ValueList& elements = array(key);
+        const ValueList& elements = core::map_reading::requireMapList(m_map, m_what, key);
         QList<T> items;
         items.reserve(qsizetype(elements.size()));
-        for (const Value& element : elements) {
-            if (!element.isMap())
-                fail(key, "must hold maps only");
+        for (const Value& element : elements)
             items.append(read(element.toMap()));
-        }
         return makeList(std::move(items));
     }
 
@@ -64,11 +62,6 @@ public:
     }
 
 private:
-    // The value under `key`, or null when missing.
-    const Value* find(const char* key) const;
-    const Value& present(const char* key) const;
-    const ValueList& array(const char* key) const;
-    core::DateTime parseDate(const char* key, const Value& value) const;
     [[noreturn]] void fail(const char* key, const char* problem) const;
 
     const ValueMap& m_map;
