@@ -4,6 +4,8 @@
 #include "kavisto/channels/method_channel.h"
 #include "test_await.h"
 
+#include <QThread>
+
 namespace kv::test {
 namespace {
 
@@ -102,6 +104,91 @@ TEST_F(MethodChannelTest, InvokeMethodWithoutEngineFails)
     } catch (const app::PlatformException& error) {
         EXPECT_EQ(error.code(), QStringLiteral("no-engine"));
     }
+}
+
+// --- large messages ---
+
+// About 40 bytes an item once encoded: thousands of them make a message that is decoded or
+// encoded on a worker thread.
+Value texts(int count, int tag)
+{
+    ValueList items;
+    items.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        items.push_back(Value(QStringLiteral("item %1 of message %2, padded out").arg(i).arg(tag)));
+    return Value(std::move(items));
+}
+
+TEST_F(MethodChannelTest, LargeAndSmallRepliesReachTheCallerInOrderOnTheUiThread)
+{
+    MethodChannel(platform(), "test/sizes").setMethodCallHandler([](const MethodCall& call, MethodChannel::ResultCallback result) {
+        result(MethodResult::success(texts(int(call.arguments["count"].toInt()), int(call.arguments["tag"].toInt()))));
+    });
+    struct Received {
+        int tag;
+        MethodResult result;
+        QThread* thread;
+    };
+    std::vector<Received> replies;
+    const MethodChannel channel(application(), "test/sizes");
+    const int counts[] = {20000, 1, 20000, 3, 0};
+    for (int tag = 0; tag < 5; ++tag)
+        channel.invokeMethod("give", Value(ValueMap{{Value("count"), Value(counts[tag])}, {Value("tag"), Value(tag)}}),
+                             [&replies, tag](MethodResult result) {
+                                 replies.push_back({tag, std::move(result), QThread::currentThread()});
+                             });
+    runUntil([&] { return replies.size() == 5; });
+
+    for (int tag = 0; tag < 5; ++tag) {
+        EXPECT_EQ(replies[tag].tag, tag);
+        ASSERT_TRUE(replies[tag].result.ok);
+        EXPECT_EQ(replies[tag].result.value, texts(counts[tag], tag));
+        EXPECT_EQ(replies[tag].thread, QCoreApplication::instance()->thread());
+    }
+}
+
+TEST_F(MethodChannelTest, AMalformedLargeReplyIsAClearErrorAndTheNextOneStillArrives)
+{
+    // "cut" answers a long list with its last bytes missing.
+    platform().setMessageHandler("test/cut", [](const QByteArray& message, BinaryMessenger::Reply reply) {
+        const MethodCall call = MethodCodec::decodeMethodCall(message);
+        QByteArray whole = MethodCodec::encodeSuccessEnvelope(texts(int(call.arguments.toInt()), 0));
+        if (call.method == QLatin1String("cut"))
+            whole.chop(5);
+        reply(whole);
+    });
+    std::vector<MethodResult> results;
+    const auto collect = [&results](MethodResult result) { results.push_back(std::move(result)); };
+    const MethodChannel channel(application(), "test/cut");
+    channel.invokeMethod("cut", Value(20000), collect);
+    channel.invokeMethod("whole", Value(2), collect);
+    runUntil([&] { return results.size() == 2; });
+
+    ASSERT_FALSE(results[0].ok);
+    EXPECT_EQ(results[0].error.code, QString(error_code::decodeError));
+    EXPECT_EQ(results[0].error.message, QStringLiteral("Malformed reply to cut on channel test/cut: message truncated"));
+    ASSERT_TRUE(results[1].ok);
+    EXPECT_EQ(results[1].value, texts(2, 0));
+}
+
+TEST_F(MethodChannelTest, CallsWithLargeArgumentsAreSentInOrderAndWhole)
+{
+    std::vector<Value> arrived;
+    MethodChannel(platform(), "test/take").setMethodCallHandler([&arrived](const MethodCall& call, MethodChannel::ResultCallback result) {
+        arrived.push_back(call.arguments);
+        result(MethodResult::success(Value(int64_t(arrived.size()))));
+    });
+    // Started together: the small calls must not overtake the large ones ahead of them.
+    const Value arguments[] = {texts(20000, 0), Value(1), texts(20000, 2), Value(3)};
+    std::vector<QCoro::Task<Value>> calls;
+    for (const Value& value : arguments)
+        calls.push_back(app::invokeMethod("test/take", "take", value));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(await(std::move(calls[size_t(i)])), Value(int64_t(i + 1)));
+
+    ASSERT_EQ(arrived.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(arrived[size_t(i)], arguments[i]) << "call " << i;
 }
 
 // --- event channels ---

@@ -1,7 +1,9 @@
 #include "core/platform/platform_channels.h"
 
+#include "kavisto/channels/encoded_size.h"
 #include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/method_channel.h"
+#include "kavisto/channels/ordered_offload.h"
 
 #include <QDebug>
 
@@ -136,6 +138,15 @@ AppMessenger& messenger()
     return instance;
 }
 
+// Arguments from this size on are encoded on a worker thread.
+constexpr std::size_t kInlineArgumentBytes = 64 * 1024;
+
+QString unsendable(const QString& method, const QString& channel, const CodecError& error)
+{
+    return QStringLiteral("The arguments of %1 on channel %2 cannot be sent: %3")
+        .arg(method, channel, QString::fromUtf8(error.what()));
+}
+
 // Sends one method call and resumes the awaiting coroutine with its reply, on the UI thread.
 class MethodCallAwaitable {
 public:
@@ -153,16 +164,42 @@ public:
             return;
         }
         // Replies never arrive inside send(), so resuming from the callback is safe.
-        try {
-            MethodChannel(appMessenger(), m_channel).invokeMethod(m_method, m_arguments, [this, awaiting](MethodResult result) {
-                m_result = std::move(result);
-                awaiting.resume();
-            });
-        } catch (const CodecError& error) {
-            failWithoutSending(awaiting, error_code::invalidArgument,
-                               QStringLiteral("The arguments of %1 on channel %2 cannot be sent: %3")
-                                   .arg(m_method, m_channel, QString::fromUtf8(error.what())));
+        MethodChannel::ResultCallback resume = [this, awaiting](MethodResult result) {
+            m_result = std::move(result);
+            awaiting.resume();
+        };
+        const bool large = encodedSizeAtLeast(m_arguments, kInlineArgumentBytes);
+        if (!large && OrderedOffload::calls().pending(m_channel) == 0) {
+            try {
+                MethodChannel(appMessenger(), m_channel).invokeMethod(m_method, m_arguments, std::move(resume));
+            } catch (const CodecError& error) {
+                failWithoutSending(awaiting, error_code::invalidArgument, unsendable(m_method, m_channel, error));
+            }
+            return;
         }
+        // Large arguments are encoded on a worker thread, and freed there; the calls of a channel
+        // are still sent in the order they were made.
+        OrderedOffload::calls().add(
+            m_channel, large,
+            [channel = m_channel, method = m_method, arguments = std::move(m_arguments),
+             resume = std::move(resume)]() mutable -> OrderedOffload::Finish {
+                try {
+                    QByteArray message = MethodCodec::encodeMethodCall(MethodCall{method, arguments});
+                    arguments = Value();
+                    return [channel, method, message = std::move(message), resume = std::move(resume)]() {
+                        if (!engineInstalled()) {
+                            resume(MethodResult::failure(error_code::noEngine, QStringLiteral("No engine is installed")));
+                            return;
+                        }
+                        MethodChannel(appMessenger(), channel).sendCall(method, message, resume);
+                    };
+                } catch (const CodecError& error) {
+                    arguments = Value();
+                    return [resume = std::move(resume), text = unsendable(method, channel, error)]() {
+                        resume(MethodResult::failure(error_code::invalidArgument, text));
+                    };
+                }
+            });
     }
 
     Value await_resume()

@@ -1,6 +1,7 @@
 #include "kavisto/channels/method_channel.h"
 
 #include "kavisto/channels/error_codes.h"
+#include "kavisto/channels/ordered_offload.h"
 
 #include <QDebug>
 
@@ -26,6 +27,23 @@ QByteArray encodeOutcome(const MethodResult& outcome, const QString& channel, co
     }
 }
 
+// Replies from this size on are decoded on a worker thread: decoding them takes the UI thread
+// for a millisecond and more.
+constexpr qsizetype kInlineReplyBytes = 64 * 1024;
+
+MethodResult decodeReply(const QByteArray& bytes, const QString& channel, const QString& method)
+{
+    if (bytes.isEmpty())
+        return MethodResult::failure(error_code::noHandler,
+                                     QStringLiteral("No handler answered %1 on channel %2").arg(method, channel));
+    try {
+        return MethodCodec::decodeEnvelope(bytes);
+    } catch (const std::exception& error) {
+        return MethodResult::failure(error_code::decodeError, QStringLiteral("Malformed reply to %1 on channel %2: %3")
+                                                                  .arg(method, channel, QString::fromUtf8(error.what())));
+    }
+}
+
 } // namespace
 
 MethodChannel::MethodChannel(BinaryMessenger& messenger, QString name)
@@ -35,22 +53,24 @@ MethodChannel::MethodChannel(BinaryMessenger& messenger, QString name)
 
 void MethodChannel::invokeMethod(const QString& method, const Value& arguments, ResultCallback callback) const
 {
-    const QByteArray message = MethodCodec::encodeMethodCall(MethodCall{method, arguments});
+    sendCall(method, MethodCodec::encodeMethodCall(MethodCall{method, arguments}), std::move(callback));
+}
+
+void MethodChannel::sendCall(const QString& method, const QByteArray& message, ResultCallback callback) const
+{
     BinaryMessenger::Reply reply;
     if (callback) {
         reply = [callback = std::move(callback), channel = m_name, method](const QByteArray& bytes) {
-            if (bytes.isEmpty()) {
-                callback(MethodResult::failure(error_code::noHandler,
-                                               QStringLiteral("No handler answered %1 on channel %2").arg(method, channel)));
-                return;
-            }
-            try {
-                callback(MethodCodec::decodeEnvelope(bytes));
-            } catch (const CodecError& error) {
-                callback(MethodResult::failure(error_code::decodeError,
-                                               QStringLiteral("Malformed reply to %1 on channel %2: %3")
-                                                   .arg(method, channel, QString::fromUtf8(error.what()))));
-            }
+            // A large reply is decoded off the UI thread; the replies of a channel still reach
+            // their callers in the order they came.
+            OrderedOffload::replies().add(
+                channel, bytes.size() >= kInlineReplyBytes, [callback, channel, method, bytes]() mutable {
+                    MethodResult result = decodeReply(bytes, channel, method);
+                    return OrderedOffload::Finish(
+                        [callback = std::move(callback), result = std::move(result)]() mutable {
+                            callback(std::move(result));
+                        });
+                });
         };
     }
     m_messenger.send(m_name, message, std::move(reply));
