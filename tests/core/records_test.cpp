@@ -6,6 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace kv {
@@ -148,6 +153,40 @@ TEST(DateTimeTest, IsoTextKeepsMicrosecondsOnlyWhenPresentAndReadsZonesAsTheSame
               DateTime::fromQDateTime(QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime)));
     // A stored timestamp: seconds and nanoseconds, truncated to microseconds.
     EXPECT_EQ(DateTime::fromTimestamp(1714572202, 123456789).microsecondsSinceEpoch(), 1714572202123456);
+}
+
+TEST(DateTimeTest, LocalTimesReadLikeTheSystemConvertsThemAcrossZoneChanges)
+{
+    // Every second around the spring and autumn changes of a zone with summer time, read in
+    // order and out of order, as the system's own conversion of the same wall-clock time.
+    const QByteArray previous = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    for (const char* zone : {"Europe/Lisbon", "Australia/Lord_Howe", "UTC"}) {
+        qputenv("TZ", zone);
+        ::tzset();
+        for (const QDate day : {QDate(2024, 3, 31), QDate(2024, 10, 27), QDate(2024, 4, 7), QDate(2024, 10, 6)}) {
+            std::vector<QTime> times;
+            for (int hour = 0; hour < 4; ++hour)
+                for (int second = 0; second < 3600; second += 7)
+                    times.push_back(QTime(hour, second / 60, second % 60));
+            std::vector<QTime> shuffled = times;
+            std::reverse(shuffled.begin() + qsizetype(shuffled.size() / 2), shuffled.end());
+            for (const QTime& time : shuffled) {
+                const QDateTime expected(day, time, Qt::LocalTime);
+                const std::optional<DateTime> read =
+                    DateTime::parseIso(QStringLiteral("%1T%2.250").arg(day.toString(Qt::ISODate), time.toString(Qt::ISODate)));
+                ASSERT_EQ(read.has_value(), expected.isValid()) << zone << " " << time.toString().toStdString();
+                if (read)
+                    ASSERT_EQ(read->millisecondsSinceEpoch(), expected.toMSecsSinceEpoch() + 250)
+                        << zone << " " << day.toString().toStdString() << " " << time.toString().toStdString();
+            }
+        }
+    }
+    if (hadZone)
+        qputenv("TZ", previous);
+    else
+        qunsetenv("TZ");
+    ::tzset();
 }
 
 TEST(DateTimeTest, YearsOutsideFourDigitsCarryASignAndSixDigits)

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace kv::core {
 
@@ -35,6 +37,46 @@ QString yearText(int year)
         return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
     const QString digits = QStringLiteral("%1").arg(std::abs(year), 6, 10, QLatin1Char('0'));
     return (year < 0 ? QStringLiteral("-") : QStringLiteral("+")) + digits;
+}
+
+std::optional<int64_t> convertLocal(const QDate& date, const QTime& time)
+{
+    const QDateTime local(date, time, Qt::LocalTime);
+    return local.isValid() ? std::optional<int64_t>(local.toMSecsSinceEpoch()) : std::nullopt;
+}
+
+// A local wall-clock time as milliseconds since the epoch, or none when it is no valid time.
+// The C library looks at the zone file on every conversion, which made reading thousands of
+// stored dates slow. Dates of one list mostly share their minute, so each thread remembers the
+// last minute it met and, from the second time it meets it, when the zone's offset is the same
+// all through that minute, its start.
+std::optional<int64_t> localMilliseconds(const QDate& date, int hour, int minute, int second)
+{
+    struct Minute {
+        QDate date;
+        int hour = -1;
+        int minute = -1;
+        std::string zone;
+        bool checked = false;
+        std::optional<int64_t> start; // set when the whole minute has one offset
+    };
+    thread_local Minute last;
+    const char* zoneVariable = std::getenv("TZ");
+    const std::string zone = zoneVariable ? zoneVariable : "";
+    if (last.date != date || last.hour != hour || last.minute != minute || last.zone != zone) {
+        last = Minute{date, hour, minute, zone, false, std::nullopt};
+        return convertLocal(date, QTime(hour, minute, second));
+    }
+    if (!last.checked) {
+        const std::optional<int64_t> start = convertLocal(date, QTime(hour, minute));
+        const std::optional<int64_t> end = convertLocal(date, QTime(hour, minute, 59));
+        if (start && end && *end - *start == 59'000)
+            last.start = start;
+        last.checked = true;
+    }
+    if (!last.start)
+        return convertLocal(date, QTime(hour, minute, second));
+    return *last.start + int64_t(second) * 1000;
 }
 
 } // namespace
@@ -115,10 +157,14 @@ std::optional<DateTime> DateTime::parseIso(const QString& text)
     const int64_t fractionMicros = fraction.isEmpty() ? 0 : fraction.leftJustified(6, QLatin1Char('0')).toLongLong();
 
     const QString zone = match.captured(8);
-    QDateTime base;
     if (zone.isEmpty()) {
-        base = QDateTime(date, QTime(hour, minute, second), Qt::LocalTime);
-    } else if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0) {
+        const std::optional<int64_t> local = localMilliseconds(date, hour, minute, second);
+        if (!local)
+            return std::nullopt;
+        return DateTime(*local * 1000 + fractionMicros);
+    }
+    QDateTime base;
+    if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0) {
         base = QDateTime(date, QTime(hour, minute, second), Qt::UTC);
     } else {
         QString digits = zone.mid(1);
