@@ -145,6 +145,26 @@ TEST_F(StoredTypes, RowsWrittenByOtherToolsAreRead)
                           {"cafe", Value(makeFields({{QStringLiteral("cafè"), nullptr}}))}}));
 }
 
+TEST_F(StoredTypes, AnUpdateRightAfterAReadBuildsOnTheRowAsStoredNow)
+{
+    // Another tool rewrites the row between the read and the update, keeping its version.
+    await(collection().doc(QStringLiteral("opens_the_store")).set({}));
+    const DocumentReference ref = collection().doc(QStringLiteral("tool"));
+    writeRawRow(collectionName(), QStringLiteral("tool"), R"({"a": {"integerValue": "2"}, "b": {"stringValue": "x"}})");
+    EXPECT_EQ(await(ref.get()).data(), makeFields({{"a", 2}, {"b", "x"}}));
+    writeRawRow(collectionName(), QStringLiteral("tool"), R"({"a": {"integerValue": "3"}})");
+    await(ref.update(makeFields({{"c", true}})));
+    EXPECT_EQ(await(ref.get()).data(), makeFields({{"a", 3}, {"c", true}}));
+    // Read and updated in turn, the changes build on one another.
+    for (int i = 0; i < 3; ++i) {
+        const Fields before = await(ref.get()).data();
+        await(ref.update(makeFields({{QStringLiteral("n%1").arg(i), i}})));
+        Fields expected = before;
+        expected.emplace_back(Value(QStringLiteral("n%1").arg(i)), Value(i));
+        EXPECT_EQ(await(ref.get()).data(), expected);
+    }
+}
+
 TEST_F(StoredTypes, DamagedRowsGiveDataLossInsteadOfGarbage)
 {
     const std::vector<const char*> damaged = {

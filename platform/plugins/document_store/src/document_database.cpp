@@ -58,15 +58,19 @@ struct PendingDocument {
     ValueMap data;
     std::string createTime;
 
-    ValueMap& fields(sqlite3* db)
+    // `lastRead`: what the last get decoded, taken when the stored text is still the same.
+    ValueMap& fields(sqlite3* db, const std::optional<DocumentDatabase::LastRead>& lastRead)
     {
         if (!loaded) {
             data.clear();
             if (exists) {
                 SqliteStatement s(db, "SELECT data FROM documents WHERE path = ?1");
                 s.bind(1, path.path);
-                if (s.step())
-                    data = decodeFieldsText(s.columnView(0));
+                if (s.step()) {
+                    const std::string_view text = s.columnView(0);
+                    data = lastRead && lastRead->path == path.path && lastRead->text == text ? lastRead->fields
+                                                                                              : decodeFieldsText(text);
+                }
             }
             loaded = true;
         }
@@ -189,6 +193,7 @@ void DocumentDatabase::open(const QString& root)
     m_db.exec("CREATE TABLE IF NOT EXISTS store_meta (name TEXT PRIMARY KEY, value INTEGER NOT NULL)");
     m_db.createFunction("json_string_text", 1, &jsonStringText);
     m_root = root;
+    m_lastRead.reset();
 }
 
 Value DocumentDatabase::handle(const MethodCall& call)
@@ -211,8 +216,10 @@ Value DocumentDatabase::get(const Value& args)
     s.bind(1, path.path);
     if (!s.step())
         return documentSnapshot(path.path, false, {}, 0, {}, {});
-    return documentSnapshot(path.path, true, decodeFieldsText(s.columnView(0)), s.columnInt(1), s.columnText(2),
-                            s.columnText(3));
+    const std::string_view text = s.columnView(0);
+    ValueMap fields = decodeFieldsText(text);
+    m_lastRead = LastRead{path.path, std::string(text), fields};
+    return documentSnapshot(path.path, true, std::move(fields), s.columnInt(1), s.columnText(2), s.columnText(3));
 }
 
 int64_t DocumentDatabase::nextVersion()
@@ -273,7 +280,7 @@ Value DocumentDatabase::commit(const Value& args)
         if (op == QLatin1String("set")) {
             const Value& merge = argument(write, "merge");
             if (merge.isBool() && merge.toBool()) {
-                ValueMap& fields = doc.fields(m_db.handle());
+                ValueMap& fields = doc.fields(m_db.handle(), m_lastRead);
                 if (!doc.exists)
                     fields.clear();
                 mergeFields(fields, writeData(write));
@@ -284,7 +291,7 @@ Value DocumentDatabase::commit(const Value& args)
         } else if (op == QLatin1String("update")) {
             if (!doc.exists)
                 throw StoreError(error_code::notFound, QStringLiteral("No document to update: %1").arg(path.path));
-            updateFields(doc.fields(m_db.handle()), writeData(write));
+            updateFields(doc.fields(m_db.handle(), m_lastRead), writeData(write));
         } else if (op == QLatin1String("create")) {
             if (doc.exists)
                 throw StoreError(error_code::alreadyExists,
@@ -314,7 +321,7 @@ Value DocumentDatabase::commit(const Value& args)
             if (doc.exists) {
                 upsert.reset();
                 upsert.bind(1, doc.path.path).bind(2, doc.path.collection).bind(3, doc.path.id);
-                encodeFieldsText(m_text, doc.fields(m_db.handle()), now);
+                encodeFieldsText(m_text, doc.fields(m_db.handle(), m_lastRead), now);
                 upsert.bindUntilReset(4, m_text).bind(5, version);
                 upsert.bind(6, doc.createTime).bind(7, nowText);
                 upsert.run();

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 
 namespace kv::document_store {
@@ -27,6 +28,15 @@ public:
     // args: {collection, filters, documentIds, orderBy, descending, limit} -> query snapshot
     Value query(const Value& args);
 
+    // The document the last get read: its stored text and the fields decoded from it. A
+    // transaction writes the document it has just read, and decoding a large one again was most
+    // of the work of its commit; the fields are taken only while the stored text is the same.
+    struct LastRead {
+        QString path;
+        std::string text;
+        ValueMap fields;
+    };
+
 private:
     int64_t nextVersion();
 
@@ -34,6 +44,7 @@ private:
     QString m_root;
     // The typed JSON of the document being written; kept, so large documents reuse its memory.
     std::string m_text;
+    std::optional<LastRead> m_lastRead;
 };
 
 } // namespace kv::document_store
