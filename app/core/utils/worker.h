@@ -11,16 +11,17 @@
 
 namespace kv::core {
 
-// `work` and `args` are copied to the worker; keep them to values.
+// `work` and `args` move to the worker; keep them to values. What only they hold is freed there,
+// so a large value handed over with std::move ends off the UI thread.
 template <class F, class... Args>
 auto onWorker(F work, Args... args) -> QCoro::Task<std::invoke_result_t<F, Args...>>
 {
     using T = std::invoke_result_t<F, Args...>;
     try {
         if constexpr (std::is_void_v<T>)
-            co_await QtConcurrent::run(work, args...);
+            co_await QtConcurrent::run(std::move(work), std::move(args)...);
         else
-            co_return co_await QtConcurrent::run(work, args...);
+            co_return co_await QtConcurrent::run(std::move(work), std::move(args)...);
     } catch (const QUnhandledException& wrapped) {
         if (wrapped.exception())
             std::rethrow_exception(wrapped.exception());

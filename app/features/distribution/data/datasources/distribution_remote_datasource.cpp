@@ -117,9 +117,10 @@ QCoro::Task<Removal> removeObject(cloud::StorageReference ref)
     co_return Removal{};
 }
 
-DistributionModel readDistribution(const cloud::Fields& fields)
+// Runs on a worker thread, where the document, which it alone holds by then, is freed too.
+DistributionModel readDistribution(cloud::QuerySnapshot found)
 {
-    return DistributionModel::fromMap(fields);
+    return DistributionModel::fromMap(found.docs().front().data());
 }
 
 QCoro::Task<void> createDocument(cloud::DocumentReference target, cloud::Fields fields)
@@ -160,14 +161,14 @@ QHash<QString, std::shared_ptr<cloud::UploadTask>> DistributionRemoteDatasource:
 QCoro::Task<core::Result<DistributionModel>> DistributionRemoteDatasource::getDistribution(QString projectId)
 {
     try {
-        const cloud::QuerySnapshot found = co_await m_firestore.collection(core::collections::distributions)
+        cloud::QuerySnapshot found = co_await m_firestore.collection(core::collections::distributions)
                                                .where(QStringLiteral("projectId"), Value(projectId))
                                                .limit(1)
                                                .get();
         if (found.empty())
             co_return core::makeServerFailure(QStringLiteral("Distribution not found for this project"));
         // A distribution of many photos with face vectors is large: read it off the UI thread.
-        co_return co_await core::onWorker(readDistribution, found.docs().front().data());
+        co_return co_await core::onWorker(readDistribution, std::move(found));
     } catch (...) {
         co_return failure("Failed to fetch distribution: ", std::current_exception());
     }

@@ -5,11 +5,10 @@
 #include "core/errors/error_text.h"
 #include "core/models/collection_names.h"
 #include "core/models/user_model.h"
+#include "core/utils/worker.h"
 #include "kavisto/channels/error_codes.h"
 
-#include <QCoroFuture>
 #include <QDebug>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <exception>
@@ -89,10 +88,11 @@ struct ReadListing {
     std::string error;
 };
 
-// Runs on a worker thread: reading many large portfolios would hold the UI thread for long.
-// The documents are values shared read-only.
-ReadListing readListing(const std::vector<cloud::DocumentSnapshot>& documents)
+// Runs on a worker thread: reading many large portfolios would hold the UI thread for long, and
+// so would freeing their documents, which end here with the snapshot.
+ReadListing readListing(cloud::QuerySnapshot found)
 {
+    const std::vector<cloud::DocumentSnapshot>& documents = found.docs();
     ReadListing read;
     read.portfolios.reserve(qsizetype(documents.size()));
     for (const cloud::DocumentSnapshot& document : documents) {
@@ -138,7 +138,8 @@ QCoro::Task<core::Result<PortfolioModel>> updateIn(cloud::Transaction& transacti
     const cloud::DocumentSnapshot stored = co_await transaction.get(target);
     if (core::FailurePtr refusal = refusalToChange(stored, userId))
         co_return refusal;
-    transaction.update(target, storedFields(portfolio, userId));
+    // A portfolio with a large gallery takes long to turn into its document.
+    transaction.update(target, co_await core::onWorker(storedFields, portfolio, userId));
     co_return portfolio;
 }
 
@@ -149,8 +150,9 @@ QCoro::Task<core::Result<PortfolioModel>> setStatusIn(cloud::Transaction& transa
     const cloud::DocumentSnapshot stored = co_await transaction.get(target);
     if (core::FailurePtr refusal = refusalToChange(stored, userId))
         co_return refusal;
-    const PortfolioModel written = readPortfolio(stored).copyWith({.status = status, .updatedAt = core::DateTime::now()});
-    transaction.update(target, storedFields(written, userId));
+    const PortfolioModel read = co_await core::onWorker(readPortfolio, stored);
+    const PortfolioModel written = read.copyWith({.status = status, .updatedAt = core::DateTime::now()});
+    transaction.update(target, co_await core::onWorker(storedFields, written, userId));
     co_return written;
 }
 
@@ -191,8 +193,8 @@ QCoro::Task<core::Result<PortfolioList>> PortfolioRemoteDataSourceImpl::getPortf
 {
     try {
         const cloud::Query mine = m_firestore.collection(collections::portfolios).where(kUserIdKey, Value(userId));
-        const cloud::QuerySnapshot found = co_await mine.get();
-        ReadListing read = co_await QtConcurrent::run(readListing, found.docs());
+        cloud::QuerySnapshot found = co_await mine.get();
+        ReadListing read = co_await core::onWorker(readListing, std::move(found));
         if (!read.unreadableId.isEmpty()) {
             qWarning().noquote() << "Unreadable portfolio document: " + read.unreadableId;
             throw std::invalid_argument(read.error);
