@@ -193,18 +193,36 @@ QCoro::Task<void> allCases()
     for (auto& [key, value] : fields)
         withRecords.emplace_back(key, key.toString() == QLatin1String("photos") ? Value(records) : value);
     co_await cloud::Firestore::instance().collection(core::collections::distributions).doc(large.id).set(withRecords);
-    std::vector<double> appends;
+    const cloud::DocumentReference largeDocument =
+        cloud::Firestore::instance().collection(core::collections::distributions).doc(large.id);
+    std::vector<double> appends, appendCpu, bare;
     stalls.start();
     for (int i = 0; i < 11; ++i) {
         PhotoData one = data.value(i % std::max<qsizetype>(1, data.size()));
         one.id = newPhotoId();
+        const double cpu = threadCpuMs();
         t.restart();
         co_await repository.uploadPhotos(large.id, {one});
         appends.push_back(msSince(t));
+        appendCpu.push_back(threadCpuMs() - cpu);
     }
+    const double appendStall = stalls.stopBeyondBeatMs();
+    // The least an append can do: read the document and write its list back one longer.
+    stalls.start();
+    for (int i = 0; i < 11; ++i) {
+        t.restart();
+        const cloud::DocumentSnapshot stored = co_await largeDocument.get();
+        ValueList photos = stored.get(QStringLiteral("photos")).toList();
+        photos.emplace_back(faceRecord(2000 + i));
+        co_await largeDocument.update({{Value("photos"), Value(std::move(photos))}});
+        bare.push_back(msSince(t));
+    }
+    const double bareStall = stalls.stopBeyondBeatMs();
     std::printf("distribution store and append to a document of 1,000 records with 128-D vectors: median %.1f ms "
-                "(11 runs), longest UI stall %.1f ms, peak RSS %.0f MB\n",
-                median(appends), stalls.stopBeyondBeatMs(), peakRssMb());
+                "(11 runs), bare get + update of the document median %.1f ms, ratio %.2f; UI-thread time median "
+                "%.1f ms; longest UI stall %.1f ms (bare %.1f ms), peak RSS %.0f MB\n",
+                median(appends), median(bare), median(appends) / median(bare), median(appendCpu), appendStall,
+                bareStall, peakRssMb());
     UploadManager::cleanupAfterProcessing(*run);
 }
 

@@ -81,7 +81,8 @@ QCoro::Task<void> treeCase(StallMeter* stalls)
                 "longest UI stall %.1f ms\n",
                 median(writes), median(reads), stall);
 
-    // The share of the channel codec, which runs on the UI thread for every call and reply.
+    // The share of the channel codec in each call and reply; for messages this large it runs on a
+    // worker thread, not the UI thread.
     std::vector<double> encodes, decodes;
     const Value treeValue(tree);
     for (int i = 0; i < 21; ++i) {
@@ -93,7 +94,7 @@ QCoro::Task<void> treeCase(StallMeter* stalls)
         const Value back = StandardCodec::instance().decode(bytes);
         decodes.push_back(msSince(t));
     }
-    std::printf("channel codec, same tree on the UI thread: encode median %.1f ms, decode median %.1f ms\n",
+    std::printf("channel codec, same tree: encode median %.1f ms, decode median %.1f ms\n",
                 median(encodes), median(decodes));
 }
 

@@ -91,22 +91,28 @@ QCoro::Task<void> portfolioCases(StallMeter* stalls)
     const Query mine = Firestore::instance().collection(core::collections::portfolios).where(
         QStringLiteral("userId"), Value(userId));
 
-    std::vector<double> lists, bareLists;
+    std::vector<double> lists, bareLists, listCpu, bareCpu;
     std::vector<PortfolioManagementState> loaded;
     stalls->start();
     for (int run = 0; run < 11; ++run) {
+        const double cpu = threadCpuMs();
         QElapsedTimer t;
         t.start();
-        const QuerySnapshot bare = co_await mine.get();
+        {
+            const QuerySnapshot bare = co_await mine.get();
+        }
         bareLists.push_back(msSince(t));
+        bareCpu.push_back(threadCpuMs() - cpu);
     }
     const double bareStall = stalls->stopMs();
     stalls->start();
     for (int run = 0; run < 11; ++run) {
+        const double cpu = threadCpuMs();
         QElapsedTimer t;
         t.start();
         loaded.push_back(co_await finish(&bloc, LoadPortfolios{}));
         lists.push_back(msSince(t));
+        listCpu.push_back(threadCpuMs() - cpu);
     }
     const double listStall = stalls->stopMs();
     const auto* last = std::get_if<PortfoliosLoaded>(&loaded.back());
@@ -118,10 +124,10 @@ QCoro::Task<void> portfolioCases(StallMeter* stalls)
     const bool same = loaded[0] == loaded[1];
     const double compareUs = double(compare.nsecsElapsed()) / 1e3;
     std::printf("portfolio list, 50 portfolios of 500 gallery items: median %.1f ms, bare query median %.1f ms, "
-                "ratio %.2f (11 runs), longest UI stall %.1f ms (aim < 50 ms), bare query's %.1f ms; comparing two "
-                "loaded states %.1f us (%s)\n",
-                median(lists), median(bareLists), median(lists) / median(bareLists), listStall, bareStall, compareUs,
-                same ? "equal" : "unequal");
+                "ratio %.2f (11 runs); UI-thread time median %.1f ms, bare query's %.1f ms; longest UI stall %.1f ms "
+                "(aim < 50 ms), bare query's %.1f ms; comparing two loaded states %.1f us (%s)\n",
+                median(lists), median(bareLists), median(lists) / median(bareLists), median(listCpu), median(bareCpu),
+                listStall, bareStall, compareUs, same ? "equal" : "unequal");
 
     std::vector<double> updates, bareWrites;
     PortfolioEntity changed = last->portfolios[25];
