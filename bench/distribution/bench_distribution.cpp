@@ -211,10 +211,10 @@ QCoro::Task<void> allCases()
     stalls.start();
     for (int i = 0; i < 11; ++i) {
         t.restart();
-        const cloud::DocumentSnapshot stored = co_await largeDocument.get();
-        ValueList photos = stored.get(QStringLiteral("photos")).toList();
-        photos.emplace_back(faceRecord(2000 + i));
-        co_await largeDocument.update({{Value("photos"), Value(std::move(photos))}});
+        const cloud::DocumentSnapshot read = co_await largeDocument.get();
+        ValueList longer = read.get(QStringLiteral("photos")).toList();
+        longer.emplace_back(faceRecord(2000 + i));
+        co_await largeDocument.update({{Value("photos"), Value(std::move(longer))}});
         bare.push_back(msSince(t));
     }
     const double bareStall = stalls.stopBeyondBeatMs();
