@@ -95,26 +95,33 @@ QCoro::Task<void> portfolioCases(StallMeter* stalls)
     std::vector<PortfolioManagementState> loaded;
     stalls->start();
     for (int run = 0; run < 11; ++run) {
-        const double cpu = threadCpuMs();
         QElapsedTimer t;
         t.start();
         {
             const QuerySnapshot bare = co_await mine.get();
         }
         bareLists.push_back(msSince(t));
-        bareCpu.push_back(threadCpuMs() - cpu);
     }
     const double bareStall = stalls->stopMs();
     stalls->start();
     for (int run = 0; run < 11; ++run) {
-        const double cpu = threadCpuMs();
         QElapsedTimer t;
         t.start();
         loaded.push_back(co_await finish(&bloc, LoadPortfolios{}));
         lists.push_back(msSince(t));
-        listCpu.push_back(threadCpuMs() - cpu);
     }
     const double listStall = stalls->stopMs();
+    // The UI thread's own work, measured without the stall meter's beat, which costs it time too.
+    for (int run = 0; run < 5; ++run) {
+        double cpu = threadCpuMs();
+        {
+            const QuerySnapshot bare = co_await mine.get();
+        }
+        bareCpu.push_back(threadCpuMs() - cpu);
+        cpu = threadCpuMs();
+        co_await finish(&bloc, LoadPortfolios{});
+        listCpu.push_back(threadCpuMs() - cpu);
+    }
     const auto* last = std::get_if<PortfoliosLoaded>(&loaded.back());
     if (!last || last->portfolios.size() != 50 || itemsOf(last->portfolios[0].galleries).size() != 500)
         throw std::runtime_error("portfolio listing came back incomplete");
@@ -124,7 +131,7 @@ QCoro::Task<void> portfolioCases(StallMeter* stalls)
     const bool same = loaded[0] == loaded[1];
     const double compareUs = double(compare.nsecsElapsed()) / 1e3;
     std::printf("portfolio list, 50 portfolios of 500 gallery items: median %.1f ms, bare query median %.1f ms, "
-                "ratio %.2f (11 runs); UI-thread time median %.1f ms, bare query's %.1f ms; longest UI stall %.1f ms "
+                "ratio %.2f (11 runs); UI-thread time median %.1f ms, bare query's %.1f ms (5 runs); longest UI stall %.1f ms "
                 "(aim < 50 ms), bare query's %.1f ms; comparing two loaded states %.1f us (%s)\n",
                 median(lists), median(bareLists), median(lists) / median(bareLists), median(listCpu), median(bareCpu),
                 listStall, bareStall, compareUs, same ? "equal" : "unequal");
