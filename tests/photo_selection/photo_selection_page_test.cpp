@@ -9,11 +9,12 @@
 #include "features/photo_selection/presentation/widgets/photo_selection_layout.h"
 #include "features/photo_selection/presentation/widgets/raw_files_section.h"
 #include "features/photo_selection/presentation/widgets/sync_overview.h"
-#include "photo_selection_bloc_fixture.h"
+#include "photo_selection_page_fixture.h"
 
 #include <QClipboard>
 #include <array>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,55 +22,6 @@ namespace kv::test {
 namespace {
 
 using ps::PhotoSelectionPage;
-
-class PhotoSelectionPageTest : public PhotoSelectionBlocTest {
-protected:
-    void SetUp() override
-    {
-        PhotoSelectionBlocTest::SetUp();
-        window = std::make_unique<QWidget>();
-        auto* scope = new core::ProviderScope(window.get());
-        scope->provideValue(bloc);
-        new QVBoxLayout(window.get());
-        window->layout()->setContentsMargins(0, 0, 0, 0);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        PhotoSelectionBlocTest::TearDown();
-    }
-
-    // Writes the document under `projectId` and shows the tab of that project.
-    PhotoSelectionPage* showPage(const QString& projectId, const LocalObjectList& raw = {},
-        const RemoteObjectList& remote = {}, const QString& pin = QStringLiteral("123456"), int width = 1200)
-    {
-        writeDocument(projectId,
-            cloud::Fields{{QStringLiteral("id"), projectId}, {QStringLiteral("name"), QStringLiteral("Wedding")},
-                {QStringLiteral("pin"), pin}, {QStringLiteral("rawFiles"), mapsOf(raw)},
-                {QStringLiteral("remoteFiles"), mapsOf(remote)}});
-        return showPageOnly(projectId, width);
-    }
-    PhotoSelectionPage* showPageOnly(const QString& projectId, int width = 1200)
-    {
-        auto* page = new PhotoSelectionPage(home::ProjectEntity(projectId, QStringLiteral("Renamed"), QString(),
-                                                core::DateTime::now(), core::DateTime::now()),
-            window.get());
-        window->layout()->addWidget(page);
-        window->resize(width, 800);
-        window->show();
-        return page;
-    }
-    bool waitForData(const QString& projectId)
-    {
-        return waitFor([&] { return lastData() && lastData()->project.id() == projectId; });
-    }
-    static QPoint centreOfRow(ps::FileTileGrid* grid, int row)
-    {
-        return grid->visualRect(grid->model()->index(row, 0)).center();
-    }
-
-    std::unique_ptr<QWidget> window;
-};
 
 TEST(PhotoSelectionLayoutTest, ColumnsFollowTheWindowWidth)
 {
@@ -302,7 +254,118 @@ TEST_F(PhotoSelectionPageTest, EmptyViewsBeforeAnyFileOrPick)
     EXPECT_TRUE(page->rawSection()->showsSpinner() || lastData());
     ASSERT_TRUE(waitForData(projectId));
     EXPECT_TRUE(waitFor([&] { return page->rawSection()->showsEmptyView() && page->pickedSection()->showsEmptyView(); }));
+    // The picked panel's empty view stands in place of its folder bar; the raw one keeps its bar.
+    EXPECT_FALSE(page->pickedSection()->folderBar()->isVisible());
+    EXPECT_TRUE(page->rawSection()->folderBar()->isVisible());
     EXPECT_FALSE(page->rawSection()->deleteButton()->isEnabled());
+}
+
+} // namespace
+} // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// Every button and text of `area` that shows lies inside the window, gets at least the width it
+// asks for, and no two buttons overlap.
+void expectWholeAndVisible(const QWidget* window, const QWidget* area)
+{
+    QList<QRect> buttons;
+    for (const QWidget* control : area->findChildren<QWidget*>()) {
+        const bool isButton = qobject_cast<const QPushButton*>(control) != nullptr;
+        if (!control->isVisibleTo(window) || (!isButton && !qobject_cast<const QLabel*>(control)))
+            continue;
+        const QRect inWindow(control->mapTo(window, QPoint(0, 0)), control->size());
+        const QString what = control->objectName() + QLatin1Char(' ')
+                             + (isButton ? static_cast<const QPushButton*>(control)->text()
+                                         : static_cast<const QLabel*>(control)->text());
+        EXPECT_TRUE(window->rect().contains(inWindow)) << what.toStdString() << " at " << inWindow.x() << ","
+                                                       << inWindow.y() << " " << inWindow.width() << "x" << inWindow.height();
+        EXPECT_GE(control->width(), control->minimumSizeHint().width()) << what.toStdString();
+        if (const auto* label = qobject_cast<const QLabel*>(control); label && !label->wordWrap())
+            EXPECT_GE(control->width(), control->sizeHint().width()) << what.toStdString();
+        if (isButton) {
+            for (const QRect& other : buttons)
+                EXPECT_FALSE(other.intersects(inWindow)) << what.toStdString();
+            buttons << inWindow;
+        }
+    }
+}
+
+TEST_F(PhotoSelectionPageTest, HeaderAndPanelControlsWrapInsteadOfBeingCutOnNarrowWindows)
+{
+    const QString projectId = uniqueId();
+    const QString a = uniqueId();
+    PhotoSelectionPage* page = showPage(projectId,
+        {rawFile(a, QStringLiteral("a.jpg")), rawFile(uniqueId(), QStringLiteral("b.jpg"))},
+        {remoteFile(a, QStringLiteral("a.jpg"), QStringLiteral("http://127.0.0.1/a"))});
+    ASSERT_TRUE(waitForData(projectId));
+    send(ps::SelectRawFiles{{a}});
+    ASSERT_EQ(page->summaryTexts().size(), 4);
+    for (int width : {1400, 960, 800, 600, 400}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 900);
+        ASSERT_TRUE(waitFor([&] { return window->width() == width && page->width() == width; }));
+        ASSERT_TRUE(settle());
+        expectWholeAndVisible(window.get(), page);
+    }
+}
+
+TEST_F(PhotoSelectionPageTest, SideBySidePanelsStartTheirBodiesOnOneLine)
+{
+    const QString projectId = uniqueId();
+    PhotoSelectionPage* page = showPage(projectId, {rawFile(uniqueId(), QStringLiteral("a.jpg"))});
+    ASSERT_TRUE(waitForData(projectId));
+    const auto topOf = [&](const QWidget* widget) { return widget->mapTo(page, QPoint(0, 0)).y(); };
+    const auto bottomOf = [&](const QWidget* widget) { return topOf(widget) + widget->height(); };
+    for (int width : {1600, 1100, 900, 780}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 800);
+        ASSERT_TRUE(waitFor([&] { return page->width() == width; }));
+        EXPECT_TRUE(waitFor([&] {
+            return bottomOf(page->rawSection()->header()) == bottomOf(page->pickedSection()->header())
+                   && topOf(page->rawSection()->body()) == topOf(page->pickedSection()->body());
+        })) << topOf(page->rawSection()->body()) << " " << topOf(page->pickedSection()->body());
+    }
+}
+
+TEST_F(PhotoSelectionPageTest, PickedActionsStackOnNarrowWindowsAndExportOpensItsDialog)
+{
+    const QString projectId = uniqueId();
+    PhotoSelectionPage* page = showPage(projectId);
+    ASSERT_TRUE(waitForData(projectId));
+    EXPECT_FALSE(page->pickedSection()->actionsStacked());
+    window->resize(700, 800);
+    ASSERT_TRUE(waitFor([&] { return page->pickedSection()->actionsStacked(); }));
+    EXPECT_TRUE(page->pickedSection()->exportButton()->isEnabled());
+    EXPECT_EQ(page->pickedSection()->exportButton()->text(), QStringLiteral("Export Selected Files"));
+}
+
+} // namespace
+} // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+TEST_F(PhotoSelectionPageTest, SyncButtonsAndSummaryFollowEachNewTree)
+{
+    const QString projectId = uniqueId();
+    const QString a = uniqueId();
+    PhotoSelectionPage* page = showPage(projectId, {rawFile(a, QStringLiteral("a.jpg"))},
+        {remoteFile(a, QStringLiteral("a.jpg"), QStringLiteral("http://127.0.0.1/a"))});
+    ASSERT_TRUE(waitForData(projectId));
+    ps::RawFilesSection* raw = page->rawSection();
+    EXPECT_FALSE(raw->syncAllButton()->isEnabled());
+    EXPECT_TRUE(raw->unSyncAllButton()->isEnabled());
+    send(ps::SelectRawFiles{{a}}); // a new state over the same trees
+    EXPECT_FALSE(raw->syncSelectedButton()->isEnabled());
+    EXPECT_TRUE(raw->unSyncSelectedButton()->isEnabled());
+
+    const QString source = writeFile(QStringLiteral("tree-") + projectId + QStringLiteral("/b.jpg"), "image");
+    run(ps::AddObjectsToRaw{{await(ps::AppFunctions::buildLocalObject(source))}});
+    ASSERT_TRUE(waitFor([&] { return raw->syncAllButton()->isEnabled(); }));
+    EXPECT_EQ(page->summaryTexts(), QStringList({QStringLiteral("2 total"), QStringLiteral("1 unsynced"), QStringLiteral("1 synced"),
+                                                 QStringLiteral("1 selected")}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The pickers answer what the user chose, and nothing when the user cancels.
 #include "core/platform/file_picker_client.h"
 #include "core/platform/platform_channels.h"
+#include "file_dialog_player.h"
 #include "test_await.h"
 #include "test_engine.h"
 
@@ -8,48 +9,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 using kv::app::FilePickerClient;
 using kv::test::await;
 
 namespace {
 
-// Plays the user: once the picker's dialog shows, acts on it.
-void whenDialogShows(std::function<void(QFileDialog*)> act)
-{
-    auto* timer = new QTimer();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
-        for (QWidget* widget : QApplication::allWidgets()) {
-            auto* dialog = qobject_cast<QFileDialog*>(widget);
-            if (dialog && dialog->isVisible()) {
-                timer->deleteLater();
-                timer->stop();
-                act(dialog);
-                return;
-            }
-        }
-    });
-    timer->start(10);
-}
-
-// Types into the dialog's file name field, as a user choosing files would.
-void type(QFileDialog* dialog, const QString& text)
-{
-    auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
-    if (!field) {
-        ADD_FAILURE() << "the dialog has no file name field";
-        dialog->reject();
-        return;
-    }
-    field->setText(text);
-}
+using kv::test::typeIntoFileDialog;
+using kv::test::whenFileDialogShows;
 
 class FilePickerTest : public ::testing::Test {
 protected:
@@ -68,10 +39,10 @@ protected:
 
 TEST_F(FilePickerTest, CancellingEitherPickerAnswersNothing)
 {
-    whenDialogShows([](QFileDialog* dialog) { dialog->reject(); });
+    whenFileDialogShows([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_TRUE(await(FilePickerClient::pickFiles({"jpg", "jpeg", "png", "webp"})).isEmpty());
 
-    whenDialogShows([](QFileDialog* dialog) { dialog->close(); });
+    whenFileDialogShows([](QFileDialog* dialog) { dialog->close(); });
     EXPECT_EQ(await(FilePickerClient::pickDirectory()), std::nullopt);
 }
 
@@ -79,11 +50,11 @@ TEST_F(FilePickerTest, AnswersTheChosenFilesAndOffersBothCasesOfEachExtension)
 {
     QStringList filters;
     QFileDialog::FileMode mode{};
-    whenDialogShows([&](QFileDialog* dialog) {
+    whenFileDialogShows([&](QFileDialog* dialog) {
         filters = dialog->nameFilters();
         mode = dialog->fileMode();
         dialog->setDirectory(folder.path());
-        type(dialog, R"("a.jpg" "B.JPG")");
+        typeIntoFileDialog(dialog, R"("a.jpg" "B.JPG")");
         static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept checks the choice
     });
     const QStringList picked = await(FilePickerClient::pickFiles({"jpg", ".png"}, "Import Files"));
@@ -97,9 +68,9 @@ TEST_F(FilePickerTest, AnswersTheChosenFilesAndOffersBothCasesOfEachExtension)
 TEST_F(FilePickerTest, AnswersTheChosenFolder)
 {
     QDir(folder.path()).mkdir("shoot");
-    whenDialogShows([&](QFileDialog* dialog) {
+    whenFileDialogShows([&](QFileDialog* dialog) {
         dialog->setDirectory(folder.path());
-        type(dialog, folder.filePath("shoot"));
+        typeIntoFileDialog(dialog, folder.filePath("shoot"));
         static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept checks the choice
     });
     EXPECT_EQ(await(FilePickerClient::pickDirectory()), folder.filePath("shoot"));
@@ -109,7 +80,7 @@ TEST_F(FilePickerTest, FileSelectorAnswersNullWhenCancelled)
 {
     for (const char* method : {"openFile", "openFiles", "getDirectoryPath", "getSavePath"}) {
         SCOPED_TRACE(method);
-        whenDialogShows([](QFileDialog* dialog) { dialog->reject(); });
+        whenFileDialogShows([](QFileDialog* dialog) { dialog->reject(); });
         EXPECT_TRUE(await(kv::app::invokeMethod("kavisto/file_selector", method)).isNull());
     }
 }

@@ -132,6 +132,7 @@ void draw(QPainter& p, Glyph glyph)
         p.drawEllipse(QRectF(4, 4, 16, 16));
         p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
         p.drawPoint(QPointF(12, 16.5));
+        break;
     case Glyph::Folder:
         p.drawPolygon(QPolygonF({QPointF(3, 6), QPointF(9, 6), QPointF(11, 8), QPointF(21, 8), QPointF(21, 19),
                                  QPointF(3, 19)}));
@@ -177,6 +178,58 @@ void draw(QPainter& p, Glyph glyph)
         p.drawLine(QPointF(11, 12), QPointF(21, 12));
         p.drawLine(QPointF(18, 12), QPointF(18, 15.5));
         p.drawLine(QPointF(15, 12), QPointF(15, 14.5));
+        break;
+    case Glyph::Sync:
+        p.drawArc(QRectF(5, 5, 14, 14), 20 * 16, 140 * 16);
+        p.drawArc(QRectF(5, 5, 14, 14), 200 * 16, 140 * 16);
+        p.drawPolyline(QPolygonF({QPointF(15.5, 3.5), QPointF(18.6, 7.6), QPointF(14.2, 8.6)}));
+        p.drawPolyline(QPolygonF({QPointF(8.5, 20.5), QPointF(5.4, 16.4), QPointF(9.8, 15.4)}));
+        break;
+    case Glyph::CloudUpload: {
+        QPainterPath path;
+        path.moveTo(7, 19);
+        path.arcTo(QRectF(2, 10, 9, 9), 270, -180);
+        path.arcTo(QRectF(6, 4, 12, 12), 160, -160);
+        path.arcTo(QRectF(14, 10, 8, 9), 90, -180);
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawLine(QPointF(12, 17), QPointF(12, 11));
+        p.drawPolyline(QPolygonF({QPointF(9.5, 13.5), QPointF(12, 11), QPointF(14.5, 13.5)}));
+        break;
+    }
+    case Glyph::Download:
+        p.drawLine(QPointF(12, 4), QPointF(12, 15));
+        p.drawPolyline(QPolygonF({QPointF(7, 10), QPointF(12, 15), QPointF(17, 10)}));
+        p.drawPolyline(QPolygonF({QPointF(4, 15), QPointF(4, 20), QPointF(20, 20), QPointF(20, 15)}));
+        break;
+    case Glyph::Album:
+        p.drawRoundedRect(QRectF(5, 3.5, 14, 17), 1.5, 1.5);
+        p.drawLine(QPointF(8, 3.5), QPointF(8, 20.5));
+        p.drawPolyline(QPolygonF({QPointF(10, 15), QPointF(12.5, 11.5), QPointF(14.5, 13.5), QPointF(17, 10.5)}));
+        break;
+    case Glyph::People:
+        p.drawEllipse(QPointF(9, 8.5), 3, 3);
+        p.drawArc(QRectF(3, 13, 12, 10), 0, 180 * 16);
+        p.drawEllipse(QPointF(16.5, 9.5), 2.3, 2.3);
+        p.drawArc(QRectF(13, 14.5, 8, 8), 0, 160 * 16);
+        break;
+    case Glyph::Clock:
+        p.drawEllipse(QRectF(4, 4, 16, 16));
+        p.drawPolyline(QPolygonF({QPointF(12, 7.5), QPointF(12, 12), QPointF(15, 14)}));
+        break;
+    case Glyph::Skip:
+        p.drawPolygon(QPolygonF({QPointF(6, 6), QPointF(14, 12), QPointF(6, 18)}));
+        p.drawLine(QPointF(18, 6), QPointF(18, 18));
+        break;
+    case Glyph::Compress:
+        p.drawPolyline(QPolygonF({QPointF(4, 10), QPointF(10, 10), QPointF(10, 4)}));
+        p.drawPolyline(QPolygonF({QPointF(14, 4), QPointF(14, 10), QPointF(20, 10)}));
+        p.drawPolyline(QPolygonF({QPointF(4, 14), QPointF(10, 14), QPointF(10, 20)}));
+        p.drawPolyline(QPolygonF({QPointF(14, 20), QPointF(14, 14), QPointF(20, 14)}));
+        break;
+    case Glyph::CheckCircle:
+        p.drawEllipse(QRectF(4, 4, 16, 16));
+        p.drawPolyline(QPolygonF({QPointF(8.5, 12.5), QPointF(11, 15), QPointF(16, 9.5)}));
         break;
     }
 }

@@ -5,6 +5,7 @@
 #include "core/utils/app_functions.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 #include "features/photo_selection/presentation/widgets/customer_picked_files_section.h"
+#include "features/photo_selection/presentation/widgets/flow_layout.h"
 #include "features/photo_selection/presentation/widgets/panel_parts.h"
 #include "features/photo_selection/presentation/widgets/photo_selection_layout.h"
 #include "features/photo_selection/presentation/widgets/raw_files_section.h"
@@ -17,6 +18,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace kv::photo_selection {
@@ -24,7 +26,7 @@ namespace {
 
 constexpr int kBodyPage = 0;
 constexpr int kFailurePage = 1;
-constexpr int kShareButtonWidth = 160;
+constexpr int kShareButtonWidth = 200;
 constexpr int kMinimumWidth = 360;
 
 PhotoSelectionBloc& blocOf(const QWidget* widget)
@@ -54,6 +56,7 @@ PhotoSelectionPage::PhotoSelectionPage(const home::ProjectEntity& project, QWidg
     m_panels->setSpacing(16);
     m_raw = new RawFilesSection(body);
     m_picked = new CustomerPickedFilesSection(body);
+    m_raw->header()->installEventFilter(this);
     m_panels->addWidget(m_raw, 1);
     m_panels->addWidget(m_picked, 1);
     m_column->addLayout(m_panels, 1);
@@ -69,61 +72,68 @@ QWidget* PhotoSelectionPage::buildHeader()
     auto* rows = new QVBoxLayout(header);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(10);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(16);
-    rows->addLayout(row);
-    // Narrow windows put the two share buttons on a row of their own, sharing its width.
-    m_shareRow = new QHBoxLayout();
-    m_shareRow->setSpacing(10);
-    rows->addLayout(m_shareRow);
-    m_topRow = row;
+    // Title, summary and actions spread over one line while they fit, and wrap when they do not.
+    auto* line = new QWidget(header);
+    m_headerLine = line;
+    auto* flow = new FlowLayout(line, FlowLayout::Justify::SpaceBetween, 16, 10);
+    rows->addWidget(line);
 
-    auto* left = new QVBoxLayout();
+    auto* titleBlock = new QWidget(line);
+    auto* left = new QVBoxLayout(titleBlock);
+    left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(4);
-    m_title = panel_parts::text(QStringLiteral("Photo Selection"), 22, QFont::Bold, core::AppColors::primaryText, header);
+    m_title = panel_parts::text(QStringLiteral("Photo Selection"), 22, QFont::Bold, core::AppColors::primaryText, titleBlock);
     auto* nameRow = new QHBoxLayout();
     nameRow->setSpacing(6);
-    nameRow->addWidget(panel_parts::iconLabel(core::Glyph::Folder, core::AppColors::accent, 16, header));
-    m_name = panel_parts::text(QString(), 13, QFont::Normal, core::AppColors::secondaryText, header);
+    nameRow->addWidget(panel_parts::iconLabel(core::Glyph::Folder, core::AppColors::accent, 16, titleBlock));
+    m_name = panel_parts::text(QString(), 13, QFont::Normal, core::AppColors::secondaryText, titleBlock);
     m_name->setObjectName(QStringLiteral("documentName"));
     nameRow->addWidget(m_name);
     nameRow->addStretch();
     left->addWidget(m_title);
     left->addLayout(nameRow);
-    row->addLayout(left);
-    row->addStretch();
+    flow->addWidget(titleBlock);
 
-    m_summary = new QWidget(header);
+    m_summary = new QWidget(line);
     auto* summaryColumn = new QVBoxLayout(m_summary);
     summaryColumn->setContentsMargins(0, 0, 0, 0);
     summaryColumn->setSpacing(4);
     summaryColumn->addWidget(
         panel_parts::text(QStringLiteral("Sync Status"), 11, QFont::Medium, core::AppColors::mutedText, m_summary));
-    auto* counts = new QHBoxLayout();
-    counts->setSpacing(10);
+    auto* countsHost = new QWidget(m_summary);
+    auto* counts = new FlowLayout(countsHost, FlowLayout::Justify::Start, 10, 2);
     for (const QColor& color : {core::AppColors::mutedText, core::AppColors::warning, core::AppColors::success,
                                 core::AppColors::accent}) {
-        QLabel* label = panel_parts::text(QString(), 12, QFont::DemiBold, color, m_summary);
+        QLabel* label = panel_parts::text(QString(), 12, QFont::DemiBold, color, countsHost);
         m_summaryLabels << label;
         counts->addWidget(label);
     }
-    summaryColumn->addLayout(counts);
-    row->addWidget(m_summary);
-    row->addStretch();
+    summaryColumn->addWidget(countsHost);
+    flow->addWidget(m_summary);
 
-    m_reload = new QPushButton(core::paintedIcon(core::Glyph::Refresh, core::AppColors::primaryText, 18), QString(), header);
+    auto* actions = new QWidget(line);
+    m_actions = new FlowLayout(actions, FlowLayout::Justify::End, 10, 8);
+    m_reload = new QPushButton(core::paintedIcon(core::Glyph::Refresh, core::AppColors::primaryText, 18), QString(), actions);
     m_reload->setObjectName(QStringLiteral("reloadButton"));
     m_reload->setToolTip(QStringLiteral("Reload"));
     m_reload->setFlat(true);
     m_reload->setCursor(Qt::PointingHandCursor);
-    row->addWidget(m_reload);
+    m_reload->setMinimumHeight(40);
+    m_actions->addWidget(m_reload);
+    // Both share buttons share one box: beside Reload on wider windows, on a line of their own
+    // and across the whole width on narrow ones.
+    m_shareBox = new QWidget(header);
+    auto* shares = new FlowLayout(m_shareBox, FlowLayout::Justify::Fill, 10, 8);
     m_copyLink = shareButton(core::Glyph::Link, QStringLiteral("Copy Client Link"), &m_linkLine);
     m_copyLink->setObjectName(QStringLiteral("copyClientLinkButton"));
     m_linkLine->setText(QStringLiteral("Share this link with your client"));
     m_copyPin = shareButton(core::Glyph::Key, QStringLiteral("Copy Access PIN"), &m_pinLine);
     m_copyPin->setObjectName(QStringLiteral("copyAccessPinButton"));
-    row->addWidget(m_copyLink);
-    row->addWidget(m_copyPin);
+    shares->addWidget(m_copyLink);
+    shares->addWidget(m_copyPin);
+    m_actions->addWidget(m_shareBox);
+    flow->addWidget(actions);
+    m_headerRows = rows;
 
     connect(m_reload, &QPushButton::clicked, this, &PhotoSelectionPage::load);
     connect(m_copyLink, &QPushButton::clicked, this, [this] {
@@ -137,7 +147,7 @@ QWidget* PhotoSelectionPage::buildHeader()
 // An accent button with a symbol and a title, and a small line under the title.
 QPushButton* PhotoSelectionPage::shareButton(core::Glyph glyph, const QString& title, QLabel** line)
 {
-    auto* button = new QPushButton(this);
+    auto* button = new QPushButton(m_shareBox);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; }"
                                          "QPushButton:hover { background: %2; }"
@@ -157,7 +167,6 @@ QPushButton* PhotoSelectionPage::shareButton(core::Glyph glyph, const QString& t
     for (QLabel* label : {titleLabel, *line})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     button->setMinimumHeight(48);
-    button->setFixedWidth(kShareButtonWidth + 40);
     return button;
 }
 
@@ -203,7 +212,22 @@ bool PhotoSelectionPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window() && event->type() == QEvent::Resize)
         arrange();
+    if (watched == m_raw->header() && event->type() == QEvent::Resize)
+        levelPanelHeaders();
     return QWidget::eventFilter(watched, event);
+}
+
+// Side by side, the picked panel's header takes the raw header's height (whose buttons may
+// wrap), so both bodies start on one line.
+void PhotoSelectionPage::levelPanelHeaders()
+{
+    QWidget* picked = m_picked->header();
+    if (panelsStacked()) {
+        picked->setMinimumHeight(0);
+        picked->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        picked->setFixedHeight(m_raw->header()->height());
+    }
 }
 
 void PhotoSelectionPage::load()
@@ -225,18 +249,28 @@ void PhotoSelectionPage::arrange()
     const WindowClass windowClass = windowClassOf(window()->width());
     const bool narrow = windowClass == WindowClass::Narrow;
     m_panels->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_picked->setNarrow(narrow);
+    if (narrow != m_narrow) {
+        m_narrow = narrow;
+        panel_parts::setSmallButtonsCompact(this, narrow);
+    }
+    levelPanelHeaders();
     const int margin = pageMargin(windowClass);
     m_column->setContentsMargins(margin, margin, margin, margin);
     m_title->setFont(core::getNormalTextStyle(narrow ? 17 : 22, QFont::Bold).font);
     for (QPushButton* button : {m_copyLink, m_copyPin}) {
-        if (narrow) {
-            button->setMinimumWidth(0);
-            button->setMaximumWidth(QWIDGETSIZE_MAX);
-            m_shareRow->addWidget(button, 1);
-        } else {
-            button->setFixedWidth(kShareButtonWidth + 40);
-            m_topRow->addWidget(button);
-        }
+        // Never narrower than its symbol and texts.
+        const int content = button->layout()->minimumSize().width();
+        button->setMinimumWidth(narrow ? content : std::max(kShareButtonWidth, content));
+        button->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : std::max(kShareButtonWidth, content));
+    }
+    const bool besideReload = m_actions->indexOf(m_shareBox) >= 0;
+    if (narrow && besideReload) {
+        m_actions->removeWidget(m_shareBox);
+        m_headerRows->addWidget(m_shareBox);
+    } else if (!narrow && !besideReload) {
+        m_headerRows->removeWidget(m_shareBox);
+        m_actions->addWidget(m_shareBox);
     }
 }
 
@@ -250,8 +284,8 @@ void PhotoSelectionPage::render(const PhotoSelectionState& state)
     m_pages->setCurrentIndex(kBodyPage);
     const auto* data = std::get_if<PhotoSelectionData>(&state);
     // The header's place stays, empty, until there is a document to show.
-    for (QWidget* child : m_header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        child->setVisible(data != nullptr);
+    for (QWidget* part : {m_headerLine, m_shareBox})
+        part->setVisible(data != nullptr);
     m_header->setMinimumHeight(48);
     if (!data)
         return;
@@ -264,9 +298,9 @@ void PhotoSelectionPage::render(const PhotoSelectionState& state)
 
 void PhotoSelectionPage::renderSummary(const PhotoSelectionData& data)
 {
-    const SyncOverview overview = SyncOverview::of(data);
-    const int total = int(overview.rawLeaves.size());
-    const int synced = int(overview.syncedLeaves.size());
+    const SyncOverview overview = m_syncIndex.of(data);
+    const int total = overview.total;
+    const int synced = overview.synced;
     m_summary->setVisible(total > 0);
     const std::array<std::pair<int, QString>, 4> counts{{{total, QStringLiteral(" total")},
                                                           {overview.unsynced(), QStringLiteral(" unsynced")},
@@ -282,7 +316,7 @@ void PhotoSelectionPage::renderSummary(const PhotoSelectionData& data)
 
 bool PhotoSelectionPage::showsHeader() const
 {
-    return m_pages->currentIndex() == kBodyPage && !m_reload->isHidden();
+    return m_pages->currentIndex() == kBodyPage && !m_headerLine->isHidden();
 }
 
 bool PhotoSelectionPage::showsFailure() const

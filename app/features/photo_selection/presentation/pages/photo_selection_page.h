@@ -6,6 +6,7 @@
 #include "core/widgets/painted_icons.h"
 #include "features/home/domain/entities/project_entity.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_state.h"
+#include "features/photo_selection/presentation/widgets/sync_overview.h"
 
 #include <QWidget>
 
@@ -19,6 +20,7 @@ class QVBoxLayout;
 namespace kv::photo_selection {
 
 class CustomerPickedFilesSection;
+class FlowLayout;
 class RawFilesSection;
 
 class PhotoSelectionPage : public QWidget {
@@ -51,6 +53,7 @@ private:
     void render(const PhotoSelectionState& state);
     void renderSummary(const PhotoSelectionData& data);
     void arrange();
+    void levelPanelHeaders();
     void load();
     void copyPin();
 
@@ -58,8 +61,10 @@ private:
     QStackedLayout* m_pages = nullptr;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_header = nullptr;
-    QHBoxLayout* m_topRow = nullptr;
-    QHBoxLayout* m_shareRow = nullptr;
+    QVBoxLayout* m_headerRows = nullptr;
+    QWidget* m_headerLine = nullptr;
+    FlowLayout* m_actions = nullptr;
+    QWidget* m_shareBox = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_name = nullptr;
     QWidget* m_summary = nullptr;
@@ -73,8 +78,10 @@ private:
     QBoxLayout* m_panels = nullptr;
     RawFilesSection* m_raw = nullptr;
     CustomerPickedFilesSection* m_picked = nullptr;
+    SyncOverviewIndex m_syncIndex;
     QString m_pin;
     bool m_started = false;
+    bool m_narrow = false;
 };
 
 } // namespace kv::photo_selection

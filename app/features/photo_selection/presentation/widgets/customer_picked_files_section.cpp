@@ -3,11 +3,14 @@
 #include "core/bloc/bloc_provider.h"
 #include "core/theme/app_theme.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
+#include "features/photo_selection/presentation/widgets/export_setup_dialog.h"
 #include "features/photo_selection/presentation/widgets/file_tile_grid.h"
 #include "features/photo_selection/presentation/widgets/folder_browser.h"
 #include "features/photo_selection/presentation/widgets/panel_parts.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kv::photo_selection {
@@ -27,17 +30,26 @@ CustomerPickedFilesSection::CustomerPickedFilesSection(QWidget* parent) : QFrame
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(buildHeader());
-    m_actions = new QHBoxLayout();
-    m_actions->setSpacing(8);
-    column->addLayout(m_actions);
 
     m_browser = new FolderBrowser(FileTileDelegate::Kind::Picked, core::AppColors::success, buildEmptyView(), this);
     m_browser->setObjectName(QStringLiteral("pickedBody"));
+    m_browser->setFolderBarHiddenWhenEmpty(true);
     m_browser->setStyleSheet(
         QStringLiteral("QFrame#pickedBody { border: 1px solid %1; border-radius: 10px; background: %2; }")
             .arg(core::AppColors::border.name(), core::AppColors::pageBackground.name()));
     m_browser->grid()->setObjectName(QStringLiteral("pickedGrid"));
     column->addWidget(m_browser, 1);
+
+    // Side by side on wider windows, the first twice as wide as each other; stacked on narrow ones.
+    m_actions = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_actions->setSpacing(8);
+    column->addLayout(m_actions);
+    m_export = panel_parts::smallButton(QStringLiteral("Export Selected Files"), core::Glyph::Download,
+                                        QStringLiteral("success"), this);
+    m_export->setObjectName(QStringLiteral("exportPickedButton"));
+    m_export->setMinimumHeight(34);
+    m_actions->addWidget(m_export, 2);
+    connect(m_export, &QPushButton::clicked, this, [this] { ExportSetupDialog::showOver(this); });
 
     connect(m_browser->folderBar(), &panel_parts::FolderBar::backRequested, this,
             [this] { blocOf(this).add(BackToParentCpFolder{}); });
@@ -50,16 +62,16 @@ CustomerPickedFilesSection::CustomerPickedFilesSection(QWidget* parent) : QFrame
 QWidget* CustomerPickedFilesSection::buildHeader()
 {
     auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("pickedHeader"));
+    m_header = header;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(panel_parts::iconLabel(core::Glyph::Folder, core::AppColors::success, 18, header));
+    row->addWidget(panel_parts::iconLabel(core::Glyph::CheckCircle, core::AppColors::success, 18, header));
     row->addWidget(
         panel_parts::text(QStringLiteral("CUSTOMER PICKED"), 13, QFont::Bold, core::AppColors::primaryText, header));
     row->addStretch();
     row->addWidget(panel_parts::badge(QStringLiteral("Remote"), core::AppColors::success, header));
-    // About as tall as the raw panel's header with its buttons, so both bodies start level.
-    header->setMinimumHeight(30);
     return header;
 }
 
@@ -70,10 +82,15 @@ QWidget* CustomerPickedFilesSection::buildEmptyView()
     auto* layout = new QVBoxLayout(view);
     layout->setSpacing(8);
     layout->addStretch();
-    layout->addWidget(panel_parts::iconLabel(core::Glyph::Image, core::AppColors::mutedText, 48, view), 0, Qt::AlignHCenter);
-    layout->addWidget(panel_parts::text(QStringLiteral("No customer selections yet"), 14, QFont::Medium,
-                                        core::AppColors::secondaryText, view),
+    layout->addWidget(panel_parts::iconLabel(core::Glyph::People, core::AppColors::success, 48, view), 0, Qt::AlignHCenter);
+    layout->addWidget(panel_parts::text(QStringLiteral("No customer selections yet"), 15, QFont::DemiBold,
+                                        core::AppColors::primaryText, view),
                       0, Qt::AlignHCenter);
+    QLabel* line = panel_parts::text(QStringLiteral("Customer selected files will appear here once they make their choices"),
+                                     12, QFont::Normal, core::AppColors::secondaryText, view);
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignCenter);
+    layout->addWidget(line);
     layout->addStretch();
     return view;
 }
@@ -84,6 +101,21 @@ void CustomerPickedFilesSection::render(const PhotoSelectionState& state)
         m_browser->showFolder(data->cpData, {});
     else
         m_browser->showSpinner();
+}
+
+void CustomerPickedFilesSection::setNarrow(bool narrow)
+{
+    m_actions->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+}
+
+bool CustomerPickedFilesSection::actionsStacked() const
+{
+    return m_actions->direction() == QBoxLayout::TopToBottom;
+}
+
+QWidget* CustomerPickedFilesSection::body() const
+{
+    return m_browser;
 }
 
 FileTileGrid* CustomerPickedFilesSection::grid() const

@@ -1,12 +1,14 @@
 // The CUSTOMER PICKED panel: the open folder of the tree of what the client picked, as a grid
-// of tiles that open with a double click. Everything it shows comes from the container.
+// of tiles that open with a double click, and the actions on the picks below it. Everything it
+// shows comes from the container.
 #pragma once
 
 #include "features/photo_selection/presentation/bloc/photo_selection_state.h"
 
 #include <QFrame>
 
-class QHBoxLayout;
+class QBoxLayout;
+class QPushButton;
 
 namespace kv::photo_selection {
 
@@ -22,9 +24,17 @@ public:
     explicit CustomerPickedFilesSection(QWidget* parent = nullptr);
 
     FileTileGrid* grid() const;
+    // Everything between the header and what stands below the body.
+    QWidget* body() const;
     panel_parts::FolderBar* folderBar() const;
-    // Where the actions on the picks (export, hand-overs) go, below the header.
-    QHBoxLayout* actionRow() const { return m_actions; }
+    QWidget* header() const { return m_header; }
+    // The actions on the picks below the body: "Export Selected Files" first, then the
+    // hand-overs (stretch 1 each, so the export is twice as wide).
+    QBoxLayout* actionRow() const { return m_actions; }
+    QPushButton* exportButton() const { return m_export; }
+    // Narrow windows stack the actions, each across the whole width.
+    void setNarrow(bool narrow);
+    bool actionsStacked() const;
     bool showsSpinner() const;
     bool showsEmptyView() const;
 
@@ -33,8 +43,10 @@ private:
     QWidget* buildEmptyView();
     void render(const PhotoSelectionState& state);
 
+    QWidget* m_header = nullptr;
     FolderBrowser* m_browser = nullptr;
-    QHBoxLayout* m_actions = nullptr;
+    QBoxLayout* m_actions = nullptr;
+    QPushButton* m_export = nullptr;
 };
 
 } // namespace kv::photo_selection

@@ -51,6 +51,7 @@ void FolderBrowser::showFolder(const std::optional<LocalObjectEntity>& folder, c
     m_folderBar->showFolder(folder);
     const LocalObjectList children = folder && folder->children() ? *folder->children() : LocalObjectList();
     m_contentPages->setCurrentIndex(children.isEmpty() ? kEmptyPage : kGridPage);
+    m_folderBar->setVisible(!(children.isEmpty() && m_barHiddenWhenEmpty));
     m_grid->setNodes(children, selectedIds);
 }
 

@@ -25,6 +25,8 @@ public:
     // `emptyView` shows in place of the grid while the open folder is empty; the browser takes it.
     FolderBrowser(FileTileDelegate::Kind kind, const QColor& accent, QWidget* emptyView, QWidget* parent = nullptr);
 
+    // The picked panel's empty view stands in place of the folder bar too.
+    void setFolderBarHiddenWhenEmpty(bool hidden) { m_barHiddenWhenEmpty = hidden; }
     void showSpinner();
     void showFolder(const std::optional<LocalObjectEntity>& folder, const QStringList& selectedIds);
 
@@ -42,6 +44,7 @@ private:
     void openTile(const LocalObjectEntity& node);
 
     QColor m_accent;
+    bool m_barHiddenWhenEmpty = false;
     QStackedLayout* m_bodyPages = nullptr;
     QStackedLayout* m_contentPages = nullptr;
     panel_parts::FolderBar* m_folderBar = nullptr;

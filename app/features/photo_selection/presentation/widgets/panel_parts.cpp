@@ -35,6 +35,28 @@ QLabel* badge(const QString& content, const QColor& color, QWidget* parent)
     return label;
 }
 
+namespace {
+
+const char* const kStyleProperty = "smallButtonStyle";
+
+void styleSmallButton(QPushButton* button, bool compact)
+{
+    const QString style = button->property(kStyleProperty).toString();
+    const QString fill = style == QLatin1String("primary") ? core::AppColors::accent.name()
+                         : style == QLatin1String("danger")  ? core::AppColors::error.name()
+                         : style == QLatin1String("success") ? core::AppColors::success.name()
+                                                             : QStringLiteral("#3A3A3A");
+    const QString textColor = style == QLatin1String("normal") ? core::AppColors::primaryText.name() : QStringLiteral("white");
+    button->setFont(core::getNormalTextStyle(compact ? 10 : 11, QFont::Medium).font);
+    button->setIconSize(compact ? QSize(14, 14) : QSize(16, 16));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
+                                         " padding: %3; }"
+                                         "QPushButton:disabled { background: rgba(255,255,255,0.05); color: #6A6A6A; }")
+                              .arg(fill, textColor, compact ? QStringLiteral("4px 7px") : QStringLiteral("5px 10px")));
+}
+
+} // namespace
+
 QPushButton* smallButton(const QString& content, std::optional<core::Glyph> glyph, const QString& style, QWidget* parent)
 {
     auto* button = new QPushButton(content, parent);
@@ -42,16 +64,17 @@ QPushButton* smallButton(const QString& content, std::optional<core::Glyph> glyp
         button->setIcon(core::paintedIcon(*glyph, style == QLatin1String("normal") ? core::AppColors::primaryText
                                                                                     : QColor(Qt::white)));
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(core::getNormalTextStyle(11, QFont::Medium).font);
-    const QString fill = style == QLatin1String("primary") ? core::AppColors::accent.name()
-                         : style == QLatin1String("danger") ? core::AppColors::error.name()
-                                                            : QStringLiteral("#3A3A3A");
-    const QString textColor = style == QLatin1String("normal") ? core::AppColors::primaryText.name() : QStringLiteral("white");
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
-                                         " padding: 5px 10px; }"
-                                         "QPushButton:disabled { background: rgba(255,255,255,0.05); color: #6A6A6A; }")
-                              .arg(fill, textColor));
+    button->setProperty(kStyleProperty, style);
+    styleSmallButton(button, false);
     return button;
+}
+
+void setSmallButtonsCompact(QWidget* area, bool compact)
+{
+    for (QPushButton* button : area->findChildren<QPushButton*>()) {
+        if (button->property(kStyleProperty).isValid())
+            styleSmallButton(button, compact);
+    }
 }
 
 QWidget* spinner(QWidget* parent)

@@ -18,8 +18,10 @@ namespace kv::photo_selection::panel_parts {
 QLabel* text(const QString& content, double size, QFont::Weight weight, const QColor& color, QWidget* parent);
 QLabel* iconLabel(core::Glyph glyph, const QColor& color, int size, QWidget* parent);
 QLabel* badge(const QString& content, const QColor& color, QWidget* parent);
-// A small header or bar button; `style` is "normal", "primary" or "danger".
+// A small header or bar button; `style` is "normal", "primary", "danger" or "success".
 QPushButton* smallButton(const QString& content, std::optional<core::Glyph> glyph, const QString& style, QWidget* parent);
+// Narrow windows get smaller type and padding on every small button below `area`.
+void setSmallButtonsCompact(QWidget* area, bool compact);
 QWidget* spinner(QWidget* parent);
 
 // The bar over a panel's grid: a back arrow (hidden at the top), a folder icon and the name of

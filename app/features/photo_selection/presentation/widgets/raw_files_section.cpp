@@ -6,6 +6,7 @@
 #include "features/photo_selection/domain/services/app_functions.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 #include "features/photo_selection/presentation/widgets/file_tile_grid.h"
+#include "features/photo_selection/presentation/widgets/flow_layout.h"
 #include "features/photo_selection/presentation/widgets/folder_browser.h"
 #include "features/photo_selection/presentation/widgets/panel_parts.h"
 #include "features/photo_selection/presentation/widgets/sync_overview.h"
@@ -52,21 +53,26 @@ RawFilesSection::~RawFilesSection() = default;
 QWidget* RawFilesSection::buildHeader()
 {
     auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("rawHeader"));
+    m_header = header;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(panel_parts::iconLabel(core::Glyph::Folder, core::AppColors::accent, 18, header));
     row->addWidget(panel_parts::text(QStringLiteral("RAW FILES"), 13, QFont::Bold, core::AppColors::primaryText, header));
     row->addSpacing(6);
-    auto* addFiles = panel_parts::smallButton(QStringLiteral("Add Files"), core::Glyph::Upload, QStringLiteral("normal"), header);
+    // The buttons wrap onto another line when the panel is short of room.
+    auto* buttons = new QWidget(header);
+    auto* flow = new FlowLayout(buttons, FlowLayout::Justify::Start, 8, 6);
+    auto* addFiles = panel_parts::smallButton(QStringLiteral("Add Files"), core::Glyph::Upload, QStringLiteral("normal"), buttons);
     auto* addFolder =
-        panel_parts::smallButton(QStringLiteral("Add Folder"), core::Glyph::NewFolder, QStringLiteral("normal"), header);
-    m_delete = panel_parts::smallButton(QStringLiteral("Delete"), core::Glyph::Delete, QStringLiteral("danger"), header);
+        panel_parts::smallButton(QStringLiteral("Add Folder"), core::Glyph::NewFolder, QStringLiteral("normal"), buttons);
+    m_delete = panel_parts::smallButton(QStringLiteral("Delete"), core::Glyph::Delete, QStringLiteral("danger"), buttons);
     m_delete->setObjectName(QStringLiteral("deleteRawButton"));
-    row->addWidget(addFiles);
-    row->addWidget(addFolder);
-    row->addWidget(m_delete);
-    row->addStretch();
+    flow->addWidget(addFiles);
+    flow->addWidget(addFolder);
+    flow->addWidget(m_delete);
+    row->addWidget(buttons, 1);
     row->addWidget(panel_parts::badge(QStringLiteral("Local"), core::AppColors::secondaryText, header));
 
     connect(addFiles, &QPushButton::clicked, this, [this] { AppFunctions::importFiles(this); });
@@ -142,11 +148,10 @@ QWidget* RawFilesSection::buildSyncBar()
     m_syncSelected = panel_parts::smallButton(QStringLiteral("Sync Selected"), std::nullopt, QStringLiteral("normal"), bar);
     m_unSyncSelected = panel_parts::smallButton(QStringLiteral("UnSync Selected"), std::nullopt, QStringLiteral("normal"), bar);
     m_unSyncAll = panel_parts::smallButton(QStringLiteral("UnSync All"), std::nullopt, QStringLiteral("normal"), bar);
-    auto* row = new QHBoxLayout(bar);
+    auto* row = new FlowLayout(bar, FlowLayout::Justify::Start, 8, 6);
     row->setContentsMargins(8, 8, 8, 8);
     for (QPushButton* button : {m_syncAll, m_syncSelected, m_unSyncSelected, m_unSyncAll})
         row->addWidget(button);
-    row->addStretch();
 
     const auto selection = [this] {
         const auto* data = std::get_if<PhotoSelectionData>(&blocOf(this).state());
@@ -181,7 +186,7 @@ void RawFilesSection::render(const PhotoSelectionState& state)
                                     .arg(core::AppColors::border.name(), core::AppColors::pageBackground.name()));
     m_browser->showFolder(data->rawData, data->selectedFileIds);
 
-    const SyncOverview overview = SyncOverview::of(*data);
+    const SyncOverview overview = m_syncIndex.of(*data);
     m_syncAll->setEnabled(overview.canSyncAll);
     m_syncSelected->setEnabled(overview.canSyncSelected);
     m_unSyncSelected->setEnabled(overview.canUnSyncSelected);
@@ -191,6 +196,11 @@ void RawFilesSection::render(const PhotoSelectionState& state)
         m_overlay->showProgress(*data);
     else
         m_overlay->hide();
+}
+
+QWidget* RawFilesSection::body() const
+{
+    return m_browser;
 }
 
 FileTileGrid* RawFilesSection::grid() const

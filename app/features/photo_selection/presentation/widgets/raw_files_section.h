@@ -4,6 +4,7 @@
 #pragma once
 
 #include "features/photo_selection/presentation/bloc/photo_selection_state.h"
+#include "features/photo_selection/presentation/widgets/sync_overview.h"
 
 #include <QFrame>
 
@@ -31,6 +32,10 @@ public:
     ~RawFilesSection() override;
 
     FileTileGrid* grid() const;
+    // Everything between the header and what stands below the body.
+    QWidget* body() const;
+    // The title row above the body (its buttons wrap, so its height varies).
+    QWidget* header() const { return m_header; }
     panel_parts::FolderBar* folderBar() const;
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* syncAllButton() const { return m_syncAll; }
@@ -48,6 +53,7 @@ private:
     QWidget* buildSyncBar();
     void render(const PhotoSelectionState& state);
 
+    QWidget* m_header = nullptr;
     FolderBrowser* m_browser = nullptr;
     SyncProgressOverlay* m_overlay = nullptr;
     QWidget* m_syncBar = nullptr;
@@ -56,6 +62,7 @@ private:
     QPushButton* m_syncSelected = nullptr;
     QPushButton* m_unSyncSelected = nullptr;
     QPushButton* m_unSyncAll = nullptr;
+    SyncOverviewIndex m_syncIndex;
     std::unique_ptr<app::DropZoneTracker> m_dropZone;
 };
 

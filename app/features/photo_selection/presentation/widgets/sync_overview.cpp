@@ -34,15 +34,26 @@ void collectSynced(const RemoteObjectEntity& node, QSet<QString>& out)
         collectSynced(child, out);
 }
 
-// A leaf at or below a selected node that is (raw walk) not synced or (remote walk) synced.
-template <class Node, class Holds>
-bool anyUnderSelection(const Node& node, const QSet<QString>& selection, bool inherited, const Holds& holds)
+// Adds to `out` the id of every node that has a leaf for which `holds` is true at or below it;
+// answers whether this node has one.
+template <class Node, class Holds> bool markOver(const Node& node, const Holds& holds, QSet<QString>& out)
 {
-    const bool marked = inherited || selection.contains(node.id());
-    if (!isBranch(node))
-        return marked && holds(node);
-    for (const auto& child : *node.children()) {
-        if (anyUnderSelection(child, selection, marked, holds))
+    bool found = false;
+    if (!isBranch(node)) {
+        found = holds(node);
+    } else {
+        for (const auto& child : *node.children())
+            found = markOver(child, holds, out) || found;
+    }
+    if (found)
+        out.insert(node.id());
+    return found;
+}
+
+bool anySelected(const QStringList& selection, const QSet<QString>& ids)
+{
+    for (const QString& id : selection) {
+        if (ids.contains(id))
             return true;
     }
     return false;
@@ -50,41 +61,44 @@ bool anyUnderSelection(const Node& node, const QSet<QString>& selection, bool in
 
 } // namespace
 
-SyncOverview SyncOverview::of(const PhotoSelectionData& data)
+SyncOverviewIndex::Trees SyncOverviewIndex::index(const LocalObjectList& raw, const RemoteObjectList& remote)
 {
-    SyncOverview result;
-    for (const auto& node : data.project.rawFiles())
-        collectRaw(node, result.rawLeaves);
-    for (const auto& node : data.project.remoteFiles())
-        collectSynced(node, result.syncedLeaves);
-    result.selected = int(data.selectedFileIds.size());
+    Trees trees;
+    trees.raw = raw;
+    trees.remote = remote;
+    QSet<QString> rawLeaves;
+    QSet<QString> syncedLeaves;
+    for (const auto& node : raw)
+        collectRaw(node, rawLeaves);
+    for (const auto& node : remote)
+        collectSynced(node, syncedLeaves);
+    trees.total = int(rawLeaves.size());
+    trees.synced = int(syncedLeaves.size());
+    const auto notSynced = [&](const LocalObjectEntity& leaf) { return !syncedLeaves.contains(leaf.id()); };
+    for (const auto& node : raw)
+        trees.anyUnsynced = markOver(node, notSynced, trees.rawOverUnsynced) || trees.anyUnsynced;
+    for (const auto& node : remote)
+        markOver(node, hasUrl, trees.remoteOverSynced);
+    return trees;
+}
 
-    const bool busy = data.isLoading || data.progress.has_value();
-    if (busy)
+SyncOverview SyncOverviewIndex::of(const PhotoSelectionData& data)
+{
+    const LocalObjectList& raw = data.project.rawFiles();
+    const RemoteObjectList& remote = data.project.remoteFiles();
+    if (!m_trees || !m_trees->raw.isSharedWith(raw) || !m_trees->remote.isSharedWith(remote))
+        m_trees = index(raw, remote);
+
+    SyncOverview result;
+    result.total = m_trees->total;
+    result.synced = m_trees->synced;
+    result.selected = int(data.selectedFileIds.size());
+    if (data.isLoading || data.progress.has_value())
         return result;
-    for (const auto& id : result.rawLeaves) {
-        if (!result.syncedLeaves.contains(id)) {
-            result.canSyncAll = true;
-            break;
-        }
-    }
-    result.canUnSyncAll = !result.syncedLeaves.isEmpty();
-    if (data.selectedFileIds.isEmpty())
-        return result;
-    const QSet<QString> selection(data.selectedFileIds.begin(), data.selectedFileIds.end());
-    const auto notSynced = [&](const LocalObjectEntity& leaf) { return !result.syncedLeaves.contains(leaf.id()); };
-    for (const auto& node : data.project.rawFiles()) {
-        if (anyUnderSelection(node, selection, false, notSynced)) {
-            result.canSyncSelected = true;
-            break;
-        }
-    }
-    for (const auto& node : data.project.remoteFiles()) {
-        if (anyUnderSelection(node, selection, false, hasUrl)) {
-            result.canUnSyncSelected = true;
-            break;
-        }
-    }
+    result.canSyncAll = m_trees->anyUnsynced;
+    result.canUnSyncAll = m_trees->synced > 0;
+    result.canSyncSelected = anySelected(data.selectedFileIds, m_trees->rawOverUnsynced);
+    result.canUnSyncSelected = anySelected(data.selectedFileIds, m_trees->remoteOverSynced);
     return result;
 }
 

@@ -1,26 +1,48 @@
 #include "features/photo_selection/presentation/widgets/sync_progress_overlay.h"
 
 #include "core/theme/app_theme.h"
+#include "features/photo_selection/presentation/widgets/animated_bar.h"
 #include "features/photo_selection/presentation/widgets/panel_parts.h"
 #include "features/photo_selection/presentation/widgets/photo_selection_layout.h"
 
 #include <QEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kv::photo_selection {
 namespace {
 
 constexpr int kCardWidth = 500;
+constexpr double kCompactCardShare = 0.9;
+const QColor kCompressionColor{0xFF, 0x98, 0x00};
+const QColor kUploadColor{0x4C, 0xAF, 0x50};
+const QColor kSkippedColor{0xF5, 0xF5, 0xF5};
 
-QString count(const std::optional<int>& done, const std::optional<int>& total)
+void setPixelSize(QLabel* label, int size)
 {
-    return QStringLiteral("%1/%2").arg(done.value_or(0)).arg(total.value_or(0));
+    QFont font = label->font();
+    font.setPixelSize(size);
+    label->setFont(font);
+}
+
+void setIcon(QLabel* label, core::Glyph glyph, const QColor& color, int size)
+{
+    label->setPixmap(core::paintedIcon(glyph, color, size).pixmap(size, size));
+    label->setFixedSize(size, size);
+}
+
+QHBoxLayout* row(int spacing)
+{
+    auto* layout = new QHBoxLayout();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
 }
 
 } // namespace
@@ -28,60 +50,213 @@ QString count(const std::optional<int>& done, const std::optional<int>& total)
 SyncProgressOverlay::SyncProgressOverlay(QWidget* area)
     : QWidget(area)
     , m_card(new QFrame(this))
+    , m_syncIcon(new QLabel(m_card))
     , m_label(panel_parts::text(QString(), 15, QFont::DemiBold, core::AppColors::primaryText, m_card))
-    , m_percent(panel_parts::text(QString(), 12, QFont::Medium, core::AppColors::accent, m_card))
-    , m_bar(new QProgressBar(m_card))
-    , m_remaining(panel_parts::text(QString(), 11, QFont::Normal, core::AppColors::secondaryText, m_card))
-    , m_counters(panel_parts::text(QString(), 11, QFont::Normal, core::AppColors::secondaryText, m_card))
-    , m_current(panel_parts::text(QString(), 10, QFont::Normal, core::AppColors::mutedText, m_card))
+    , m_current(panel_parts::text(QString(), 14, QFont::Normal, core::AppColors::mutedText, m_card))
+    , m_overall(new QWidget(m_card))
+    , m_overallTitle(panel_parts::text(QStringLiteral("Overall Progress"), 16, QFont::Medium, core::AppColors::primaryText,
+                                       m_overall))
+    , m_percent(panel_parts::text(QString(), 14, QFont::DemiBold, core::AppColors::accent, m_overall))
+    , m_overallBar(new AnimatedBar(core::AppColors::accent, 4, kOverallAnimationMs, m_overall))
+    , m_chip(new QFrame(m_card))
+    , m_clock(new QLabel(m_chip))
+    , m_remaining(panel_parts::text(QString(), 14, QFont::Medium, core::AppColors::accent, m_chip))
 {
     setObjectName(QStringLiteral("syncProgressOverlay"));
     m_card->setObjectName(QStringLiteral("syncProgressCard"));
     m_card->setStyleSheet(QStringLiteral("QFrame#syncProgressCard { background: %1; border: 1px solid %2;"
                                          " border-radius: 12px; }")
                               .arg(core::AppColors::panel.name(), core::AppColors::border.name()));
-    m_bar->setTextVisible(false);
-    m_bar->setFixedHeight(6);
+    m_label->setObjectName(QStringLiteral("syncHeading"));
+    m_current->setObjectName(QStringLiteral("syncCurrentFile"));
     m_current->setWordWrap(true);
+    m_syncIcon->setStyleSheet(QStringLiteral("background: transparent;"));
+
+    auto* heading = row(10);
+    heading->addWidget(m_syncIcon);
+    heading->addWidget(m_label, 1);
+
+    auto* overallColumn = new QVBoxLayout(m_overall);
+    overallColumn->setContentsMargins(0, 0, 0, 0);
+    overallColumn->setSpacing(8);
+    auto* overallLine = row(8);
+    overallLine->addWidget(m_overallTitle, 1);
+    overallLine->addWidget(m_percent);
+    overallColumn->addLayout(overallLine);
+    overallColumn->addWidget(m_overallBar);
+    m_percent->setObjectName(QStringLiteral("syncPercent"));
+    m_overallBar->setObjectName(QStringLiteral("syncOverallBar"));
+
+    m_sections = {buildSection(QStringLiteral("Compression"), core::Glyph::Compress, kCompressionColor),
+                  buildSection(QStringLiteral("Upload"), core::Glyph::CloudUpload, kUploadColor),
+                  buildSection(QStringLiteral("Skipped"), core::Glyph::Skip, kSkippedColor)};
+
+    m_chip->setObjectName(QStringLiteral("syncTimeChip"));
+    QColor tint = core::AppColors::accent;
+    tint.setAlphaF(0.12f);
+    m_chip->setStyleSheet(QStringLiteral("QFrame#syncTimeChip { background: rgba(%1,%2,%3,%4); border-radius: 12px; }")
+                              .arg(tint.red())
+                              .arg(tint.green())
+                              .arg(tint.blue())
+                              .arg(tint.alphaF()));
+    m_remaining->setObjectName(QStringLiteral("syncTimeRemaining"));
+    m_clock->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* chipRow = new QHBoxLayout(m_chip);
+    chipRow->setContentsMargins(10, 4, 12, 4);
+    chipRow->setSpacing(6);
+    chipRow->addWidget(m_clock);
+    chipRow->addWidget(m_remaining);
+
     auto* layout = new QVBoxLayout(m_card);
-    layout->setContentsMargins(20, 18, 20, 18);
-    layout->setSpacing(8);
-    layout->addWidget(m_label);
-    layout->addWidget(m_percent);
-    layout->addWidget(m_bar);
-    layout->addWidget(m_remaining);
-    layout->addWidget(m_counters);
-    layout->addWidget(m_current);
+    layout->setContentsMargins(22, 20, 22, 20);
+    layout->setSpacing(14);
+    auto* headingBlock = new QVBoxLayout();
+    headingBlock->setSpacing(4);
+    headingBlock->addLayout(heading);
+    headingBlock->addWidget(m_current);
+    layout->addLayout(headingBlock);
+    layout->addWidget(m_overall);
+    for (SectionRow& section : m_sections)
+        layout->addWidget(section.box);
+    layout->addWidget(m_chip, 0, Qt::AlignLeft);
+
     area->installEventFilter(this);
     hide();
+}
+
+SyncProgressOverlay::SectionRow SyncProgressOverlay::buildSection(const QString& title, core::Glyph glyph, const QColor& color)
+{
+    SectionRow section;
+    section.glyph = glyph;
+    section.color = color;
+    section.box = new QWidget(m_card);
+    section.box->setObjectName(QStringLiteral("syncSection") + title);
+    section.icon = new QLabel(section.box);
+    section.icon->setStyleSheet(QStringLiteral("background: transparent;"));
+    section.title = panel_parts::text(title, 16, QFont::Medium, core::AppColors::primaryText, section.box);
+    section.count = panel_parts::text(QString(), 14, QFont::Normal, core::AppColors::secondaryText, section.box);
+    section.bar = new AnimatedBar(color, 4, kSectionAnimationMs, section.box);
+    section.bar->setObjectName(QStringLiteral("syncBar") + title);
+    auto* column = new QVBoxLayout(section.box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* line = row(8);
+    line->addWidget(section.icon);
+    line->addWidget(section.title, 1);
+    line->addWidget(section.count);
+    column->addLayout(line);
+    column->addWidget(section.bar);
+    return section;
+}
+
+int SyncProgressOverlay::cardWidthFor(int windowWidth)
+{
+    return windowClassOf(windowWidth) == WindowClass::Narrow ? int(windowWidth * kCompactCardShare) : kCardWidth;
+}
+
+std::optional<QString> SyncProgressOverlay::percentText(std::optional<double> progress)
+{
+    if (!progress || !std::isfinite(*progress))
+        return std::nullopt;
+    return QString::number(std::llround(*progress * 100)) + QLatin1Char('%');
 }
 
 void SyncProgressOverlay::showProgress(const PhotoSelectionData& data)
 {
     m_label->setText(data.loadingLabel.value_or(QString()) + QStringLiteral("..."));
-    m_bar->setRange(0, data.progress ? 1000 : 0);
-    m_bar->setValue(data.progress ? int(std::clamp(*data.progress, 0.0, 1.0) * 1000) : 0);
-    m_percent->setVisible(data.progress.has_value());
-    m_percent->setText(QStringLiteral("%1%").arg(int(std::clamp(data.progress.value_or(0), 0.0, 1.0) * 100)));
-    m_remaining->setVisible(data.estimatedTimeRemaining.has_value());
-    m_remaining->setText(data.estimatedTimeRemaining.value_or(QString()));
-    const bool counted = data.totalFilesToCompress || data.totalFilesToUpload || data.skippedFiles;
-    m_counters->setVisible(counted);
-    m_counters->setText(QStringLiteral("Compression %1   Upload %2   Skipped %3")
-                            .arg(count(data.compressedFiles, data.totalFilesToCompress),
-                                 count(data.uploadedFiles, data.totalFilesToUpload))
-                            .arg(data.skippedFiles.value_or(0)));
     m_current->setVisible(data.currentFileBeingProcessed.has_value());
     m_current->setText(data.currentFileBeingProcessed.value_or(QString()));
+
+    const std::optional<QString> percent = percentText(data.progress);
+    m_overall->setVisible(percent.has_value());
+    if (percent) {
+        m_percent->setText(*percent);
+        m_overallBar->setTarget(*data.progress);
+    }
+
+    auto& [compression, upload, skipped] = m_sections;
+    showSection(compression, data.compressedFiles.value_or(0), data.totalFilesToCompress);
+    showSection(upload, data.uploadedFiles.value_or(0), data.totalFilesToUpload);
+    // Every skipped file is done by definition: the count on both sides, the bar full.
+    showSection(skipped, data.skippedFiles, data.skippedFiles);
+
+    m_chip->setVisible(data.estimatedTimeRemaining.has_value());
+    m_remaining->setText(data.estimatedTimeRemaining.value_or(QString()));
+
     setGeometry(parentWidget()->rect());
     fitCard();
     show();
     raise();
 }
 
+void SyncProgressOverlay::showSection(SectionRow& row, std::optional<int> done, std::optional<int> total)
+{
+    const bool shown = total.value_or(0) > 0;
+    row.box->setVisible(shown);
+    if (!shown)
+        return;
+    const int doneCount = done.value_or(0);
+    row.count->setText(QStringLiteral("%1 / %2").arg(doneCount).arg(*total));
+    row.bar->setTarget(double(doneCount) / *total);
+}
+
+void SyncProgressOverlay::applySizes(bool compact)
+{
+    if (m_sized && compact == m_compact)
+        return;
+    m_sized = true;
+    m_compact = compact;
+    const auto pick = [compact](int normal, int small) { return compact ? small : normal; };
+    setIcon(m_syncIcon, core::Glyph::Sync, core::AppColors::accent, pick(22, 18));
+    setPixelSize(m_label, pick(15, 13));
+    setPixelSize(m_current, pick(14, 12));
+    setPixelSize(m_overallTitle, pick(16, 14));
+    setPixelSize(m_percent, pick(14, 12));
+    for (SectionRow& section : m_sections) {
+        setIcon(section.icon, section.glyph, section.color, pick(18, 16));
+        setPixelSize(section.title, pick(16, 14));
+        setPixelSize(section.count, pick(14, 12));
+    }
+    setIcon(m_clock, core::Glyph::Clock, core::AppColors::accent, pick(16, 14));
+    setPixelSize(m_remaining, pick(14, 12));
+}
+
+SyncProgressOverlay::SectionLook SyncProgressOverlay::section(Section which) const
+{
+    const SectionRow& row = m_sections[size_t(which)];
+    if (row.box->isHidden())
+        return {};
+    return {true, row.count->text(), row.bar->target()};
+}
+
 QString SyncProgressOverlay::labelText() const
 {
     return m_label->text();
+}
+
+std::optional<QString> SyncProgressOverlay::currentFile() const
+{
+    return m_current->isHidden() ? std::nullopt : std::optional(m_current->text());
+}
+
+std::optional<QString> SyncProgressOverlay::percent() const
+{
+    return m_overall->isHidden() ? std::nullopt : std::optional(m_percent->text());
+}
+
+double SyncProgressOverlay::overallFill() const
+{
+    return m_overallBar->target();
+}
+
+std::optional<QString> SyncProgressOverlay::timeRemaining() const
+{
+    return m_chip->isHidden() ? std::nullopt : std::optional(m_remaining->text());
+}
+
+int SyncProgressOverlay::cardWidth() const
+{
+    return m_card->width();
 }
 
 bool SyncProgressOverlay::eventFilter(QObject* watched, QEvent* event)
@@ -101,10 +276,13 @@ void SyncProgressOverlay::paintEvent(QPaintEvent*)
 
 void SyncProgressOverlay::fitCard()
 {
-    const bool compact = windowClassOf(window()->width()) == WindowClass::Narrow;
-    const int width = std::min(compact ? int(window()->width() * 0.9) : kCardWidth, std::max(0, this->width() - 16));
+    const int windowWidth = window()->width();
+    applySizes(windowClassOf(windowWidth) == WindowClass::Narrow);
+    // The card keeps its width unless the covered area is narrower; then it fits the area.
+    const int width = std::min(cardWidthFor(windowWidth), std::max(0, this->width() - 16));
     m_card->setFixedWidth(width);
-    m_card->adjustSize();
+    m_card->setFixedHeight(m_card->layout()->heightForWidth(width) > 0 ? m_card->layout()->heightForWidth(width)
+                                                                         : m_card->sizeHint().height());
     m_card->move((this->width() - width) / 2, std::max(0, (height() - m_card->height()) / 2));
 }
 

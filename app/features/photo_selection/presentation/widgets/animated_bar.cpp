@@ -1,0 +1,62 @@
+#include "features/photo_selection/presentation/widgets/animated_bar.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace kv::photo_selection {
+
+AnimatedBar::AnimatedBar(const QColor& color, int height, int durationMs, QWidget* parent)
+    : QWidget(parent), m_color(color), m_animation(new QVariantAnimation(this))
+{
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_animation->setDuration(durationMs);
+    m_animation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_shown = value.toDouble();
+        update();
+    });
+}
+
+void AnimatedBar::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+void AnimatedBar::setTarget(double fraction)
+{
+    const double target = std::clamp(fraction, 0.0, 1.0);
+    if (target == m_target)
+        return;
+    m_target = target;
+    m_animation->stop();
+    m_animation->setStartValue(m_shown);
+    m_animation->setEndValue(target);
+    m_animation->start();
+}
+
+int AnimatedBar::durationMs() const
+{
+    return m_animation->duration();
+}
+
+void AnimatedBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const qreal radius = height() / 2.0;
+    QColor track = m_color;
+    track.setAlphaF(0.18f);
+    painter.setBrush(track);
+    painter.drawRoundedRect(rect(), radius, radius);
+    if (m_shown <= 0)
+        return;
+    painter.setBrush(m_color);
+    painter.drawRoundedRect(QRectF(0, 0, width() * m_shown, height()), radius, radius);
+}
+
+} // namespace kv::photo_selection

@@ -1,0 +1,34 @@
+// A thin progress bar that glides to each new fill (easing in and out) instead of jumping.
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace kv::photo_selection {
+
+class AnimatedBar : public QWidget {
+    Q_OBJECT
+public:
+    AnimatedBar(const QColor& color, int height, int durationMs, QWidget* parent = nullptr);
+
+    void setColor(const QColor& color);
+    // Moves to `fraction` (held within 0 to 1) over the bar's duration.
+    void setTarget(double fraction);
+    double target() const { return m_target; }
+    // The fill drawn now.
+    double shown() const { return m_shown; }
+    int durationMs() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color;
+    double m_target = 0;
+    double m_shown = 0;
+    QVariantAnimation* m_animation;
+};
+
+} // namespace kv::photo_selection

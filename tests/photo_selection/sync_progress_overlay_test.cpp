@@ -1,0 +1,207 @@
+// The busy overlay shows what each pushed data state says: the heading, the overall progress,
+// the three sections of a sync run and the time remaining, at the window's text sizes.
+#include "features/photo_selection/presentation/widgets/animated_bar.h"
+#include "features/photo_selection/presentation/widgets/sync_progress_overlay.h"
+#include "test_wait.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace kv::test {
+namespace {
+
+namespace ps = photo_selection;
+using Overlay = ps::SyncProgressOverlay;
+using Section = Overlay::Section;
+
+class SyncProgressOverlayTest : public ::testing::Test {
+protected:
+    // A window of the given width whose whole body is the covered area.
+    Overlay* overlayIn(int windowWidth, int windowHeight = 700)
+    {
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* area = new QWidget(window.get());
+        layout->addWidget(area);
+        auto* overlay = new Overlay(area);
+        window->resize(windowWidth, windowHeight);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return overlay;
+    }
+    static ps::PhotoSelectionData busy(const QString& label)
+    {
+        ps::PhotoSelectionData data;
+        data.isLoading = true;
+        data.loadingLabel = label;
+        return data;
+    }
+    static int pixelSize(const Overlay* overlay, const char* name)
+    {
+        return overlay->findChild<QLabel*>(QLatin1String(name))->font().pixelSize();
+    }
+
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(SyncProgressOverlayTest, AnImportShowsOnlyItsHeadingAndLaterItsProgress)
+{
+    Overlay* overlay = overlayIn(1200);
+    ps::PhotoSelectionData data = busy(QStringLiteral("Importing"));
+    overlay->showProgress(data);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->labelText(), QStringLiteral("Importing..."));
+    EXPECT_EQ(overlay->currentFile(), std::nullopt);
+    EXPECT_EQ(overlay->percent(), std::nullopt);
+    EXPECT_EQ(overlay->timeRemaining(), std::nullopt);
+    for (Section section : {Section::Compression, Section::Upload, Section::Skipped})
+        EXPECT_FALSE(overlay->section(section).shown);
+
+    data.progress = 0.25;
+    overlay->showProgress(data);
+    EXPECT_EQ(overlay->percent(), QStringLiteral("25%"));
+    EXPECT_FALSE(overlay->section(Section::Compression).shown);
+}
+
+TEST_F(SyncProgressOverlayTest, OverallPercentageAndBarFill)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::optional<double> progress;
+        std::optional<QString> percent;
+        double fill;
+    };
+    const std::vector<Case> cases{
+        {0.456, QStringLiteral("46%"), 0.456}, {0.0, QStringLiteral("0%"), 0.0},   {1.0, QStringLiteral("100%"), 1.0},
+        {1.3, QStringLiteral("130%"), 1.0},    {-0.2, QStringLiteral("-20%"), 0.0}, {nan, std::nullopt, 0.0},
+        {infinity, std::nullopt, 0.0},         {std::nullopt, std::nullopt, 0.0},
+    };
+    for (const Case& c : cases) {
+        Overlay* overlay = overlayIn(1200);
+        ps::PhotoSelectionData data = busy(QStringLiteral("Syncing Files"));
+        data.progress = c.progress;
+        overlay->showProgress(data);
+        EXPECT_EQ(overlay->percent(), c.percent) << c.progress.value_or(-1);
+        EXPECT_EQ(Overlay::percentText(c.progress), c.percent);
+        EXPECT_DOUBLE_EQ(overlay->overallFill(), c.fill) << c.progress.value_or(-1);
+    }
+}
+
+TEST_F(SyncProgressOverlayTest, SectionsOfASyncRun)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> toCompress, compressed, toUpload, uploaded, skipped;
+        Overlay::SectionLook compression, upload, skippedLook;
+    };
+    const Overlay::SectionLook hidden;
+    const std::vector<Case> cases{
+        {"nothing compressed yet", 10, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+         {true, QStringLiteral("0 / 10"), 0.0}, hidden, hidden},
+        {"halfway", 4, 2, 4, 1, 0, {true, QStringLiteral("2 / 4"), 0.5}, {true, QStringLiteral("1 / 4"), 0.25}, hidden},
+        {"skipped files", 5, 5, 5, 5, 2, {true, QStringLiteral("5 / 5"), 1.0}, {true, QStringLiteral("5 / 5"), 1.0},
+         {true, QStringLiteral("2 / 2"), 1.0}},
+        {"zero totals hide their sections", 0, 0, 0, 0, 3, hidden, hidden, {true, QStringLiteral("3 / 3"), 1.0}},
+        {"more done than planned", 2, 3, std::nullopt, 1, std::nullopt, {true, QStringLiteral("3 / 2"), 1.0}, hidden,
+         hidden},
+    };
+    const auto same = [](const Overlay::SectionLook& a, const Overlay::SectionLook& b) {
+        return a.shown == b.shown && a.count == b.count && a.fill == b.fill;
+    };
+    Overlay* overlay = overlayIn(1200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ps::PhotoSelectionData data = busy(QStringLiteral("Syncing Files"));
+        data.totalFilesToCompress = c.toCompress;
+        data.compressedFiles = c.compressed;
+        data.totalFilesToUpload = c.toUpload;
+        data.uploadedFiles = c.uploaded;
+        data.skippedFiles = c.skipped;
+        overlay->showProgress(data);
+        EXPECT_TRUE(same(overlay->section(Section::Compression), c.compression))
+            << overlay->section(Section::Compression).count.toStdString();
+        EXPECT_TRUE(same(overlay->section(Section::Upload), c.upload)) << overlay->section(Section::Upload).count.toStdString();
+        EXPECT_TRUE(same(overlay->section(Section::Skipped), c.skippedLook))
+            << overlay->section(Section::Skipped).count.toStdString();
+    }
+}
+
+TEST_F(SyncProgressOverlayTest, CurrentFileAndTimeRemainingShowWhenGiven)
+{
+    Overlay* overlay = overlayIn(1200);
+    ps::PhotoSelectionData data = busy(QStringLiteral("Syncing Files"));
+    data.currentFileBeingProcessed = QStringLiteral("IMG_0042.jpg");
+    data.estimatedTimeRemaining = QStringLiteral("2m 10s remaining");
+    overlay->showProgress(data);
+    EXPECT_EQ(overlay->currentFile(), QStringLiteral("IMG_0042.jpg"));
+    EXPECT_EQ(overlay->timeRemaining(), QStringLiteral("2m 10s remaining"));
+
+    data.currentFileBeingProcessed.reset();
+    data.estimatedTimeRemaining.reset();
+    overlay->showProgress(data);
+    EXPECT_EQ(overlay->currentFile(), std::nullopt);
+    EXPECT_EQ(overlay->timeRemaining(), std::nullopt);
+}
+
+TEST_F(SyncProgressOverlayTest, CardWidthAndTextSizesFollowTheWindow)
+{
+    const std::vector<std::pair<int, int>> widths{{700, 630}, {500, 450}, {767, 690}, {768, 500}, {1200, 500}};
+    for (const auto& [window, card] : widths)
+        EXPECT_EQ(Overlay::cardWidthFor(window), card) << window;
+
+    struct Case {
+        int windowWidth;
+        int card;
+        bool compact;
+        int heading, current, percent, time;
+    };
+    for (const Case& c : std::vector<Case>{{700, 630, true, 13, 12, 12, 12}, {1200, 500, false, 15, 14, 14, 14}}) {
+        Overlay* overlay = overlayIn(c.windowWidth);
+        ps::PhotoSelectionData data = busy(QStringLiteral("Syncing Files"));
+        data.progress = 0.5;
+        data.currentFileBeingProcessed = QStringLiteral("a.jpg");
+        data.estimatedTimeRemaining = QStringLiteral("1m");
+        overlay->showProgress(data);
+        EXPECT_EQ(overlay->cardWidth(), c.card) << c.windowWidth;
+        EXPECT_EQ(overlay->isCompact(), c.compact);
+        EXPECT_EQ(pixelSize(overlay, "syncHeading"), c.heading);
+        EXPECT_EQ(pixelSize(overlay, "syncCurrentFile"), c.current);
+        EXPECT_EQ(pixelSize(overlay, "syncPercent"), c.percent);
+        EXPECT_EQ(pixelSize(overlay, "syncTimeRemaining"), c.time);
+    }
+}
+
+TEST_F(SyncProgressOverlayTest, BarsGlideToTheirNewFill)
+{
+    Overlay* overlay = overlayIn(1200);
+    ps::PhotoSelectionData data = busy(QStringLiteral("Syncing Files"));
+    data.progress = 0.0;
+    data.totalFilesToCompress = 4;
+    data.compressedFiles = 0;
+    overlay->showProgress(data);
+    data.progress = 0.8;
+    data.compressedFiles = 3;
+    overlay->showProgress(data);
+    // The targets are set at once; the drawn fill gets there over the bar's animation.
+    EXPECT_DOUBLE_EQ(overlay->overallFill(), 0.8);
+    EXPECT_DOUBLE_EQ(overlay->section(Section::Compression).fill, 0.75);
+    auto* overall = overlay->findChild<ps::AnimatedBar*>(QStringLiteral("syncOverallBar"));
+    auto* compression = overlay->findChild<ps::AnimatedBar*>(QStringLiteral("syncBarCompression"));
+    ASSERT_TRUE(overall && compression);
+    EXPECT_EQ(overall->durationMs(), 400);
+    EXPECT_EQ(compression->durationMs(), 300);
+    EXPECT_LT(overall->shown(), 0.8);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overall->shown() == 0.8 && compression->shown() == 0.75; }, 5000));
+}
+
+} // namespace
+} // namespace kv::test
