@@ -46,18 +46,6 @@ namespace {
 constexpr int kPortfolios = 200;
 const QString kUserId = QStringLiteral("bench-user");
 
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 QByteArray coverJpeg(int i)
 {
     QImage image(1600, 1200, QImage::Format_RGB32);
@@ -109,18 +97,6 @@ QCoro::Task<void> storePortfolios()
                   std::move(fields));
     }
     co_await batch.commit();
-}
-
-QCoro::Task<bool> waitUntil(std::function<bool()> condition, int limitMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > limitMs)
-            co_return false;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-    }
-    co_return true;
 }
 
 // Paints the grid when it asks to, noting the end of its first frame after the list arrived.

@@ -1,12 +1,18 @@
 // Measuring helpers shared by the benchmarks.
 #pragma once
 
+#include <QCoroTask>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QObject>
 #include <QTimer>
 
+#include <qcorotimer.h>
+
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <functional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -73,6 +79,32 @@ inline double peakRssMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024;
+}
+
+// The process's resident memory now, in MB.
+inline double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Runs the event loop until `condition` holds (checked every 10 ms); false after `limitMs`.
+inline QCoro::Task<bool> waitUntil(std::function<bool()> condition, int limitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > limitMs)
+            co_return false;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    }
+    co_return true;
 }
 
 } // namespace kv::bench

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Photo-selection grid benchmark: installs its photos when missing (the desktop wallpapers), builds
+# bench_grid and runs it offscreen on the wallpaper JPEGs. Arguments go before the photos, e.g.
+# bench/grid/run.sh --files 2000
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+cd "$root"
+missing=()
+for p in plasma-workspace-wallpapers mate-backgrounds; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+./scripts/build.sh -j3 --target bench_grid >/dev/null
+
+mapfile -t photos < <(find /usr/share/wallpapers /usr/share/backgrounds -iname '*.jpg' -size +100k | sort)
+[ ${#photos[@]} -gt 0 ] || { echo "no wallpaper JPEGs found" >&2; exit 1; }
+QT_QPA_PLATFORM=offscreen exec "${KV_BUILD_DIR:-build}/bin/bench_grid" "$@" "${photos[@]}"
