@@ -4,9 +4,10 @@
 // tab on a project of 100 photos measured in the same run:
 //   - first paint: from showing the tab (which sends `started`) to the end of the raw grid's first
 //     frame with tiles (aim: under 300 ms);
-//   - scrolling: the grid paged to its end one screen at a time, each step waiting until the
-//     thumbnails in view are drawn: the longest UI-thread stall, resident memory before and at
-//     its peak (aim: flat, the thumbnail cache's bound), the process's peak RSS;
+//   - scrolling: the grid flung to its end, one screen further every frame, then the last
+//     screen's thumbnails awaited: the longest UI-thread stall (aim: under 50 ms) and the UI
+//     thread's CPU time meanwhile, resident memory before and at its peak (aim: flat), the
+//     process's peak RSS;
 //   - 1,000 selection events (half clicks, half Shift-clicks) with the tab showing.
 // Run: bench/grid/run.sh [--files N] (the script passes the photos)
 #include "bench_app.h"
@@ -20,7 +21,7 @@
 #include "features/photo_selection/presentation/widgets/file_tile_grid.h"
 #include "features/photo_selection/presentation/widgets/raw_files_section.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,6 +46,7 @@ struct Figures {
     double firstPaintMs = 0;
     double scrollStallMs = 0;
     double scrollSeconds = 0;
+    double scrollBusyMs = 0;
     double rssBeforeMb = 0;
     double rssPeakMb = 0;
     double selectionsMs = 0;
@@ -156,18 +158,26 @@ QCoro::Task<Figures> measure(QString projectId, int files, QStringList photos)
         StallMeter stalls;
         QElapsedTimer scrolling;
         scrolling.start();
+        const double cpuBefore = threadCpuMs();
         stalls.start();
+        // A fling: one screen further every frame, thumbnails arriving as they decode, then the
+        // last screen's thumbnails.
         QScrollBar* bar = grid->verticalScrollBar();
         for (int value = 0;; value = std::min(bar->maximum(), value + grid->viewport()->height())) {
             bar->setValue(value);
-            if (!co_await waitUntil([&] { return thumbnailsInView(grid); }, 30000))
-                throw std::runtime_error("thumbnails in view never came");
+            co_await QCoro::sleepFor(std::chrono::milliseconds(16));
             figures.rssPeakMb = std::max(figures.rssPeakMb, residentMb());
             ++figures.steps;
             if (value == bar->maximum())
                 break;
         }
+        if (!co_await waitUntil([&] {
+                figures.rssPeakMb = std::max(figures.rssPeakMb, residentMb());
+                return thumbnailsInView(grid);
+            }, 60000))
+            throw std::runtime_error("the last screen's thumbnails never came");
         figures.scrollStallMs = stalls.stopMs();
+        figures.scrollBusyMs = threadCpuMs() - cpuBefore;
         figures.scrollSeconds = msSince(scrolling) / 1000;
 
         int delivered = 0;
@@ -188,6 +198,7 @@ QCoro::Task<Figures> measure(QString projectId, int files, QStringList photos)
     }
     core::ProviderScope::setRoot(nullptr);
     bloc->close();
+    std::fprintf(stderr, "%d files measured\n", files);
     co_return figures;
 }
 
@@ -206,6 +217,8 @@ int filesFromArguments(QStringList& arguments)
 
 QCoro::Task<void> allCases()
 {
+    // Each case shows and closes a window of its own; closing the first must not end the run.
+    QApplication::setQuitOnLastWindowClosed(false);
     QStringList photos = QCoreApplication::arguments().mid(1);
     const int files = filesFromArguments(photos);
     if (photos.isEmpty())
@@ -215,12 +228,12 @@ QCoro::Task<void> allCases()
     const Figures big = co_await measure(QStringLiteral("bench-grid-big"), files, photos);
     std::printf("grid first paint, %d files: %.1f ms (aim < 300), %d files: %.1f ms, ratio %.2f\n", files,
                 big.firstPaintMs, kReferenceFiles, small.firstPaintMs, big.firstPaintMs / small.firstPaintMs);
-    std::printf("grid scrolled to its end (%d screens, %.1f s), %d files: longest UI stall %.1f ms (aim <= 50), "
-                "RSS %.0f -> %.0f MB; %d files (%d screens): longest UI stall %.1f ms, RSS %.0f -> %.0f MB; "
-                "stall ratio %.2f\n",
-                big.steps, big.scrollSeconds, files, big.scrollStallMs, big.rssBeforeMb, big.rssPeakMb,
-                kReferenceFiles, small.steps, small.scrollStallMs, small.rssBeforeMb, small.rssPeakMb,
-                big.scrollStallMs / small.scrollStallMs);
+    std::printf("grid flung to its end, %d files (%d screens, %.1f s): longest UI stall %.1f ms (aim <= 50), UI thread "
+                "busy %.0f ms, RSS %.0f -> %.0f MB; %d files (%d screens, %.1f s): longest UI stall %.1f ms, UI thread "
+                "busy %.0f ms, RSS %.0f -> %.0f MB; stall ratio %.2f\n",
+                files, big.steps, big.scrollSeconds, big.scrollStallMs, big.scrollBusyMs, big.rssBeforeMb, big.rssPeakMb,
+                kReferenceFiles, small.steps, small.scrollSeconds, small.scrollStallMs, small.scrollBusyMs,
+                small.rssBeforeMb, small.rssPeakMb, big.scrollStallMs / small.scrollStallMs);
     std::printf("grid %d selection events with the tab showing, %d files: %.0f ms, %d files: %.0f ms, ratio %.2f\n",
                 kSelections, files, big.selectionsMs, kReferenceFiles, small.selectionsMs,
                 big.selectionsMs / small.selectionsMs);

@@ -311,7 +311,7 @@ TEST_F(PhotoSelectionPageTest, HeaderAndPanelControlsWrapInsteadOfBeingCutOnNarr
     }
 }
 
-TEST_F(PhotoSelectionPageTest, SideBySidePanelsStartTheirBodiesOnOneLine)
+TEST_F(PhotoSelectionPageTest, SideBySidePanelsStartAndEndTheirBodiesOnOneLine)
 {
     const QString projectId = uniqueId();
     PhotoSelectionPage* page = showPage(projectId, {rawFile(uniqueId(), QStringLiteral("a.jpg"))});
@@ -324,8 +324,10 @@ TEST_F(PhotoSelectionPageTest, SideBySidePanelsStartTheirBodiesOnOneLine)
         ASSERT_TRUE(waitFor([&] { return page->width() == width; }));
         EXPECT_TRUE(waitFor([&] {
             return bottomOf(page->rawSection()->header()) == bottomOf(page->pickedSection()->header())
-                   && topOf(page->rawSection()->body()) == topOf(page->pickedSection()->body());
-        })) << topOf(page->rawSection()->body()) << " " << topOf(page->pickedSection()->body());
+                   && topOf(page->rawSection()->body()) == topOf(page->pickedSection()->body())
+                   && bottomOf(page->rawSection()->body()) == bottomOf(page->pickedSection()->body());
+        })) << topOf(page->rawSection()->body()) << " " << topOf(page->pickedSection()->body()) << " "
+            << bottomOf(page->rawSection()->body()) << " " << bottomOf(page->pickedSection()->body());
     }
 }
 

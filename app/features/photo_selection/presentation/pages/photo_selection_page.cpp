@@ -57,6 +57,7 @@ PhotoSelectionPage::PhotoSelectionPage(const home::ProjectEntity& project, QWidg
     m_raw = new RawFilesSection(body);
     m_picked = new CustomerPickedFilesSection(body);
     m_raw->header()->installEventFilter(this);
+    m_raw->syncBar()->installEventFilter(this);
     m_panels->addWidget(m_raw, 1);
     m_panels->addWidget(m_picked, 1);
     m_column->addLayout(m_panels, 1);
@@ -212,22 +213,26 @@ bool PhotoSelectionPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window() && event->type() == QEvent::Resize)
         arrange();
-    if (watched == m_raw->header() && event->type() == QEvent::Resize)
-        levelPanelHeaders();
+    if ((watched == m_raw->header() || watched == m_raw->syncBar())
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        levelPanels();
     return QWidget::eventFilter(watched, event);
 }
 
 // Side by side, the picked panel's header takes the raw header's height (whose buttons may
-// wrap), so both bodies start on one line.
-void PhotoSelectionPage::levelPanelHeaders()
+// wrap) and its actions at least the sync bar's, so both bodies start and end on one line.
+void PhotoSelectionPage::levelPanels()
 {
-    QWidget* picked = m_picked->header();
+    QWidget* header = m_picked->header();
+    QWidget* footer = m_picked->footer();
     if (panelsStacked()) {
-        picked->setMinimumHeight(0);
-        picked->setMaximumHeight(QWIDGETSIZE_MAX);
-    } else {
-        picked->setFixedHeight(m_raw->header()->height());
+        header->setMinimumHeight(0);
+        header->setMaximumHeight(QWIDGETSIZE_MAX);
+        footer->setMinimumHeight(0);
+        return;
     }
+    header->setFixedHeight(m_raw->header()->height());
+    footer->setMinimumHeight(m_raw->syncBar()->isHidden() ? 0 : m_raw->syncBar()->height());
 }
 
 void PhotoSelectionPage::load()
@@ -254,7 +259,7 @@ void PhotoSelectionPage::arrange()
         m_narrow = narrow;
         panel_parts::setSmallButtonsCompact(this, narrow);
     }
-    levelPanelHeaders();
+    levelPanels();
     const int margin = pageMargin(windowClass);
     m_column->setContentsMargins(margin, margin, margin, margin);
     m_title->setFont(core::getNormalTextStyle(narrow ? 17 : 22, QFont::Bold).font);

@@ -53,7 +53,7 @@ private:
     void render(const PhotoSelectionState& state);
     void renderSummary(const PhotoSelectionData& data);
     void arrange();
-    void levelPanelHeaders();
+    void levelPanels();
     void load();
     void copyPin();
 

@@ -41,11 +41,13 @@ CustomerPickedFilesSection::CustomerPickedFilesSection(QWidget* parent) : QFrame
     column->addWidget(m_browser, 1);
 
     // Side by side on wider windows, the first twice as wide as each other; stacked on narrow ones.
-    m_actions = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_footer = new QWidget(this);
+    m_actions = new QBoxLayout(QBoxLayout::LeftToRight, m_footer);
+    m_actions->setContentsMargins(0, 0, 0, 0);
     m_actions->setSpacing(8);
-    column->addLayout(m_actions);
+    column->addWidget(m_footer);
     m_export = panel_parts::smallButton(QStringLiteral("Export Selected Files"), core::Glyph::Download,
-                                        QStringLiteral("success"), this);
+                                        QStringLiteral("success"), m_footer);
     m_export->setObjectName(QStringLiteral("exportPickedButton"));
     m_export->setMinimumHeight(34);
     m_actions->addWidget(m_export, 2);

@@ -31,6 +31,8 @@ public:
     // The actions on the picks below the body: "Export Selected Files" first, then the
     // hand-overs (stretch 1 each, so the export is twice as wide).
     QBoxLayout* actionRow() const { return m_actions; }
+    // What stands below the body: the actions.
+    QWidget* footer() const { return m_footer; }
     QPushButton* exportButton() const { return m_export; }
     // Narrow windows stack the actions, each across the whole width.
     void setNarrow(bool narrow);
@@ -45,6 +47,7 @@ private:
 
     QWidget* m_header = nullptr;
     FolderBrowser* m_browser = nullptr;
+    QWidget* m_footer = nullptr;
     QBoxLayout* m_actions = nullptr;
     QPushButton* m_export = nullptr;
 };

@@ -32,6 +32,7 @@ QLabel* badge(const QString& content, const QColor& color, QWidget* parent)
     auto* label = text(content, 10, QFont::DemiBold, color, parent);
     label->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 1px 8px;")
                              .arg(color.name()));
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return label;
 }
 
@@ -47,12 +48,14 @@ void styleSmallButton(QPushButton* button, bool compact)
                          : style == QLatin1String("success") ? core::AppColors::success.name()
                                                              : QStringLiteral("#3A3A3A");
     const QString textColor = style == QLatin1String("normal") ? core::AppColors::primaryText.name() : QStringLiteral("white");
-    button->setFont(core::getNormalTextStyle(compact ? 10 : 11, QFont::Medium).font);
+    const int fontSize = compact ? 11 : 12;
     button->setIconSize(compact ? QSize(14, 14) : QSize(16, 16));
+    // The theme's buttons are tall; these keep to their text.
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
-                                         " padding: %3; }"
+                                         " padding: %3; min-height: 0px; font-size: %4px; font-weight: 500; }"
                                          "QPushButton:disabled { background: rgba(255,255,255,0.05); color: #6A6A6A; }")
-                              .arg(fill, textColor, compact ? QStringLiteral("4px 7px") : QStringLiteral("5px 10px")));
+                              .arg(fill, textColor, compact ? QStringLiteral("4px 8px") : QStringLiteral("6px 12px"))
+                              .arg(fontSize));
 }
 
 } // namespace

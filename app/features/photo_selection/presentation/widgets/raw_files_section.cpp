@@ -177,13 +177,17 @@ void RawFilesSection::render(const PhotoSelectionState& state)
         return;
     }
     m_delete->setEnabled(!data->selectedFileIds.isEmpty());
-    m_browser->setStyleSheet(data->isDropZoneEntered
-                              ? QStringLiteral("QFrame#rawDropZone { border: 2px solid %1; border-radius: 10px;"
-                                               " background: rgba(26,188,156,0.05); }")
-                                    .arg(core::AppColors::accent.name())
-                              : QStringLiteral("QFrame#rawDropZone { border: 1px solid %1; border-radius: 10px;"
-                                               " background: %2; }")
-                                    .arg(core::AppColors::border.name(), core::AppColors::pageBackground.name()));
+    // A new style sheet re-styles the whole grid: only when the highlight changes.
+    if (m_dropHighlight != data->isDropZoneEntered) {
+        m_dropHighlight = data->isDropZoneEntered;
+        m_browser->setStyleSheet(
+            data->isDropZoneEntered
+                ? QStringLiteral("QFrame#rawDropZone { border: 2px solid %1; border-radius: 10px;"
+                                 " background: rgba(26,188,156,0.05); }")
+                      .arg(core::AppColors::accent.name())
+                : QStringLiteral("QFrame#rawDropZone { border: 1px solid %1; border-radius: 10px; background: %2; }")
+                      .arg(core::AppColors::border.name(), core::AppColors::pageBackground.name()));
+    }
     m_browser->showFolder(data->rawData, data->selectedFileIds);
 
     const SyncOverview overview = m_syncIndex.of(*data);

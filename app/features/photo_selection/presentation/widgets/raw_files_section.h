@@ -9,6 +9,7 @@
 #include <QFrame>
 
 #include <memory>
+#include <optional>
 
 class QPushButton;
 
@@ -36,6 +37,8 @@ public:
     QWidget* body() const;
     // The title row above the body (its buttons wrap, so its height varies).
     QWidget* header() const { return m_header; }
+    // The sync bar below the body (shown with a project).
+    QWidget* syncBar() const { return m_syncBar; }
     panel_parts::FolderBar* folderBar() const;
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* syncAllButton() const { return m_syncAll; }
@@ -63,6 +66,7 @@ private:
     QPushButton* m_unSyncSelected = nullptr;
     QPushButton* m_unSyncAll = nullptr;
     SyncOverviewIndex m_syncIndex;
+    std::optional<bool> m_dropHighlight;
     std::unique_ptr<app::DropZoneTracker> m_dropZone;
 };
 
