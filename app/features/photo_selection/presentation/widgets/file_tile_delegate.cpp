@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -29,9 +30,9 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-// The name in at most two centred lines, as many as the area holds, the last cut with an
-// ellipsis, so a wrapped name never runs into the size label below it.
-void drawName(QPainter* painter, const QRectF& area, const QString& name, const QFont& font)
+// The name in at most two lines, as many as the area holds, the last cut with an ellipsis, so a
+// wrapped name never runs into the size label below it.
+QStringList nameLines(const QRectF& area, const QString& name, const QFont& font)
 {
     const QFontMetricsF metrics(font);
     const qsizetype maxLines = std::clamp(qsizetype(area.height() / metrics.height()), qsizetype(1), qsizetype(2));
@@ -48,12 +49,18 @@ void drawName(QPainter* painter, const QRectF& area, const QString& name, const 
             lines.last() = metrics.elidedText(name.mid(line.textStart()), Qt::ElideRight, area.width());
     }
     layout.endLayout();
-    painter->setFont(font);
-    const double lineHeight = metrics.height();
-    for (int i = 0; i < lines.size(); ++i) {
-        const QRectF lineRect(area.left(), area.top() + i * lineHeight, area.width(), lineHeight);
-        painter->drawText(lineRect, Qt::AlignHCenter | Qt::AlignVCenter, lines[i].trimmed());
-    }
+    for (QString& line : lines)
+        line = line.trimmed();
+    return lines;
+}
+
+QStaticText staticLine(const QString& text, const QFont& font)
+{
+    QStaticText line(text);
+    line.setTextFormat(Qt::PlainText);
+    line.setPerformanceHint(QStaticText::AggressiveCaching);
+    line.prepare(QTransform(), font);
+    return line;
 }
 
 } // namespace
@@ -110,12 +117,40 @@ void FileTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                                                      : mix(core::AppColors::primaryText, core::AppColors::secondaryText, selected);
     painter->setPen(nameColor);
     const double labelHeight = QFontMetricsF(labelFont).height();
-    drawName(painter, caption.adjusted(0, 0, 0, -labelHeight), node.name(), nameFont);
-    painter->setFont(labelFont);
+    drawLines(painter, caption.adjusted(0, 0, 0, -labelHeight), node.name(), nameFont, true);
     painter->setPen(mix(core::AppColors::mutedText, core::AppColors::accent, selected));
-    painter->drawText(QRectF(caption.left(), caption.bottom() - labelHeight, caption.width(), labelHeight),
-                      Qt::AlignCenter, FileTileDelegate::caption(node));
+    drawLines(painter, QRectF(caption.left(), caption.bottom() - labelHeight, caption.width(), labelHeight),
+              FileTileDelegate::caption(node), labelFont, false);
     painter->restore();
+}
+
+// Tiles repaint whenever a thumbnail lands or the list scrolls; the shaped lines of each text are
+// kept, so a repaint only draws them.
+void FileTileDelegate::drawLines(QPainter* painter, const QRectF& area, const QString& text, const QFont& font,
+                                 bool wrap) const
+{
+    const QString key = QStringLiteral("%1 %2 %3 %4 ")
+                            .arg(int(area.width()))
+                            .arg(int(area.height()))
+                            .arg(font.pixelSize())
+                            .arg(int(wrap))
+        + text;
+    QList<QStaticText>* lines = m_shapedLines.object(key);
+    if (!lines) {
+        lines = new QList<QStaticText>();
+        for (const QString& line : wrap ? nameLines(area, text, font) : QStringList{text})
+            lines->append(staticLine(line, font));
+        m_shapedLines.insert(key, lines);
+    }
+    painter->setFont(font);
+    const double lineHeight = QFontMetricsF(font).height();
+    for (int i = 0; i < lines->size(); ++i) {
+        const QStaticText& line = lines->at(i);
+        const QSizeF size = line.size();
+        painter->drawStaticText(QPointF(area.left() + (area.width() - size.width()) / 2,
+                                        area.top() + i * lineHeight + (lineHeight - size.height()) / 2),
+                                line);
+    }
 }
 
 void FileTileDelegate::paintPicture(QPainter* painter, const QRectF& area, const LocalObjectEntity& node) const

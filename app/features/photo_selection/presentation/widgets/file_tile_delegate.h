@@ -6,7 +6,9 @@
 
 #include "features/photo_selection/data/models/local_object_model.h"
 
+#include <QCache>
 #include <QColor>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 namespace kv::photo_selection {
@@ -35,11 +37,14 @@ public:
 
 private:
     void paintPicture(QPainter* painter, const QRectF& area, const LocalObjectEntity& node) const;
+    // Centred lines of `text` (wrapped to two lines when `wrap`), shaped once per text and area.
+    void drawLines(QPainter* painter, const QRectF& area, const QString& text, const QFont& font, bool wrap) const;
 
     Kind m_kind;
     bool m_compact = false;
     int m_gap = 8;
     QSize m_cellSize;
+    mutable QCache<QString, QList<QStaticText>> m_shapedLines{4096};
 };
 
 } // namespace kv::photo_selection

@@ -41,8 +41,15 @@ FileTileGrid::FileTileGrid(FileTileDelegate::Kind kind, QWidget* parent)
 
     m_clickTimer.setSingleShot(true);
     connect(&m_clickTimer, &QTimer::timeout, this, &FileTileGrid::reportClick);
-    connect(&core::LocalThumbnailCache::instance(), &core::LocalThumbnailCache::thumbnailReady, viewport(),
-            qOverload<>(&QWidget::update));
+    // Only the tiles of that file repaint, not the whole view.
+    const auto repaintTilesOf = [this](const QString& path) {
+        for (int row : m_model->rowsOfPath(path)) {
+            const QRect tile = visualRect(m_model->index(row));
+            if (tile.intersects(viewport()->rect()))
+                viewport()->update(tile);
+        }
+    };
+    connect(&core::LocalThumbnailCache::instance(), &core::LocalThumbnailCache::thumbnailReady, this, repaintTilesOf);
 }
 
 void FileTileGrid::setNodes(const LocalObjectList& nodes, const QStringList& selectedIds)

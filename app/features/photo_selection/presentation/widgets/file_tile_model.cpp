@@ -16,8 +16,11 @@ void FileTileModel::setNodes(const LocalObjectList& nodes, const QStringList& se
         m_amount.clear();
         m_nodes = nodes;
         m_rowOfId.clear();
-        for (int row = 0; row < m_nodes.size(); ++row)
+        m_rowsOfPath.clear();
+        for (int row = 0; row < m_nodes.size(); ++row) {
             m_rowOfId.insert(m_nodes[row].id(), row);
+            m_rowsOfPath.insert(m_nodes[row].localFilePath(), row);
+        }
         for (const auto& id : selected)
             m_amount.insert(id, 1.0);
         m_selected = std::move(selected);

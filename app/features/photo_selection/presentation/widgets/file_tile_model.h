@@ -25,6 +25,8 @@ public:
     const LocalObjectList& nodes() const { return m_nodes; }
     const LocalObjectEntity& nodeAt(int row) const { return m_nodes.at(row); }
     void setToolTip(const QString& text) { m_toolTip = text; }
+    // Rows whose node's local file is at `path`.
+    QList<int> rowsOfPath(const QString& path) const { return m_rowsOfPath.values(path); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -35,6 +37,7 @@ private:
 
     LocalObjectList m_nodes;
     QHash<QString, int> m_rowOfId;
+    QMultiHash<QString, int> m_rowsOfPath;
     QSet<QString> m_selected;
     QHash<QString, double> m_amount;
     QHash<QString, QVariantAnimation*> m_animations;
