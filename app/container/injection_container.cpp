@@ -14,6 +14,7 @@
 #include "features/distribution/domain/usecases/publish_distribution_usecase.h"
 #include "features/distribution/domain/usecases/update_distribution_usecase.h"
 #include "features/distribution/domain/usecases/upload_photos_usecase.h"
+#include "features/distribution/presentation/bloc/distribution_bloc.h"
 #include "features/home/data/datasources/home_remote_datasource.h"
 #include "features/home/data/repositories/home_repository_impl.h"
 #include "features/home/presentation/bloc/project_bloc.h"
@@ -183,6 +184,9 @@ void init()
         auto getProjects = sl.getShared<home::GetProjectsUseCase>();
         auto signedInUser = sl.getShared<core::SignedInUserService>();
         return std::make_shared<skeleton::ProjectDetailBloc>(std::move(signedInUser), std::move(getProjects));
+    });
+    sl.registerLazySingleton<distribution::DistributionBloc>([] {
+        return std::make_shared<distribution::DistributionBloc>(sl.getShared<distribution::DistributionRepository>());
     });
     sl.registerLazySingleton<portfolio::PortfolioManagementBloc>([] {
         auto get = sl.getShared<portfolio::GetPortfoliosUseCase>();

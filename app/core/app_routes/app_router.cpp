@@ -1,9 +1,12 @@
 #include "core/app_routes/app_router.h"
 
+#include "core/bloc/bloc_provider.h"
+#include "core/di/service_locator.h"
 #include "features/authentication/presentation/pages/forgot_password_page.h"
 #include "features/authentication/presentation/pages/login_page.h"
 #include "features/authentication/presentation/pages/signup_page.h"
 #include "features/authentication/presentation/pages/splash_page.h"
+#include "features/distribution/presentation/pages/distribution_editor_page.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/portfolio/presentation/pages/portfolio_dashboard_page.h"
 #include "features/portfolio/presentation/pages/portfolio_editor_page.h"
@@ -12,6 +15,8 @@
 #include "features/skeleton/presentation/pages/project_detail_skeleton_page.h"
 #include "features/skeleton/presentation/pages/skeleton_page.h"
 #include "features/skeleton/presentation/widgets/project_feature_views.h"
+
+#include <QVBoxLayout>
 
 #include <any>
 
@@ -64,6 +69,21 @@ void configureRoutes(core::Router& router)
     skeleton::ProjectFeatureViews::registerBuilder(
         skeleton::ProjectFeature::photoSelection, [](const home::ProjectEntity& project, QWidget* parent) {
             return static_cast<QWidget*>(new photo_selection::PhotoSelectionPage(project, parent));
+        });
+    // The tab gets a container of its own, made anew each time it is built and closed with it.
+    skeleton::ProjectFeatureViews::registerBuilder(
+        skeleton::ProjectFeature::distribution, [](const home::ProjectEntity& project, QWidget* parent) {
+            auto* view = new QWidget(parent);
+            view->setObjectName(QStringLiteral("distributionTab"));
+            auto* scope = new core::ProviderScope(view);
+            scope->provideLazy<distribution::DistributionBloc>([] {
+                return std::make_shared<distribution::DistributionBloc>(
+                    core::sl.getShared<distribution::DistributionRepository>());
+            });
+            auto* layout = new QVBoxLayout(view);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new distribution::DistributionEditorPage(project.id(), view));
+            return view;
         });
 }
 

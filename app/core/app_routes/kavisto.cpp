@@ -11,6 +11,7 @@
 #include "core/widgets/toast.h"
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
 #include "features/digital_album/presentation/bloc/digital_album_bloc.h"
+#include "features/distribution/presentation/bloc/distribution_bloc.h"
 #include "features/home/presentation/bloc/project_bloc.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 #include "features/portfolio/presentation/bloc/portfolio_management_bloc.h"
@@ -44,6 +45,7 @@ Kavisto::Kavisto(QWidget* parent) : QWidget(parent), m_providers(new ProviderSco
     provideFromRegistry<skeleton::ProjectDetailBloc>(*m_providers);
     provideFromRegistry<digital_album::DigitalAlbumBloc>(*m_providers);
     provideFromRegistry<portfolio::PortfolioManagementBloc>(*m_providers);
+    provideFromRegistry<distribution::DistributionBloc>(*m_providers);
     provideFromRegistry<SignedInUserService>(*m_providers);
 
     // One locale only: English (United States), whatever the machine's settings.

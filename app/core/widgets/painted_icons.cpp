@@ -197,6 +197,25 @@ void draw(QPainter& p, Glyph glyph)
         p.drawPolyline(QPolygonF({QPointF(9.5, 13.5), QPointF(12, 11), QPointF(14.5, 13.5)}));
         break;
     }
+    case Glyph::Check:
+        p.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19.5, 7)}));
+        break;
+    case Glyph::Lock:
+        p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
+        p.drawArc(QRectF(8, 4, 8, 12), 0, 180 * 16);
+        p.drawLine(QPointF(8, 10), QPointF(8, 11));
+        p.drawLine(QPointF(16, 10), QPointF(16, 11));
+        break;
+    case Glyph::Globe:
+        p.drawEllipse(QRectF(3.5, 3.5, 17, 17));
+        p.drawEllipse(QRectF(8, 3.5, 8, 17));
+        p.drawLine(QPointF(3.5, 12), QPointF(20.5, 12));
+        break;
+    case Glyph::Copy:
+        p.drawRoundedRect(QRectF(8.5, 8.5, 12, 12), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(5.5, 15.5), QPointF(3.5, 15.5), QPointF(3.5, 3.5), QPointF(15.5, 3.5),
+                                  QPointF(15.5, 5.5)}));
+        break;
     case Glyph::Download:
         p.drawLine(QPointF(12, 4), QPointF(12, 15));
         p.drawPolyline(QPolygonF({QPointF(7, 10), QPointF(12, 15), QPointF(17, 10)}));
@@ -230,6 +249,17 @@ void draw(QPainter& p, Glyph glyph)
     case Glyph::CheckCircle:
         p.drawEllipse(QRectF(4, 4, 16, 16));
         p.drawPolyline(QPolygonF({QPointF(8.5, 12.5), QPointF(11, 15), QPointF(16, 9.5)}));
+        break;
+    case Glyph::Edit:
+        p.drawPolygon(QPolygonF({QPointF(4, 20), QPointF(5, 15.5), QPointF(15.5, 5), QPointF(19, 8.5),
+                                 QPointF(8.5, 19)}));
+        p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
+        break;
+    case Glyph::Notes:
+        p.drawRoundedRect(QRectF(4.5, 3.5, 15, 17), 2, 2);
+        p.drawLine(QPointF(8, 8.5), QPointF(16, 8.5));
+        p.drawLine(QPointF(8, 12), QPointF(16, 12));
+        p.drawLine(QPointF(8, 15.5), QPointF(13, 15.5));
         break;
     }
 }

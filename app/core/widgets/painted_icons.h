@@ -10,7 +10,8 @@ namespace kv::core {
 enum class Glyph { Add, ArrowUp, ArrowDown, ArrowBack, Refresh, Search, Close, Work, Logout, Speed, Photos, Book, Share,
                    Info, Business, Star, Link, Palette, Eye, Save, Publish, Unpublish, Error,
                    Folder, Document, Upload, NewFolder, Delete, Cloud, Image, Key,
-                   Sync, CloudUpload, Download, Album, People, Clock, Skip, Compress, CheckCircle };
+                   Sync, CloudUpload, Download, Album, People, Clock, Skip, Compress, CheckCircle,
+                   Check, Lock, Globe, Copy, Edit, Notes };
 
 QIcon paintedIcon(Glyph glyph, const QColor& color, int size = 16);
 

@@ -8,17 +8,17 @@
 namespace kv::distribution {
 namespace {
 
-QString valueText(const Value& value);
-
 QString listText(const ValueList& list)
 {
     QStringList parts;
     for (const Value& element : list)
-        parts << valueText(element);
+        parts << metadataValueText(element);
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-QString valueText(const Value& value)
+} // namespace
+
+QString metadataValueText(const Value& value)
 {
     if (value.isNull())
         return QStringLiteral("null");
@@ -37,6 +37,8 @@ QString valueText(const Value& value)
     return value.debugString();
 }
 
+namespace {
+
 template <class List>
 QString faceListText(const List& list)
 {
@@ -51,7 +53,7 @@ QString metadataText(const ValueMap& metadata)
 {
     QStringList parts;
     for (const auto& [key, value] : metadata)
-        parts << valueText(key) + QStringLiteral(": ") + valueText(value);
+        parts << metadataValueText(key) + QStringLiteral(": ") + metadataValueText(value);
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 

@@ -40,5 +40,7 @@ size_t qHash(const DistributionPhoto& value, size_t seed = 0);
 
 // The metadata map's text form: "{width: 4000, originalName: a.jpg, ...}".
 QString metadataText(const ValueMap& metadata);
+// One metadata value's text form: "4000", "a.jpg", "null".
+QString metadataValueText(const Value& value);
 
 } // namespace kv::distribution

@@ -1,0 +1,143 @@
+#include "features/distribution/presentation/widgets/photo_grid_view.h"
+
+#include "core/widgets/network_image_cache.h"
+#include "features/distribution/presentation/widgets/photo_grid_layout.h"
+#include "features/distribution/presentation/widgets/photo_item_delegate.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace kv::distribution {
+
+PhotoGridView::PhotoGridView(core::Sleep sleep, QWidget* parent)
+    : QListView(parent)
+    , m_model(new PhotoGridModel(this))
+    , m_delegate(new PhotoItemDelegate(this))
+    , m_sleep(std::move(sleep))
+{
+    setObjectName(QStringLiteral("photoGrid"));
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setMovement(QListView::Static);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A scroll bar that comes and goes would change the width the columns are cut from.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    verticalScrollBar()->setSingleStep(24);
+    connect(&core::NetworkImageCache::instance(), &core::NetworkImageCache::imageReady, viewport(),
+            qOverload<>(&QWidget::update));
+}
+
+int PhotoGridView::columnCount() const
+{
+    return photo_grid_layout::columns(window()->width());
+}
+
+QSize PhotoGridView::tileSize() const
+{
+    return PhotoItemDelegate::tileRect(QRect(QPoint(0, 0), gridSize())).size();
+}
+
+bool PhotoGridView::event(QEvent* event)
+{
+    // The column count follows the window, so watch it from the moment there is one.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        window()->removeEventFilter(this);
+        window()->installEventFilter(this);
+        updateGrid();
+    }
+    return QListView::event(event);
+}
+
+bool PhotoGridView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && event->type() == QEvent::Resize)
+        updateGrid();
+    return QListView::eventFilter(watched, event);
+}
+
+void PhotoGridView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    updateGrid();
+}
+
+void PhotoGridView::updateGrid()
+{
+    const int windowWidth = window()->width();
+    const int padding = photo_grid_layout::padding(windowWidth);
+    const int gap = PhotoItemDelegate::kGap;
+    const QMargins margins(padding, padding, padding - gap, padding - gap);
+    if (viewportMargins() != margins)
+        setViewportMargins(margins);
+    const int columns = photo_grid_layout::columns(windowWidth);
+    // Each cell keeps the gap on its right (the grid widget's margins take the last one back);
+    // leave a pixel so the last column does not wrap.
+    const int cell = std::max(PhotoItemDelegate::kGap + 1, (viewport()->width() - 1) / columns);
+    const QSize grid(cell, cell);
+    if (grid != gridSize())
+        setGridSize(grid);
+}
+
+void PhotoGridView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressHandled = false;
+    m_pressed = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(event->position().toPoint()))
+                                                  : QPersistentModelIndex();
+    if (m_pressed.isValid())
+        watchLongPress(QPointer<PhotoGridView>(this), m_presses.advanced().value(), m_sleep);
+    QListView::mousePressEvent(event);
+}
+
+void PhotoGridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPersistentModelIndex pressed = std::exchange(m_pressed, QPersistentModelIndex());
+    m_presses.advance();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && !m_pressHandled && index.isValid() && pressed == index) {
+        const DistributionPhoto photo = m_model->photoAt(index.row());
+        if (m_model->selectionMode())
+            Q_EMIT toggleRequested(photo.id);
+        else if (PhotoItemDelegate::deleteMarkRect(visualRect(index)).contains(event->position().toPoint()))
+            Q_EMIT deleteRequested(photo.id);
+        else
+            Q_EMIT openRequested(photo);
+    }
+    m_pressHandled = false;
+    QListView::mouseReleaseEvent(event);
+}
+
+void PhotoGridView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click is a tap of its own.
+    mousePressEvent(event);
+}
+
+QCoro::Task<void> PhotoGridView::watchLongPress(QPointer<PhotoGridView> self, quint64 press, core::Sleep sleep)
+{
+    co_await core::sleepOn(sleep, kLongPress);
+    if (self && self->m_presses.value() == press && self->m_pressed.isValid())
+        self->longPress();
+}
+
+void PhotoGridView::longPress()
+{
+    m_pressHandled = true;
+    // In selection mode a tap toggles, and holding does nothing.
+    if (!m_model->selectionMode())
+        Q_EMIT toggleRequested(m_model->photoAt(m_pressed.row()).id);
+}
+
+} // namespace kv::distribution

@@ -1,0 +1,59 @@
+// The tiles of the photo grid: one model/view list in wrapping flow, tiles painted only for the
+// cells in view. Columns follow the whole window's width. A tap opens a photo (or, in selection
+// mode, toggles it); holding a tile for 500 ms toggles it outside selection mode.
+#pragma once
+
+#include "core/bloc/bloc.h"
+#include "core/utils/timeout.h"
+#include "features/distribution/presentation/widgets/photo_grid_model.h"
+
+#include <QListView>
+#include <QPersistentModelIndex>
+
+#include <chrono>
+
+namespace kv::distribution {
+
+class PhotoItemDelegate;
+
+class PhotoGridView : public QListView {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kLongPress{500};
+
+    // `sleep` measures the long press (a real timer when empty).
+    explicit PhotoGridView(core::Sleep sleep = {}, QWidget* parent = nullptr);
+
+    PhotoGridModel* photoModel() const { return m_model; }
+    int columnCount() const;
+    QSize tileSize() const;
+    // The space around the tiles.
+    int padding() const { return viewportMargins().left(); }
+
+Q_SIGNALS:
+    void openRequested(const kv::distribution::DistributionPhoto& photo);
+    void deleteRequested(const QString& photoId);
+    void toggleRequested(const QString& photoId);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    static QCoro::Task<void> watchLongPress(QPointer<PhotoGridView> self, quint64 press, core::Sleep sleep);
+    void updateGrid();
+    void longPress();
+
+    PhotoGridModel* m_model;
+    PhotoItemDelegate* m_delegate;
+    core::Sleep m_sleep;
+    QPersistentModelIndex m_pressed;
+    core::Generation m_presses;
+    bool m_pressHandled = false;
+};
+
+} // namespace kv::distribution
