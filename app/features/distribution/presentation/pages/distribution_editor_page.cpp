@@ -152,7 +152,7 @@ QWidget* DistributionEditorPage::buildInfoCard(QWidget* parent)
     QHBoxLayout* header = card_parts::header(core::Glyph::Share, QStringLiteral("Distribution Portal"), card);
     m_statusBadge = card_parts::badge(kDraftGrey, card);
     m_statusBadge->setObjectName(QStringLiteral("distributionStatusBadge"));
-    header->addWidget(m_statusBadge);
+    header->addWidget(m_statusBadge, 0, Qt::AlignVCenter);
     header->addStretch();
     m_publish = card_parts::filledButton(core::Glyph::Globe, QStringLiteral("Publish"), core::AppColors::accent, card);
     m_publish->setObjectName(QStringLiteral("publishButton"));
@@ -205,7 +205,7 @@ QWidget* DistributionEditorPage::buildUploadCard(QWidget* parent)
     QHBoxLayout* header = card_parts::header(core::Glyph::Upload, QStringLiteral("Photo Upload"), card);
     m_uploadCount = card_parts::badge(core::AppColors::accent, card);
     m_uploadCount->setObjectName(QStringLiteral("uploadCountBadge"));
-    header->addWidget(m_uploadCount);
+    header->addWidget(m_uploadCount, 0, Qt::AlignVCenter);
     header->addStretch();
     column->addLayout(header);
     m_upload = new PhotoUploadWidget([this](const QStringList& files) { send(UploadPhotos{files, nullptr}); }, card);
@@ -240,7 +240,7 @@ QWidget* DistributionEditorPage::buildGalleryCard(QWidget* parent)
     header->setContentsMargins(12, 0, 12, 0);
     m_galleryCount = card_parts::badge(core::AppColors::accent, card);
     m_galleryCount->setObjectName(QStringLiteral("galleryCountBadge"));
-    header->addWidget(m_galleryCount);
+    header->addWidget(m_galleryCount, 0, Qt::AlignVCenter);
     header->addStretch();
     column->addLayout(header);
     m_grid = new PhotoGridWidget(m_sleep, card);

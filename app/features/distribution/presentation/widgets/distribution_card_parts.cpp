@@ -32,6 +32,7 @@ QLabel* badge(const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setFont(core::getNormalTextStyle(11, QFont::DemiBold).font);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setBadge(label, QString(), color);
     return label;
 }
@@ -69,7 +70,7 @@ void setFilledButton(QPushButton* button, core::Glyph glyph, const QString& titl
     button->setIcon(core::paintedIcon(glyph, Qt::white, 16));
     button->setText(title);
     button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 6px;"
-                                         " padding: 5px 12px; }"
+                                         " padding: 0px 12px; min-height: 30px; max-height: 30px; }"
                                          "QPushButton:hover { background: %2; }")
                               .arg(fill.name(), fill.lighter(115).name()));
 }

@@ -111,7 +111,8 @@ QPushButton* roundButton(core::Glyph glyph, const QString& name, const QString& 
     button->setFixedSize(44, 44);
     button->setIconSize(QSize(22, 22));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0, 0, 0, 128); border: none; border-radius: 22px; }"
+    button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0, 0, 0, 128); border: none; border-radius: 22px;"
+                                         " padding: 0px; min-height: 44px; max-height: 44px; min-width: 44px; max-width: 44px; }"
                                          "QPushButton:hover { background: rgba(0, 0, 0, 190); }"));
     return button;
 }
