@@ -6,11 +6,15 @@
 #include "features/distribution/presentation/widgets/photo_grid_view.h"
 #include "features/distribution/presentation/widgets/photo_grid_widget.h"
 #include "features/distribution/presentation/widgets/photo_upload_widget.h"
+#include "test_engine.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -261,6 +265,30 @@ TEST_F(DistributionPageTest, OnlyJpegPngAndWebpFilesAreHandedOn)
 
     area->takeFiles({file("e.png"), file("a.gif"), file("C.JPG"), file("d.webp")});
     EXPECT_EQ(received, (QStringList{file("e.png"), file("C.JPG"), file("d.webp")}));
+}
+
+TEST_F(DistributionPageTest, FilesDroppedOnTheUploadAreaAreTakenLikePickedOnes)
+{
+    // Drops reach the application through the window's drop target, as on the desktop.
+    QWidget& view = TestEngine::shared().view();
+    view.resize(800, 600);
+    view.show();
+    QStringList received;
+    auto* area = new PhotoUploadWidget([&](const QStringList& files) { received = files; }, &view);
+    area->setGeometry(100, 100, 300, PhotoUploadWidget::kHeight);
+    area->show();
+    writeBytes(file("dropped.gif"), "x");
+    writeBytes(file("dropped.jpg"), "x");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file("dropped.gif")), QUrl::fromLocalFile(file("dropped.jpg"))});
+    const QPoint inside(150, 150);
+    QDragEnterEvent enter(inside, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &enter);
+    QDropEvent drop(inside, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &drop);
+    EXPECT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QStringList{file("dropped.jpg")});
+    delete area;
 }
 
 TEST(PhotoGridRulesTest, FileSizes)
