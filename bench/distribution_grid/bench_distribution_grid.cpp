@@ -223,6 +223,11 @@ QCoro::Task<void> allCases()
     co_await waitUntil([] { return false; }, 100);
     distribution::PhotoGridView* grid = nullptr;
     FirstFrame frame([&grid] { return grid && grid->model()->rowCount() > 0; });
+    qint64 loadedAt = -1;
+    bloc->listen([&frame, &loadedAt](const distribution::DistributionState& s) {
+        if (loadedAt < 0 && std::holds_alternative<distribution::distribution_state::DistributionLoaded>(s))
+            loadedAt = frame.clock.nsecsElapsed();
+    });
     // The page sends LoadDistribution as it is made.
     frame.clock.restart();
     auto* page = new distribution::DistributionEditorPage(stored.projectId, &window);
@@ -234,9 +239,10 @@ QCoro::Task<void> allCases()
     const double firstPaintMs = double(frame.paintedAt) / 1e6;
     if (grid->model()->rowCount() != kPhotos)
         throw std::runtime_error("the grid does not show every photo");
-    std::printf("distribution grid first paint, %d photos: %.1f ms (aim < 300); raw-files grid, %d files: %.1f ms; "
-                "ratio %.2f (aim <= 1.5)\n",
-                kPhotos, firstPaintMs, kPhotos, rawMs, firstPaintMs / rawMs);
+    const double afterLoadedMs = double(frame.paintedAt - loadedAt) / 1e6;
+    std::printf("distribution grid first paint, %d photos: %.1f ms (aim < 300; %.1f ms of it after the loaded state); "
+                "raw-files grid, %d files: %.1f ms; ratio %.2f (aim <= 1.5)\n",
+                kPhotos, firstPaintMs, afterLoadedMs, kPhotos, rawMs, firstPaintMs / rawMs);
     std::fflush(stdout);
 
     co_await waitUntil([&] { return thumbnailsInView(grid); }, 20000);
