@@ -1,5 +1,6 @@
 // The distribution tab of the project-detail shell: a container of its own at each showing.
 #include "core/app_routes/app_router.h"
+#include "core/app_routes/kavisto.h"
 #include "core/bloc/bloc_provider.h"
 #include "core/di/service_locator.h"
 #include "core/router/router.h"
@@ -71,6 +72,21 @@ TEST_F(DistributionTabTest, EachShowingMakesItsOwnContainerFromTheRegistrysRepos
     // The registry's container is left alone by the tab.
     EXPECT_TRUE(core::is<distribution_state::DistributionInitial>(registryBloc->state()));
     delete second;
+}
+
+TEST_F(DistributionTabTest, TheRootViewHandsOutTheRegistrysContainerOnFirstRead)
+{
+    core::AppRouter::resetForTests();
+    {
+        core::Kavisto root;
+        root.resize(1000, 700);
+        EXPECT_FALSE(sl.isCreated<DistributionBloc>());
+        auto& bloc = core::BlocProvider::of<DistributionBloc>(core::AppRouter::router().currentPage());
+        EXPECT_EQ(&bloc, &sl.get<DistributionBloc>());
+    }
+    // The root's provider closes it with the view.
+    EXPECT_TRUE(sl.get<DistributionBloc>().isClosed());
+    core::AppRouter::resetForTests();
 }
 
 } // namespace
