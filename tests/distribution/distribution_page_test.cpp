@@ -1,5 +1,6 @@
 // The distribution tab as offscreen widgets over the real container and store.
 #include "core/bloc/bloc_provider.h"
+#include "core/platform/platform_channels.h"
 #include "distribution_bloc_fixture.h"
 #include "features/distribution/presentation/pages/distribution_editor_page.h"
 #include "features/distribution/presentation/widgets/file_size_text.h"
@@ -277,6 +278,8 @@ TEST_F(DistributionPageTest, FilesDroppedOnTheUploadAreaAreTakenLikePickedOnes)
     auto* area = new PhotoUploadWidget([&](const QStringList& files) { received = files; }, &view);
     area->setGeometry(100, 100, 300, PhotoUploadWidget::kHeight);
     area->show();
+    // Messages keep their order, so after one round trip the plug-in has the area's listen.
+    await(app::invokeMethod(QStringLiteral("kavisto/device_info"), QStringLiteral("getCpuCount")));
     writeBytes(file("dropped.gif"), "x");
     writeBytes(file("dropped.jpg"), "x");
     QMimeData mime;
