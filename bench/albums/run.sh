@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Album benchmark: the PDF of a 50-page album made from the desktop wallpapers, beside
 # vipsthumbnail shrinking the same files two at a time, and the listing of 20 albums of 50 pages.
+# Then the album page: its first paint with 50 albums of 50 pages, the picker shrinking 20
+# wallpapers beside vipsthumbnail one at a time, and an add-pages run of 20 images.
 # Installs its inputs when missing, builds bench_albums and prints one summary line per case.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -15,7 +17,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-./scripts/build.sh --target bench_albums >/dev/null
+./scripts/build.sh --target bench_albums --target bench_album_page >/dev/null
 
 mapfile -t all < <(find /usr/share/wallpapers /usr/share/backgrounds/mate -iname '*.jpg' -size +200k | sort)
 [ ${#all[@]} -gt 0 ] || { echo "no wallpaper JPEGs found" >&2; exit 1; }
@@ -32,3 +34,16 @@ for f in "${files[@]}"; do i=$((i + 1)); printf '%s\0%s\0' "$f" "$out/$i.jpg[Q=7
 reference_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 
 QT_QPA_PLATFORM=offscreen build/bin/bench_albums "$reference_ms" "${files[@]}"
+
+# The picker's case: 20 wallpapers over 1 MiB, shrunk one at a time to 2048 px at quality 75.
+mapfile -t large < <(find /usr/share/wallpapers /usr/share/backgrounds/mate -iname '*.jpg' -size +1M | sort)
+[ ${#large[@]} -gt 0 ] || { echo "no wallpaper JPEG over 1 MiB found" >&2; exit 1; }
+picked=()
+while [ ${#picked[@]} -lt 20 ]; do picked+=("${large[@]}"); done
+picked=("${picked[@]:0:20}")
+start=$(date +%s%N)
+i=0
+for f in "${picked[@]}"; do i=$((i + 1)); vipsthumbnail --size 2048x2048 -o "$out/p$i.jpg[Q=75]" "$f"; done
+picker_reference_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+
+QT_QPA_PLATFORM=offscreen build/bin/bench_album_page "$picker_reference_ms" "${picked[@]}"

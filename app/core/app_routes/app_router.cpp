@@ -6,6 +6,7 @@
 #include "features/authentication/presentation/pages/login_page.h"
 #include "features/authentication/presentation/pages/signup_page.h"
 #include "features/authentication/presentation/pages/splash_page.h"
+#include "features/digital_album/presentation/pages/digital_album_page.h"
 #include "features/distribution/presentation/pages/distribution_editor_page.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/portfolio/presentation/pages/portfolio_dashboard_page.h"
@@ -84,6 +85,10 @@ void configureRoutes(core::Router& router)
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(new distribution::DistributionEditorPage(project.id(), view));
             return view;
+        });
+    skeleton::ProjectFeatureViews::registerBuilder(
+        skeleton::ProjectFeature::digitalAlbum, [](const home::ProjectEntity& project, QWidget* parent) {
+            return static_cast<QWidget*>(new digital_album::DigitalAlbumPage(project, parent));
         });
 }
 

@@ -17,6 +17,7 @@ void showSnackBar(QWidget* anchor, const QString& message, SnackBarKind kind, st
     QWidget* window = anchor->window();
     const QColor colour = kind == SnackBarKind::Failure   ? AppColors::error
                           : kind == SnackBarKind::Success ? AppColors::success
+                          : kind == SnackBarKind::Accent  ? AppColors::accent
                                                           : AppColors::warning;
     // One bar at a time: a new message replaces the one on screen.
     for (auto* old : window->findChildren<QWidget*>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly))

@@ -9,9 +9,10 @@ class QWidget;
 
 namespace kv::core {
 
-enum class SnackBarKind { Failure, Success, Validation };
+enum class SnackBarKind { Failure, Success, Validation, Accent };
 
-// Red for a failure, green for a success, orange for a validation message. `anchor` is any
+// Red for a failure, green for a success, orange for a validation message or a warning, the
+// accent colour for an action that has just started or a section's own notice. `anchor` is any
 // widget of the window; the bar goes at the bottom of that window and closes after `duration`.
 void showSnackBar(QWidget* anchor, const QString& message, SnackBarKind kind,
                   std::chrono::milliseconds duration = std::chrono::seconds(4));

@@ -1,0 +1,708 @@
+#include "features/digital_album/presentation/pages/digital_album_page.h"
+
+#include "core/bloc/bloc_provider.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_functions.h"
+#include "core/widgets/page_parts.h"
+#include "core/widgets/snack_bar.h"
+#include "features/digital_album/presentation/bloc/digital_album_bloc.h"
+#include "features/digital_album/presentation/pages/add_pages_run.h"
+#include "features/digital_album/presentation/widgets/album_card.h"
+#include "features/digital_album/presentation/widgets/album_info_dialogs.h"
+#include "features/digital_album/presentation/widgets/album_page_strip.h"
+#include "features/digital_album/presentation/widgets/album_parts.h"
+#include "features/digital_album/presentation/widgets/album_view_rules.h"
+#include "features/digital_album/presentation/widgets/create_album_dialog.h"
+#include "features/digital_album/presentation/widgets/image_picker_widget.h"
+#include "features/digital_album/presentation/widgets/page_detail_dialog.h"
+#include "features/digital_album/presentation/widgets/upload_progress_dialog.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <chrono>
+
+namespace kv::digital_album {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace album_state;
+
+constexpr int kGap = 12;
+constexpr int kFabSide = 56;
+constexpr int kPullDistance = 80;
+constexpr int kWheelPull = 240;
+constexpr auto kAfterwards = 500ms;
+
+std::optional<AlbumEntities> shownAlbums(const DigitalAlbumState& state)
+{
+    return core::maybeWhen(
+        state, [] { return std::optional<AlbumEntities>(); },
+        [](const Loaded& s) { return std::optional<AlbumEntities>(s.albums); },
+        [](const AlbumCreated& s) { return std::optional<AlbumEntities>(s.albums); },
+        [](const AlbumUpdated& s) { return std::optional<AlbumEntities>(s.albums); },
+        [](const AlbumGenerated& s) { return std::optional<AlbumEntities>(s.albums); },
+        [](const AlbumShared& s) { return std::optional<AlbumEntities>(s.albums); });
+}
+
+} // namespace
+
+DigitalAlbumPage::DigitalAlbumPage(const home::ProjectEntity& project, QWidget* parent)
+    : QWidget(parent)
+    , m_project(project)
+{
+    setObjectName(QStringLiteral("digitalAlbumPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#digitalAlbumPage { background: %1; }").arg(core::AppColors::pageBackground.name()));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    m_header = buildHeader();
+    column->addWidget(m_header);
+
+    m_pullIndicator = new album_parts::ProgressRing(24, false, this);
+    m_pullIndicator->setObjectName(QStringLiteral("pullIndicator"));
+    m_pullIndicator->hide();
+    column->addWidget(m_pullIndicator, 0, Qt::AlignHCenter);
+
+    m_stack = new QStackedWidget(this);
+    m_loadingView = buildLoadingView();
+    const core::LoadFailureView failure = core::loadFailureView(
+        core::paintedIcon(core::Glyph::Error, core::AppColors::error, 64).pixmap(64, 64),
+        QStringLiteral("Failed to load albums"), QStringLiteral("albums"), m_stack);
+    m_failureView = failure.view;
+    m_failureMessage = failure.message;
+    connect(failure.retry, &QPushButton::clicked, this, &DigitalAlbumPage::load);
+    m_emptyView = buildEmptyView();
+    m_scroll = new QScrollArea(m_stack);
+    m_scroll->setObjectName(QStringLiteral("albumScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_grid = new QWidget(m_scroll);
+    m_grid->setObjectName(QStringLiteral("albumGrid"));
+    m_grid->setStyleSheet(QStringLiteral("QWidget#albumGrid { background: transparent; }"));
+    m_gridLayout = new QGridLayout(m_grid);
+    m_gridLayout->setContentsMargins(0, 0, 0, kFabSide + 16);
+    m_gridLayout->setSpacing(kGap);
+    m_gridLayout->setAlignment(Qt::AlignTop);
+    m_scroll->setWidget(m_grid);
+    for (QWidget* view : {m_loadingView, m_failureView, m_emptyView, static_cast<QWidget*>(m_scroll)})
+        m_stack->addWidget(view);
+    column->addWidget(m_stack, 1);
+    for (QWidget* pulled : {m_scroll->viewport(), m_emptyView, m_loadingView})
+        pulled->installEventFilter(this);
+
+    m_fab = new QPushButton(this);
+    m_fab->setObjectName(QStringLiteral("createAlbumButton"));
+    m_fab->setToolTip(QStringLiteral("Create Album"));
+    m_fab->setIcon(core::paintedIcon(core::Glyph::Add, Qt::white, 24));
+    m_fab->setIconSize(QSize(24, 24));
+    m_fab->setFixedSize(kFabSide, kFabSide);
+    m_fab->setCursor(Qt::PointingHandCursor);
+    m_fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; }"
+                                        "QPushButton:hover { background: %3; }")
+                             .arg(core::AppColors::accent.name())
+                             .arg(kFabSide / 2)
+                             .arg(core::AppColors::accent.lighter(112).name()));
+    connect(m_fab, &QPushButton::clicked, this, &DigitalAlbumPage::showCreateAlbumDialog);
+
+    core::blocBuilder(bloc(), this, [this](const DigitalAlbumState& state) { render(state); });
+    core::blocListener(bloc(), this, [this](const DigitalAlbumState& state) { react(state); });
+}
+
+DigitalAlbumPage::~DigitalAlbumPage()
+{
+    // The progress dialog lies over the window, not the page: a run left behind shows nothing.
+    if (m_progressDialog)
+        m_progressDialog->close();
+}
+
+DigitalAlbumBloc& DigitalAlbumPage::bloc() const
+{
+    return core::BlocProvider::of<DigitalAlbumBloc>(this);
+}
+
+bool DigitalAlbumPage::narrow() const
+{
+    return isNarrowWindow(window()->width());
+}
+
+QWidget* DigitalAlbumPage::buildHeader()
+{
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("albumHeader"));
+    header->setStyleSheet(QStringLiteral("QFrame#albumHeader { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                              .arg(core::AppColors::panel.name(), core::AppColors::border.name()));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 10, 10, 10);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    m_title = album_parts::text(QStringLiteral("Digital Albums"), 16, QFont::DemiBold, core::AppColors::primaryText, header);
+    texts->addWidget(m_title);
+    auto* nameRow = new QHBoxLayout();
+    nameRow->setSpacing(6);
+    nameRow->addWidget(album_parts::icon(core::Glyph::Folder, core::AppColors::accent, 14, header));
+    m_projectName = album_parts::text(m_project.name(), 12, QFont::Normal, core::AppColors::secondaryText, header);
+    m_projectName->setObjectName(QStringLiteral("projectName"));
+    nameRow->addWidget(m_projectName);
+    nameRow->addStretch();
+    texts->addLayout(nameRow);
+    row->addLayout(texts, 1);
+    m_refresh = new QPushButton(header);
+    m_refresh->setObjectName(QStringLiteral("refreshButton"));
+    m_refresh->setToolTip(QStringLiteral("Refresh"));
+    m_refresh->setIcon(core::paintedIcon(core::Glyph::Refresh, core::AppColors::primaryText, 20));
+    m_refresh->setFlat(true);
+    m_refresh->setFixedSize(36, 36);
+    m_refresh->setCursor(Qt::PointingHandCursor);
+    row->addWidget(m_refresh);
+    connect(m_refresh, &QPushButton::clicked, this, &DigitalAlbumPage::load);
+    return header;
+}
+
+QWidget* DigitalAlbumPage::buildLoadingView()
+{
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("albumsLoading"));
+    auto* outer = new QVBoxLayout(view);
+    outer->addStretch();
+    auto* card = new QFrame(view);
+    card->setObjectName(QStringLiteral("loadingCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#loadingCard { background: %1; border-radius: 12px; }").arg(core::AppColors::panel.name()));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(32, 24, 32, 24);
+    column->setSpacing(10);
+    column->addWidget(new album_parts::ProgressRing(36, false, card), 0, Qt::AlignHCenter);
+    m_loadingText = album_parts::text(QString(), 15, QFont::DemiBold, core::AppColors::primaryText, card);
+    m_loadingText->setObjectName(QStringLiteral("loadingText"));
+    m_loadingText->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_loadingText);
+    QLabel* wait = album_parts::text(QStringLiteral("Please wait while we fetch your albums"), 12, QFont::Normal,
+                                     core::AppColors::secondaryText, card);
+    wait->setAlignment(Qt::AlignCenter);
+    column->addWidget(wait);
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addStretch();
+    return view;
+}
+
+QWidget* DigitalAlbumPage::buildEmptyView()
+{
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("albumsEmpty"));
+    auto* column = new QVBoxLayout(view);
+    column->setSpacing(10);
+    column->addStretch();
+    column->addWidget(album_parts::icon(core::Glyph::Book, core::AppColors::mutedText, 64, view), 0, Qt::AlignHCenter);
+    QLabel* none = album_parts::text(QStringLiteral("No digital albums yet"), 18, QFont::DemiBold, core::AppColors::primaryText, view);
+    none->setAlignment(Qt::AlignCenter);
+    column->addWidget(none);
+    QLabel* first = album_parts::text(QStringLiteral("Create your first digital album to get started."), 14, QFont::Normal,
+                                      core::AppColors::secondaryText, view);
+    first->setAlignment(Qt::AlignCenter);
+    first->setWordWrap(true);
+    column->addWidget(first);
+    QPushButton* create = album_parts::filledButton(QStringLiteral("Create Digital Album"), core::Glyph::Add,
+                                                    core::AppColors::accent, view);
+    create->setObjectName(QStringLiteral("emptyCreateButton"));
+    column->addWidget(create, 0, Qt::AlignHCenter);
+    column->addStretch();
+    connect(create, &QPushButton::clicked, this, &DigitalAlbumPage::showCreateAlbumDialog);
+    return view;
+}
+
+void DigitalAlbumPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    window()->removeEventFilter(this);
+    window()->installEventFilter(this);
+    arrange();
+    if (!m_started) {
+        m_started = true;
+        load();
+    }
+}
+
+void DigitalAlbumPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_fab->move(width() - kFabSide - 24, height() - kFabSide - 24);
+    m_fab->raise();
+    layOutCards();
+}
+
+bool DigitalAlbumPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && event->type() == QEvent::Resize) {
+        arrange();
+        return QWidget::eventFilter(watched, event);
+    }
+    const bool atTop = m_scroll->verticalScrollBar()->value() == m_scroll->verticalScrollBar()->minimum();
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        m_wheelPull = (atTop && delta > 0) ? m_wheelPull + delta : 0;
+        if (m_wheelPull >= kWheelPull) {
+            m_wheelPull = 0;
+            pullToRefresh();
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        m_dragStartY = atTop ? std::optional<int>(static_cast<QMouseEvent*>(event)->position().toPoint().y()) : std::nullopt;
+        break;
+    case QEvent::MouseMove:
+        if (m_dragStartY && static_cast<QMouseEvent*>(event)->position().toPoint().y() - *m_dragStartY >= kPullDistance) {
+            m_dragStartY.reset();
+            pullToRefresh();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        m_dragStartY.reset();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DigitalAlbumPage::arrange()
+{
+    const bool small = narrow();
+    m_title->setFont(core::getNormalTextStyle(small ? 14 : 16, QFont::DemiBold).font);
+    m_projectName->setFont(core::getNormalTextStyle(small ? 11 : 12).font);
+    const int columns = small ? 1 : 2;
+    const bool reflow = columns != m_columns;
+    m_columns = columns;
+    if (const auto albums = shownAlbums(bloc().state()); albums && reflow)
+        showAlbums(*albums);
+    else
+        layOutCards();
+}
+
+void DigitalAlbumPage::load()
+{
+    bloc().add(album_event::Started{m_project.id()});
+}
+
+void DigitalAlbumPage::render(const DigitalAlbumState& state)
+{
+    core::when(
+        state,
+        [this](const Initial&) {
+            m_loadingText->setText(QStringLiteral("Loading albums..."));
+            m_stack->setCurrentWidget(m_loadingView);
+        },
+        [this](const Loading&) {
+            m_loadingText->setText(QStringLiteral("Refreshing albums..."));
+            m_stack->setCurrentWidget(m_loadingView);
+        },
+        [this](const Failed& failed) {
+            m_failureMessage->setText(failed.message);
+            m_stack->setCurrentWidget(m_failureView);
+        },
+        [this](const auto& withAlbums) { showAlbums(withAlbums.albums); });
+}
+
+void DigitalAlbumPage::showAlbums(const AlbumEntities& albums)
+{
+    if (albums.isEmpty()) {
+        for (AlbumCard* card : std::as_const(m_cards))
+            card->deleteLater();
+        m_cards.clear();
+        m_order.clear();
+        m_stack->setCurrentWidget(m_emptyView);
+        return;
+    }
+    QSet<QString> kept;
+    m_order.clear();
+    const bool small = narrow();
+    const core::DateTime now = core::DateTime::now();
+    for (const DigitalAlbumEntity& album : albums) {
+        AlbumCard* card = m_cards.value(album.id);
+        if (!card) {
+            card = new AlbumCard(m_grid);
+            card->setObjectName(QStringLiteral("album_") + album.id);
+            const QString id = album.id;
+            connect(card, &AlbumCard::actionRequested, this,
+                    [this, card](const QString& value) { handleAlbumAction(value, card->album()); });
+            connect(card->strip(), &AlbumPageStrip::moveRequested, this,
+                    [this, id](int from, int to) { reorderPages(id, from, to); });
+            connect(card->strip(), &AlbumPageStrip::removeRequested, this,
+                    [this, card](int row) { confirmRemovePage(card->album(), row); });
+            connect(card->strip(), &AlbumPageStrip::openRequested, this,
+                    [this, card](int row) { openPage(card->album(), row); });
+            m_cards.insert(album.id, card);
+        }
+        card->setAlbum(album, small, bloc().isGenerationRunning(album.id), now);
+        kept.insert(album.id);
+        m_order << album.id;
+    }
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (kept.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it.value()->deleteLater();
+        it = m_cards.erase(it);
+    }
+    m_stack->setCurrentWidget(m_scroll);
+    layOutCards();
+}
+
+double DigitalAlbumPage::cellRatio() const
+{
+    return m_columns == 1 ? 1.4 : 1.8;
+}
+
+void DigitalAlbumPage::layOutCards()
+{
+    if (!m_gridLayout)
+        return;
+    while (m_gridLayout->count() > 0)
+        delete m_gridLayout->takeAt(0);
+    const int available = m_scroll->viewport()->width() - m_gridLayout->contentsMargins().left() -
+                          m_gridLayout->contentsMargins().right();
+    const int cardWidth = std::max(200, (available - (m_columns - 1) * kGap) / m_columns);
+    for (int i = 0; i < m_order.size(); ++i) {
+        AlbumCard* card = m_cards.value(m_order[i]);
+        // The cell's ratio, grown where the card's content needs more height.
+        const int height = std::max(int(cardWidth / cellRatio()), card->minimumSizeHint().height());
+        card->setFixedHeight(height);
+        m_gridLayout->addWidget(card, i / m_columns, i % m_columns);
+        card->show();
+    }
+    for (int c = 0; c < 2; ++c)
+        m_gridLayout->setColumnStretch(c, c < m_columns ? 1 : 0);
+}
+
+void DigitalAlbumPage::react(const DigitalAlbumState& state)
+{
+    if (const auto* failed = core::as<Failed>(state)) {
+        m_pendingCreate.reset();
+        m_pendingReorder.reset();
+        core::showFailureSnackBar(this, failed->message);
+        return;
+    }
+    if (const auto* created = core::as<AlbumCreated>(state); created && m_pendingCreate &&
+                                                             created->album.name == *m_pendingCreate) {
+        core::showSuccessSnackBar(this, QStringLiteral("Album \"") + *m_pendingCreate + QStringLiteral("\" created successfully!"));
+        m_pendingCreate.reset();
+    }
+    if (m_pendingReorder) {
+        if (const auto* updated = core::as<AlbumUpdated>(state); updated && updated->album.id == m_pendingReorder->albumId) {
+            if (!m_pendingReorder->sawOptimistic) {
+                m_pendingReorder->sawOptimistic = true;
+            } else {
+                m_pendingReorder.reset();
+                core::showSnackBar(this, QStringLiteral("Page order updated"), core::SnackBarKind::Success, 1s);
+            }
+        } else if (core::is<Loaded>(state) && m_pendingReorder->sawOptimistic) {
+            m_pendingReorder.reset();
+            core::showFailureSnackBar(this, DigitalAlbumBloc::contextualErrorMessage(QStringLiteral("reorder pages"), QString()));
+        }
+    }
+    if (const auto* shared = core::as<AlbumShared>(state))
+        showShareInfo(this, shared->shareInfo.shareUrl, shared->shareInfo.sharePin);
+}
+
+QStringList DigitalAlbumPage::albumIdsShown() const
+{
+    return m_stack->currentWidget() == m_scroll ? m_order : QStringList();
+}
+
+AlbumCard* DigitalAlbumPage::cardFor(const QString& albumId) const
+{
+    return m_cards.value(albumId);
+}
+
+DigitalAlbumPage::View DigitalAlbumPage::view() const
+{
+    QWidget* current = m_stack->currentWidget();
+    if (current == m_failureView)
+        return View::Failure;
+    if (current == m_emptyView)
+        return View::Empty;
+    if (current == m_scroll)
+        return View::Albums;
+    return View::Loading;
+}
+
+QString DigitalAlbumPage::loadingText() const
+{
+    return m_loadingText->text();
+}
+
+QString DigitalAlbumPage::failureMessage() const
+{
+    return m_failureMessage->text();
+}
+
+bool DigitalAlbumPage::showsPullIndicator() const
+{
+    return !m_pullIndicator->isHidden();
+}
+
+void DigitalAlbumPage::pullToRefresh()
+{
+    if (showsPullIndicator())
+        return;
+    bloc().add(album_event::Refresh{m_project.id()});
+    holdPullIndicator();
+}
+
+QCoro::Task<void> DigitalAlbumPage::holdPullIndicator()
+{
+    QPointer<DigitalAlbumPage> self(this);
+    m_pullIndicator->show();
+    co_await core::sleepOn(m_sleep, kAfterwards);
+    if (self)
+        m_pullIndicator->hide();
+}
+
+QCoro::Task<void> DigitalAlbumPage::refreshLater()
+{
+    QPointer<DigitalAlbumPage> self(this);
+    co_await core::sleepOn(m_sleep, kAfterwards);
+    if (self)
+        self->bloc().add(album_event::Refresh{self->m_project.id()});
+}
+
+void DigitalAlbumPage::showCreateAlbumDialog()
+{
+    QPointer<DigitalAlbumPage> self(this);
+    auto* dialog = new CreateAlbumDialog(this, m_project.name(),
+                                         [self](const QString& name, const std::optional<QString>& description) {
+                                             if (!self)
+                                                 throw std::runtime_error("the album page is gone");
+                                             self->m_pendingCreate = name;
+                                             self->bloc().add(album_event::CreateAlbum{self->m_project.id(), name, description});
+                                         });
+    dialog->open();
+    dialog->nameField()->setFocus();
+}
+
+void DigitalAlbumPage::handleAlbumAction(const QString& value, const DigitalAlbumEntity& album)
+{
+    if (value == QLatin1String("view"))
+        showAlbumDetails(this, album, [self = QPointer(this), album] { if (self) self->copyPdfUrl(album); },
+                         [self = QPointer(this), album] { if (self) self->share(album); });
+    else if (value == QLatin1String("add_pages"))
+        showAddPagesDialog(album);
+    else if (value == QLatin1String("share"))
+        share(album);
+    else if (value == QLatin1String("copy_pdf_url"))
+        copyPdfUrl(album);
+    else if (value == QLatin1String("regenerate"))
+        generate(album, true);
+    else if (value == QLatin1String("generate"))
+        generate(album, false);
+    else if (value == QLatin1String("delete"))
+        deleteAlbum(album);
+}
+
+void DigitalAlbumPage::generate(const DigitalAlbumEntity& album, bool again)
+{
+    const int pages = int(album.pageList().size());
+    const QStringList lines =
+        again ? QStringList{QStringLiteral("This will regenerate the PDF with the current page order and any recent changes."),
+                            QStringLiteral("The existing PDF will be replaced with a new one containing %1 pages.").arg(pages),
+                            QStringLiteral("This process may take a few minutes depending on the number of pages.")}
+              : QStringList{QStringLiteral("This will generate a PDF version of your digital album with %1 pages.").arg(pages),
+                            QStringLiteral("This process may take a few minutes depending on the number of pages."),
+                            QStringLiteral("The album status will update automatically when generation is complete.")};
+    QPointer<DigitalAlbumPage> self(this);
+    const QString id = album.id;
+    album_parts::confirmDialog(this, again ? QStringLiteral("regenerateDialog") : QStringLiteral("generateDialog"),
+                               again ? QStringLiteral("Regenerate Digital Album") : QStringLiteral("Generate Digital Album"),
+                               again ? core::Glyph::Refresh : core::Glyph::Star, lines,
+                               again ? QStringLiteral("Regenerate") : QStringLiteral("Generate"),
+                               again ? core::AppColors::accent : core::AppColors::success, [self, id, again] {
+                                   if (!self)
+                                       return;
+                                   self->bloc().add(album_event::GenerateAlbum{id});
+                                   core::showSnackBar(self, again ? QStringLiteral("Regenerating album...")
+                                                                  : QStringLiteral("Generating album..."),
+                                                      core::SnackBarKind::Accent);
+                               });
+}
+
+void DigitalAlbumPage::deleteAlbum(const DigitalAlbumEntity& album)
+{
+    QPointer<DigitalAlbumPage> self(this);
+    const QString id = album.id;
+    album_parts::confirmDialog(
+        this, QStringLiteral("deleteDialog"), QStringLiteral("Delete Album"), std::nullopt,
+        {QStringLiteral("Are you sure you want to delete '%1'? This action cannot be undone.").arg(album.name)},
+        QStringLiteral("Delete"), core::AppColors::error, [self, id] {
+            if (!self)
+                return;
+            self->bloc().add(album_event::DeleteAlbum{id});
+            core::showSnackBar(self, QStringLiteral("Deleting album..."), core::SnackBarKind::Accent);
+            self->refreshLater();
+        });
+}
+
+void DigitalAlbumPage::share(const DigitalAlbumEntity& album)
+{
+    bloc().add(album_event::ShareAlbum{album.id});
+    core::showSnackBar(this, QStringLiteral("Sharing album..."), core::SnackBarKind::Accent);
+}
+
+void DigitalAlbumPage::copyPdfUrl(const DigitalAlbumEntity& album)
+{
+    if (!album.pdfUrl) {
+        core::showSnackBar(this, QStringLiteral("No PDF URL available"), core::SnackBarKind::Validation, 2s);
+        return;
+    }
+    core::AppFunctions::copyToClipboard(*album.pdfUrl);
+    core::showSuccessSnackBar(this, QStringLiteral("PDF URL copied to clipboard"), 2s);
+}
+
+void DigitalAlbumPage::reorderPages(const QString& albumId, int from, int dropIndex)
+{
+    // The pages as the container holds them now, when it shows the loaded list.
+    std::optional<DigitalAlbumEntity> album;
+    if (const auto* loaded = core::as<Loaded>(bloc().state())) {
+        for (const DigitalAlbumEntity& a : loaded->albums) {
+            if (a.id == albumId)
+                album = a;
+        }
+    }
+    if (!album) {
+        AlbumCard* card = m_cards.value(albumId);
+        if (!card)
+            return;
+        album = card->album();
+    }
+    const std::optional<QStringList> ids = reorderedPageIds(album->pageList(), from, dropIndex);
+    if (!ids)
+        return;
+    m_pendingReorder = PendingReorder{albumId, false};
+    bloc().add(album_event::ReorderPages{albumId, *ids});
+}
+
+void DigitalAlbumPage::confirmRemovePage(const DigitalAlbumEntity& album, int row)
+{
+    if (row < 0 || row >= album.pageList().size())
+        return;
+    QPointer<DigitalAlbumPage> self(this);
+    const QString albumId = album.id;
+    const QString pageId = album.pageList()[row].id;
+    album_parts::confirmDialog(this, QStringLiteral("removePageDialog"), QStringLiteral("Remove Page"), core::Glyph::Delete,
+                               {QStringLiteral("Are you sure you want to remove this page from the album?"),
+                                QStringLiteral("This action cannot be undone.")},
+                               QStringLiteral("Remove"), core::AppColors::error, [self, albumId, pageId] {
+                                   if (!self)
+                                       return;
+                                   self->bloc().add(album_event::RemovePage{albumId, pageId});
+                                   core::showSnackBar(self, QStringLiteral("Removing page..."), core::SnackBarKind::Accent);
+                               });
+}
+
+void DigitalAlbumPage::openPage(const DigitalAlbumEntity& album, int row)
+{
+    if (row < 0 || row >= album.pageList().size())
+        return;
+    auto* dialog = new PageDetailDialog(this, album.pageList()[row], row + 1);
+    dialog->open();
+}
+
+ImagePickerWidget* DigitalAlbumPage::showAddPagesDialog(const DigitalAlbumEntity& album)
+{
+    auto* dialog = new core::DialogOverlay(this, true);
+    dialog->setObjectName(QStringLiteral("addPagesDialog"));
+    auto* picker = new ImagePickerWidget(20, true, dialog->panel());
+    dialog->panelLayout()->addWidget(picker);
+    connect(picker, &ImagePickerWidget::cancelled, dialog, &QWidget::close);
+    QPointer<DigitalAlbumPage> self(this);
+    connect(picker, &ImagePickerWidget::imagesSelected, dialog, [self, dialog, album](const QStringList& files) {
+        dialog->close();
+        // After this click has been handled, as a task of its own.
+        QTimer::singleShot(0, self, [self, album, files] {
+            if (self)
+                self->handleImageFiles(album, files);
+        });
+    });
+    dialog->open();
+    return picker;
+}
+
+void DigitalAlbumPage::handleImageFiles(const DigitalAlbumEntity& album, const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    QStringList problems;
+    for (int i = 0; i < files.size(); ++i) {
+        if (const auto problem = chosenFileProblem(files[i], i + 1))
+            problems << *problem;
+    }
+    if (const auto refusal = albumIntakeProblem(album, int(files.size())))
+        problems << *refusal;
+    if (!problems.isEmpty()) {
+        album_parts::messageDialog(this, QStringLiteral("validationErrorsDialog"), QStringLiteral("Validation Errors"),
+                                   problems.join(QLatin1Char('\n')));
+        return;
+    }
+    startRun(album, files);
+}
+
+void DigitalAlbumPage::startRun(const DigitalAlbumEntity& album, const QStringList& files)
+{
+    m_uploadPercent = 0;
+    m_uploadTotal = int(files.size());
+    m_progressDialogShown = true;
+    m_progressDialog = new UploadProgressDialog(this);
+    m_progressDialog->showProgress(0, m_uploadTotal);
+    m_progressDialog->open();
+    AddPagesRun* run = AddPagesRun::start(core::BlocProvider::sharedOf<DigitalAlbumBloc>(this), album, m_project.id(),
+                                          files, this, m_batchSize);
+    connect(run, &AddPagesRun::progressed, this, [this](int percent) {
+        m_uploadPercent = std::max(m_uploadPercent, percent);
+        if (m_progressDialogShown && m_progressDialog)
+            m_progressDialog->showProgress(m_uploadPercent, m_uploadTotal);
+    });
+    connect(run, &AddPagesRun::finished, this, [this](const AddPagesRun::Outcome& outcome) {
+        endRun(outcome.succeeded, outcome.failed, outcome.error);
+    });
+}
+
+void DigitalAlbumPage::endRun(int succeeded, int failed, const std::optional<QString>& error)
+{
+    if (!m_progressDialogShown)
+        return;
+    m_uploadPercent = 100;
+    m_progressDialogShown = false;
+    if (m_progressDialog)
+        m_progressDialog->close();
+    QTimer::singleShot(0, this, [this, succeeded, failed, error] {
+        if (error) {
+            album_parts::messageDialog(this, QStringLiteral("uploadErrorDialog"), QStringLiteral("Upload Error"), *error);
+            return;
+        }
+        if (succeeded < 1) {
+            core::showFailureSnackBar(this, QStringLiteral("No images were uploaded. Please try again."));
+            return;
+        }
+        if (failed < 1)
+            core::showSuccessSnackBar(this, QStringLiteral("%1 image(s) added successfully!").arg(succeeded));
+        else
+            core::showSnackBar(this, QStringLiteral("%1 image(s) uploaded successfully, %2 failed.").arg(succeeded).arg(failed),
+                               core::SnackBarKind::Validation);
+        refreshLater();
+    });
+}
+
+} // namespace kv::digital_album

@@ -1,0 +1,218 @@
+#include "features/digital_album/presentation/widgets/album_card.h"
+
+#include "core/theme/app_theme.h"
+#include "features/digital_album/presentation/widgets/album_page_strip.h"
+#include "features/digital_album/presentation/widgets/album_parts.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kv::digital_album {
+
+AlbumCard::AlbumCard(QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("albumCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QFrame#albumCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                      .arg(core::AppColors::panel.name(), core::AppColors::border.name()));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(8);
+
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setSpacing(10);
+    auto* iconBox = new QLabel(this);
+    iconBox->setFixedSize(34, 34);
+    iconBox->setAlignment(Qt::AlignCenter);
+    iconBox->setPixmap(core::paintedIcon(core::Glyph::Book, core::AppColors::accent, 18).pixmap(18, 18));
+    iconBox->setStyleSheet(QStringLiteral("background: rgba(26,188,156,38); border-radius: 8px;"));
+    titleRow->addWidget(iconBox);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(1);
+    m_name = album_parts::text(QString(), 15, QFont::Bold, core::AppColors::primaryText, this);
+    m_name->setObjectName(QStringLiteral("albumName"));
+    m_date = album_parts::text(QString(), 11, QFont::Normal, core::AppColors::mutedText, this);
+    m_date->setObjectName(QStringLiteral("albumDate"));
+    titles->addWidget(m_name);
+    titles->addWidget(m_date);
+    titleRow->addLayout(titles, 1);
+    m_menuButton = new QPushButton(this);
+    m_menuButton->setObjectName(QStringLiteral("albumMenuButton"));
+    m_menuButton->setText(QStringLiteral("⋮"));
+    m_menuButton->setFlat(true);
+    m_menuButton->setFixedSize(32, 32);
+    m_menuButton->setCursor(Qt::PointingHandCursor);
+    m_menuButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 20px; border: none; }"
+                                               "QPushButton:hover { background: #3A3A3A; border-radius: 16px; }")
+                                    .arg(core::AppColors::secondaryText.name()));
+    titleRow->addWidget(m_menuButton, 0, Qt::AlignTop);
+    column->addLayout(titleRow);
+
+    m_description = album_parts::text(QString(), 12, QFont::Normal, core::AppColors::secondaryText, this);
+    m_description->setObjectName(QStringLiteral("albumDescription"));
+    m_description->setWordWrap(true);
+    column->addWidget(m_description);
+
+    m_strip = new AlbumPageStrip(this);
+    column->addWidget(m_strip);
+    column->addStretch();
+
+    auto* facts = new QHBoxLayout();
+    facts->setSpacing(6);
+    facts->addWidget(album_parts::icon(core::Glyph::Image, core::AppColors::mutedText, 14, this));
+    m_count = album_parts::text(QString(), 12, QFont::Normal, core::AppColors::secondaryText, this);
+    m_count->setObjectName(QStringLiteral("pageCount"));
+    facts->addWidget(m_count);
+    facts->addStretch();
+    m_chip = album_parts::text(QString(), 11, QFont::DemiBold, core::AppColors::accent, this);
+    m_chip->setObjectName(QStringLiteral("statusChip"));
+    facts->addWidget(m_chip);
+    column->addLayout(facts);
+
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(8);
+    m_addPages = album_parts::filledButton(QStringLiteral("Add Pages"), core::Glyph::Add, core::AppColors::accent, this);
+    m_addPages->setObjectName(QStringLiteral("addPagesButton"));
+    m_generate = album_parts::filledButton(QStringLiteral("Generate"), core::Glyph::Star, core::AppColors::success, this);
+    m_generate->setObjectName(QStringLiteral("generateButton"));
+    m_generating = album_parts::filledButton(QStringLiteral("Generating..."), std::nullopt, core::AppColors::accent, this);
+    m_generating->setObjectName(QStringLiteral("generatingButton"));
+    m_generating->setEnabled(false);
+    auto* ringRow = new QHBoxLayout(m_generating);
+    ringRow->setContentsMargins(10, 0, 0, 0);
+    ringRow->addWidget(new album_parts::ProgressRing(14, false, m_generating), 0, Qt::AlignVCenter);
+    ringRow->addStretch();
+    m_regenerate = album_parts::filledButton(QStringLiteral("Regenerate"), core::Glyph::Refresh, core::AppColors::accent, this);
+    m_regenerate->setObjectName(QStringLiteral("regenerateButton"));
+    for (QPushButton* button : {m_addPages, m_generate, m_generating, m_regenerate})
+        actions->addWidget(button, 1);
+    column->addLayout(actions);
+
+    connect(m_addPages, &QPushButton::clicked, this, [this] { Q_EMIT actionRequested(QStringLiteral("add_pages")); });
+    connect(m_generate, &QPushButton::clicked, this, [this] { Q_EMIT actionRequested(QStringLiteral("generate")); });
+    connect(m_regenerate, &QPushButton::clicked, this, [this] { Q_EMIT actionRequested(QStringLiteral("regenerate")); });
+    connect(m_menuButton, &QPushButton::clicked, this, &AlbumCard::openMenu);
+}
+
+void AlbumCard::setAlbum(const DigitalAlbumEntity& album, bool narrow, bool generationRunning, const core::DateTime& now)
+{
+    m_album = album;
+    m_name->setText(album.name);
+    m_name->setFont(core::getNormalTextStyle(narrow ? 13 : 15, QFont::Bold).font);
+    m_date->setText(relativeDateText(album.updatedAt, now));
+    m_date->setFont(core::getNormalTextStyle(narrow ? 10 : 11).font);
+    m_description->setVisible(album.description && !album.description->isEmpty());
+    elideDescription();
+    m_strip->setAlbum(album, narrow);
+    m_count->setText(QStringLiteral("%1 pages").arg(album.pageList().size()));
+    m_chip->setText(statusLabel(album.status));
+    const QColor chipColor = statusColor(album.status);
+    m_chip->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2,%3,%4,40); border-radius: 8px; padding: 2px 8px;")
+                              .arg(chipColor.name())
+                              .arg(chipColor.red())
+                              .arg(chipColor.green())
+                              .arg(chipColor.blue()));
+    const AlbumStatus forActions = actionStatus(album.status, generationRunning);
+    const StatusButton button = digital_album::statusButton(forActions);
+    m_generate->setVisible(button == StatusButton::Generate);
+    m_generating->setVisible(button == StatusButton::Generating);
+    m_regenerate->setVisible(button == StatusButton::Regenerate);
+    for (QPushButton* b : {m_addPages, m_generate, m_generating, m_regenerate})
+        b->setFixedHeight(narrow ? 36 : 40);
+    m_menu = albumMenuEntries(forActions, album.pdfUrl);
+}
+
+void AlbumCard::elideDescription()
+{
+    // Two lines at most, the rest cut with an ellipsis.
+    const QFontMetrics metrics(m_description->font());
+    const int lineWidth = std::max(80, m_description->width() > 0 ? m_description->width() : width() - 28);
+    const QString full = m_album.description.value_or(QString());
+    m_description->setText(metrics.elidedText(full, Qt::ElideRight, lineWidth * 2 - metrics.averageCharWidth() * 6));
+    m_description->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
+}
+
+void AlbumCard::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    elideDescription();
+}
+
+QStringList AlbumCard::buttonLabels() const
+{
+    QStringList labels;
+    for (QPushButton* b : {m_addPages, m_generate, m_generating, m_regenerate}) {
+        if (!b->isHidden())
+            labels << b->text();
+    }
+    return labels;
+}
+
+QPushButton* AlbumCard::statusButton() const
+{
+    for (QPushButton* b : {m_generate, m_generating, m_regenerate}) {
+        if (!b->isHidden())
+            return b;
+    }
+    return nullptr;
+}
+
+QString AlbumCard::dateText() const
+{
+    return m_date->text();
+}
+
+QString AlbumCard::countText() const
+{
+    return m_count->text();
+}
+
+QString AlbumCard::chipText() const
+{
+    return m_chip->text();
+}
+
+void AlbumCard::openMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("albumMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const MenuEntry& entry : m_menu) {
+        const bool danger = entry.value == QLatin1String("delete");
+        QAction* action = menu->addAction(entry.label);
+        if (danger)
+            action->setIcon(core::paintedIcon(core::Glyph::Delete, core::AppColors::error, 16));
+        connect(action, &QAction::triggered, this, [this, value = entry.value] { Q_EMIT actionRequested(value); });
+    }
+    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; }"
+                                       "QMenu::item:selected { background: #3A3A3A; }")
+                            .arg(core::AppColors::panel.name(), core::AppColors::primaryText.name(),
+                                 core::AppColors::border.name()));
+    menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+}
+
+void AlbumCard::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    if (m_faded)
+        return;
+    m_faded = true;
+    // Fades in over 300 ms the first time it shows.
+    auto* effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(0);
+    setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", this);
+    fade->setDuration(300);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace kv::digital_album

@@ -1,0 +1,159 @@
+#include "features/digital_album/presentation/widgets/page_detail_dialog.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/network_image_cache.h"
+#include "features/digital_album/presentation/widgets/album_parts.h"
+#include "features/digital_album/presentation/widgets/album_view_rules.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QBuffer>
+#include <QLabel>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kv::digital_album {
+
+PageDetailDialog::PageDetailDialog(QWidget* anchor, const AlbumPageEntity& page, int number)
+    : core::DialogOverlay(anchor, true)
+{
+    setObjectName(QStringLiteral("pageDetailDialog"));
+    m_network.setProxy(QNetworkProxy::NoProxy);
+    const QWidget* window = anchor->window();
+    const int maxWidth = isNarrowWindow(window->width()) ? int(window->width() * 0.95) : 800;
+    panel()->setMaximumWidth(std::min(800, maxWidth));
+    panel()->setMaximumHeight(int(window->height() * 0.9));
+    panel()->setStyleSheet(panel()->styleSheet() + QStringLiteral(" background: #111111;"));
+    QVBoxLayout* column = panelLayout();
+    column->setSpacing(10);
+
+    auto* top = new QHBoxLayout();
+    top->addStretch();
+    auto* close = new QPushButton(panel());
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setFixedSize(40, 40);
+    close->setIcon(core::paintedIcon(core::Glyph::Close, Qt::white, 18));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0,0,0,160); border-radius: 20px; border: none; }"));
+    top->addWidget(close);
+    column->addLayout(top);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+    m_box = new QWidget(panel());
+    m_box->setFixedSize(400, 300);
+    m_box->setAttribute(Qt::WA_StyledBackground);
+    m_box->setStyleSheet(QStringLiteral("background: #1A1A1A; border-radius: 8px;"));
+    auto* boxColumn = new QVBoxLayout(m_box);
+    boxColumn->addStretch();
+    m_ring = new album_parts::ProgressRing(48, false, m_box);
+    boxColumn->addWidget(m_ring, 0, Qt::AlignHCenter);
+    m_failure = new QWidget(m_box);
+    auto* failureColumn = new QVBoxLayout(m_failure);
+    failureColumn->addWidget(album_parts::icon(core::Glyph::Error, core::AppColors::error, 40, m_failure), 0, Qt::AlignHCenter);
+    QLabel* failed = album_parts::text(QStringLiteral("Failed to load image"), 13, QFont::Normal, core::AppColors::error, m_failure);
+    failureColumn->addWidget(failed, 0, Qt::AlignHCenter);
+    m_failure->hide();
+    boxColumn->addWidget(m_failure);
+    boxColumn->addStretch();
+    column->addWidget(m_box, 0, Qt::AlignHCenter);
+
+    m_image = new QLabel(panel());
+    m_image->setObjectName(QStringLiteral("pageImage"));
+    m_image->setAlignment(Qt::AlignCenter);
+    m_image->hide();
+    column->addWidget(m_image, 1);
+
+    auto* info = new QWidget(panel());
+    info->setAttribute(Qt::WA_StyledBackground);
+    info->setStyleSheet(QStringLiteral("background: rgba(0,0,0,140); border-radius: 8px;"));
+    auto* infoColumn = new QVBoxLayout(info);
+    infoColumn->setSpacing(2);
+    m_info << album_parts::text(QStringLiteral("Page %1").arg(number), 14, QFont::DemiBold, Qt::white, info);
+    if (page.fileName)
+        m_info << album_parts::text(*page.fileName, 12, QFont::Normal, core::AppColors::secondaryText, info);
+    if (page.fileSizeBytes)
+        m_info << album_parts::text(fileSizeText(*page.fileSizeBytes), 12, QFont::Normal, core::AppColors::secondaryText, info);
+    for (QLabel* label : m_info)
+        infoColumn->addWidget(label);
+    column->addWidget(info);
+
+    load(page.imageUrl);
+}
+
+void PageDetailDialog::load(const QString& url)
+{
+    // Only this machine's store is ever fetched.
+    if (!core::NetworkImageCache::isFetchable(url)) {
+        showFailure();
+        return;
+    }
+    QNetworkReply* reply = m_network.get(QNetworkRequest(QUrl(url)));
+    reply->setParent(this);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        m_ring->setFraction(total > 0 ? double(received) / double(total) : -1);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        const QByteArray bytes = reply->readAll();
+        QImage image;
+        if (reply->error() != QNetworkReply::NoError || !image.loadFromData(bytes)) {
+            qWarning().noquote() << "Page image load error: " + reply->errorString();
+            showFailure();
+            return;
+        }
+        const QWidget* window = this->window();
+        const QSize room(std::min(760, int(window->width() * 0.9) - 40), int(window->height() * 0.9) - 160);
+        const qreal dpr = devicePixelRatioF();
+        QImage fitted = image.scaled(room * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        fitted.setDevicePixelRatio(dpr);
+        QPixmap rounded(fitted.size());
+        rounded.setDevicePixelRatio(dpr);
+        rounded.fill(Qt::transparent);
+        QPainter painter(&rounded);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(fitted.size()) / dpr), 8, 8);
+        painter.setClipPath(clip);
+        painter.drawImage(QPointF(0, 0), fitted);
+        painter.end();
+        m_image->setPixmap(rounded);
+        m_box->hide();
+        m_image->show();
+    });
+}
+
+void PageDetailDialog::showFailure()
+{
+    m_ring->hide();
+    m_failure->show();
+}
+
+QStringList PageDetailDialog::infoLines() const
+{
+    QStringList lines;
+    for (QLabel* label : m_info)
+        lines << label->text();
+    return lines;
+}
+
+bool PageDetailDialog::showsFailure() const
+{
+    return !m_failure->isHidden();
+}
+
+bool PageDetailDialog::showsImage() const
+{
+    return !m_image->isHidden();
+}
+
+double PageDetailDialog::progress() const
+{
+    return m_ring->fraction();
+}
+
+} // namespace kv::digital_album

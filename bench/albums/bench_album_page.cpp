@@ -1,0 +1,293 @@
+// Album page benchmark, offscreen through the real page, container, store and plug-ins:
+//   1. the page with 50 albums of 50 pages: time from the container's loaded list to the end of
+//      the first painted frame of the album grid (target: under 300 ms), then the grid scrolled to
+//      its end: resident memory before and at its peak, the longest UI-thread stall;
+//   2. the image picker shrinking the given wallpapers one at a time, against vipsthumbnail
+//      --size 2048x2048 (quality 75) on the same files one at a time, measured by run.sh (target:
+//      at least 0.8 of its rate);
+//   3. an add-pages run of 20 of those images with thumbnails: the longest UI-thread stall on a
+//      10 ms beat (target: under 50 ms).
+// Run: bench/albums/run.sh
+#include "bench_app.h"
+#include "bench_measure.h"
+#include "core/bloc/bloc_provider.h"
+#include "core/cloud/firestore.h"
+#include "core/cloud/storage.h"
+#include "core/cloud/write_batch.h"
+#include "core/widgets/network_image_cache.h"
+#include "features/digital_album/data/datasources/digital_album_remote_datasource.h"
+#include "features/digital_album/data/repositories/digital_album_repository_impl.h"
+#include "features/digital_album/presentation/bloc/digital_album_bloc.h"
+#include "features/digital_album/presentation/pages/digital_album_page.h"
+#include "features/digital_album/presentation/widgets/image_picker_widget.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <qcorotimer.h>
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+
+using namespace kv;
+using namespace kv::bench;
+using namespace kv::digital_album;
+
+namespace {
+
+constexpr int kAlbums = 50;
+constexpr int kPages = 50;
+constexpr int kPictures = 250;
+constexpr int kRunFiles = 20;
+const QString kProjectId = QStringLiteral("bench-page");
+
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+QByteArray pageJpeg(int i)
+{
+    QImage image(600, 400, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 600, 400);
+    gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 160, 200));
+    gradient.setColorAt(1, QColor::fromHsv((i * 37 + 120) % 360, 200, 90));
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
+QCoro::Task<bool> waitUntil(std::function<bool()> condition, int limitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > limitMs)
+            co_return false;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    }
+    co_return true;
+}
+
+QCoro::Task<void> storeAlbums()
+{
+    const cloud::Firestore firestore = cloud::Firestore::instance();
+    QStringList urls;
+    for (int i = 0; i < kPictures; ++i) {
+        const cloud::StorageReference ref = cloud::Storage::instance().ref(QStringLiteral("bench/pages/%1.jpg").arg(i));
+        co_await ref.putData(pageJpeg(i), cloud::SettableMetadata{.contentType = QStringLiteral("image/jpeg")}).result();
+        urls << co_await ref.getDownloadURL();
+    }
+    const core::DateTime now = core::DateTime::now();
+    for (int a = 0; a < kAlbums; ++a) {
+        const QString albumId = QStringLiteral("bench-page-album-%1").arg(a);
+        QList<AlbumPageEntity> pages;
+        cloud::WriteBatch batch = firestore.batch();
+        for (int p = 0; p < kPages; ++p) {
+            const AlbumPageModel page{.id = QStringLiteral("%1-page-%2").arg(albumId).arg(p),
+                                      .imageUrl = urls[(a * kPages + p) % kPictures],
+                                      .thumbnailUrl = std::nullopt,
+                                      .order = p + 1,
+                                      .fileName = QStringLiteral("page_%1.jpg").arg(p + 1),
+                                      .fileSizeBytes = 40'000,
+                                      .uploadedAt = now};
+            pages.append(page);
+            batch.set(firestore.collection(QStringLiteral("digital_albums/") + albumId + QStringLiteral("/pages")).doc(page.id),
+                      page.toMap());
+        }
+        const DigitalAlbumModel album{.id = albumId, .projectId = kProjectId, .name = QStringLiteral("Album %1").arg(a),
+                                      .description = QStringLiteral("Ceremony, portraits and the evening party."),
+                                      .pages = makePages(pages.mid(0, kStoredPagesPreview)), .createdAt = now,
+                                      .updatedAt = now};
+        batch.set(firestore.collection(QStringLiteral("digital_albums")).doc(albumId), album.toMap());
+        co_await batch.commit();
+    }
+}
+
+// Notes the end of the grid's first frame after the list arrived.
+class FirstFrame : public QObject {
+public:
+    using QObject::QObject;
+    QElapsedTimer clock;
+    qint64 loadedAt = -1;
+    qint64 paintedAt = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || loadedAt < 0 || paintedAt >= 0)
+            return false;
+        watched->removeEventFilter(this);
+        QCoreApplication::sendEvent(watched, event);
+        paintedAt = clock.nsecsElapsed();
+        return true;
+    }
+};
+
+struct Rig {
+    std::shared_ptr<DigitalAlbumRemoteDatasource> store = std::make_shared<DigitalAlbumRemoteDatasource>();
+    std::shared_ptr<DigitalAlbumRepository> repository = std::make_shared<DigitalAlbumRepositoryImpl>(store);
+    std::shared_ptr<DigitalAlbumBloc> bloc = std::make_shared<DigitalAlbumBloc>(
+        repository, std::make_shared<CreateDigitalAlbumUsecase>(repository), std::make_shared<GetDigitalAlbumUsecase>(),
+        std::make_shared<AddPageToAlbumUsecase>(repository), std::make_shared<GenerateDigitalAlbumUsecase>(repository),
+        std::make_shared<ShareDigitalAlbumUsecase>(repository));
+    QObject scopeHost;
+    Rig()
+    {
+        auto* scope = new core::ProviderScope(&scopeHost);
+        scope->provideValue(bloc);
+        core::ProviderScope::setRoot(scope);
+    }
+    ~Rig()
+    {
+        core::ProviderScope::setRoot(nullptr);
+        bloc->close();
+    }
+};
+
+home::ProjectEntity benchProject()
+{
+    return home::ProjectEntity(core::ProjectModel(kProjectId, QStringLiteral("Bench Wedding"), QString(),
+                                                  core::DateTime::now(), core::DateTime::now()));
+}
+
+QCoro::Task<void> pageCase(Rig& rig)
+{
+    co_await storeAlbums();
+    QWidget window;
+    window.resize(1280, 800);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FirstFrame frame;
+    frame.clock.start();
+    rig.bloc->listen([&frame](const DigitalAlbumState& s) {
+        if (std::holds_alternative<album_state::Loaded>(s) && frame.loadedAt < 0)
+            frame.loadedAt = frame.clock.nsecsElapsed();
+    });
+    auto* page = new DigitalAlbumPage(benchProject(), &window);
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("albumScroll"));
+    scroll->viewport()->installEventFilter(&frame);
+    layout->addWidget(page);
+    window.show();
+    if (!co_await waitUntil([&] { return frame.paintedAt >= 0; }, 120000))
+        throw std::runtime_error("the album grid was never painted");
+    const double firstPaintMs = double(frame.paintedAt - frame.loadedAt) / 1e6;
+    if (page->albumIdsShown().size() != kAlbums)
+        throw std::runtime_error("the page does not show every album");
+
+    co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+    const double before = residentMb();
+    double peak = before;
+    StallMeter stalls(10);
+    stalls.start();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    for (int value = 0;; value = std::min(bar->maximum(), value + 240)) {
+        bar->setValue(value);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+        peak = std::max(peak, residentMb());
+        if (value == bar->maximum())
+            break;
+    }
+    const double stallMs = stalls.stopMs();
+    std::printf("album page of %d albums of %d pages: first paint %.1f ms (target 300), while scrolling to the end "
+                "longest UI stall %.1f ms (10 ms beat), memory before %.1f MB, peak %.1f MB, ratio %.2f\n",
+                kAlbums, kPages, firstPaintMs, stallMs, before, peak, peak / before);
+    std::fflush(stdout);
+}
+
+QCoro::Task<QStringList> pickerCase(double referenceMs, QStringList wallpapers)
+{
+    QWidget window;
+    window.resize(800, 700);
+    auto* picker = new ImagePickerWidget(kRunFiles, true, &window);
+    const QString copies = QDir::home().filePath(QStringLiteral("picker-copies"));
+    QDir().mkpath(copies);
+    picker->setTemporaryFolder(copies);
+    window.show();
+    StallMeter stalls(10);
+    stalls.start();
+    QElapsedTimer wall;
+    wall.start();
+    co_await picker->processSelectedFiles(wallpapers);
+    const double ms = msSince(wall);
+    const double stallMs = stalls.stopMs();
+    std::printf("picker re-encoding %lld wallpapers one at a time: %.0f ms, reference vipsthumbnail 2048 q75 one at a "
+                "time %.0f ms, ratio %.2f (target 0.8, reference time over ours), longest UI stall %.1f ms (10 ms beat)\n",
+                static_cast<long long>(wallpapers.size()), ms, referenceMs, referenceMs / ms, stallMs);
+    std::fflush(stdout);
+    co_return picker->selectedImages();
+}
+
+QCoro::Task<void> addPagesCase(Rig& rig, QStringList files)
+{
+    const auto created = co_await rig.store->createAlbum(kProjectId, QStringLiteral("Run"), std::nullopt);
+    if (created.isFailure())
+        throw std::runtime_error(created.failure()->message().toStdString());
+    QWidget window;
+    window.resize(1280, 800);
+    auto* layout = new QVBoxLayout(&window);
+    auto* page = new DigitalAlbumPage(benchProject(), &window);
+    layout->addWidget(page);
+    window.show();
+    if (!co_await waitUntil([&] { return page->view() == DigitalAlbumPage::View::Albums; }, 120000))
+        throw std::runtime_error("the albums never showed");
+    StallMeter stalls(10);
+    stalls.start();
+    QElapsedTimer wall;
+    wall.start();
+    page->handleImageFiles(created.value(), files.mid(0, kRunFiles));
+    if (!page->isProgressDialogShown())
+        throw std::runtime_error("the run did not start");
+    co_await waitUntil([&] { return !page->isProgressDialogShown(); }, 600000);
+    const double ms = msSince(wall);
+    const double stallMs = stalls.stopMs();
+    const auto stored = co_await rig.store->getAlbum(created.value().id);
+    std::printf("add-pages run of %lld images with thumbnails: %.0f ms, %lld pages stored, longest UI stall %.1f ms "
+                "(10 ms beat, target 50)\n",
+                static_cast<long long>(files.mid(0, kRunFiles).size()), ms,
+                static_cast<long long>(stored.isValue() ? stored.value().pageList().size() : -1), stallMs);
+    std::fflush(stdout);
+}
+
+QCoro::Task<void> allCases(double referenceMs, QStringList wallpapers)
+{
+    Rig rig;
+    co_await pageCase(rig);
+    const QStringList copies = co_await pickerCase(referenceMs, wallpapers);
+    co_await addPagesCase(rig, copies);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_album_page <reference ms> <jpeg over 1 MiB>...\n");
+        return 2;
+    }
+    const double referenceMs = QString::fromLocal8Bit(argv[1]).toDouble();
+    QStringList files;
+    for (int i = 2; i < argc; ++i)
+        files << QString::fromLocal8Bit(argv[i]);
+    return runBenchmark(argc, argv, "bench_album_page", [referenceMs, files] { return allCases(referenceMs, files); });
+}
