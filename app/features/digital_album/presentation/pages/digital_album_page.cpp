@@ -104,18 +104,11 @@ DigitalAlbumPage::DigitalAlbumPage(const home::ProjectEntity& project, QWidget* 
     for (QWidget* pulled : {m_scroll->viewport(), m_emptyView, m_loadingView})
         pulled->installEventFilter(this);
 
-    m_fab = new QPushButton(this);
+    m_fab = album_parts::iconButton(core::paintedIcon(core::Glyph::Add, Qt::white, 24), kFabSide, true,
+                                    core::AppColors::accent.name(), this);
     m_fab->setObjectName(QStringLiteral("createAlbumButton"));
     m_fab->setToolTip(QStringLiteral("Create Album"));
-    m_fab->setIcon(core::paintedIcon(core::Glyph::Add, Qt::white, 24));
     m_fab->setIconSize(QSize(24, 24));
-    m_fab->setFixedSize(kFabSide, kFabSide);
-    m_fab->setCursor(Qt::PointingHandCursor);
-    m_fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; }"
-                                        "QPushButton:hover { background: %3; }")
-                             .arg(core::AppColors::accent.name())
-                             .arg(kFabSide / 2)
-                             .arg(core::AppColors::accent.lighter(112).name()));
     connect(m_fab, &QPushButton::clicked, this, &DigitalAlbumPage::showCreateAlbumDialog);
 
     core::blocBuilder(bloc(), this, [this](const DigitalAlbumState& state) { render(state); });
@@ -160,13 +153,10 @@ QWidget* DigitalAlbumPage::buildHeader()
     nameRow->addStretch();
     texts->addLayout(nameRow);
     row->addLayout(texts, 1);
-    m_refresh = new QPushButton(header);
+    m_refresh = album_parts::iconButton(core::paintedIcon(core::Glyph::Refresh, core::AppColors::primaryText, 20), 36, true,
+                                        QStringLiteral("transparent"), header);
     m_refresh->setObjectName(QStringLiteral("refreshButton"));
     m_refresh->setToolTip(QStringLiteral("Refresh"));
-    m_refresh->setIcon(core::paintedIcon(core::Glyph::Refresh, core::AppColors::primaryText, 20));
-    m_refresh->setFlat(true);
-    m_refresh->setFixedSize(36, 36);
-    m_refresh->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_refresh);
     connect(m_refresh, &QPushButton::clicked, this, &DigitalAlbumPage::load);
     return header;

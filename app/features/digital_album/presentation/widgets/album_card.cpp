@@ -17,9 +17,10 @@ namespace kv::digital_album {
 AlbumCard::AlbumCard(QWidget* parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("albumCard"));
+    // The page names each card after its album, so the style keys on a property.
+    setProperty("albumCard", true);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QFrame#albumCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+    setStyleSheet(QStringLiteral("QFrame[albumCard=\"true\"] { background: %1; border: 1px solid %2; border-radius: 12px; }")
                       .arg(core::AppColors::panel.name(), core::AppColors::border.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
@@ -42,15 +43,10 @@ AlbumCard::AlbumCard(QWidget* parent)
     titles->addWidget(m_name);
     titles->addWidget(m_date);
     titleRow->addLayout(titles, 1);
-    m_menuButton = new QPushButton(this);
+    m_menuButton = album_parts::iconButton(album_parts::menuDots(core::AppColors::secondaryText, 20), 32, true,
+                                           QStringLiteral("transparent"), this);
     m_menuButton->setObjectName(QStringLiteral("albumMenuButton"));
-    m_menuButton->setText(QStringLiteral("⋮"));
-    m_menuButton->setFlat(true);
-    m_menuButton->setFixedSize(32, 32);
-    m_menuButton->setCursor(Qt::PointingHandCursor);
-    m_menuButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 20px; border: none; }"
-                                               "QPushButton:hover { background: #3A3A3A; border-radius: 16px; }")
-                                    .arg(core::AppColors::secondaryText.name()));
+    m_menuButton->setIconSize(QSize(20, 20));
     titleRow->addWidget(m_menuButton, 0, Qt::AlignTop);
     column->addLayout(titleRow);
 

@@ -71,6 +71,34 @@ QLabel* icon(core::Glyph glyph, const QColor& color, int size, QWidget* parent)
     return label;
 }
 
+QIcon menuDots(const QColor& color, int size)
+{
+    QPixmap dots(size, size);
+    dots.fill(Qt::transparent);
+    QPainter painter(&dots);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    for (int row = 0; row < 3; ++row)
+        painter.drawEllipse(QPointF(size / 2.0, size * (0.22 + 0.28 * row)), size / 10.0, size / 10.0);
+    painter.end();
+    return QIcon(dots);
+}
+
+QPushButton* iconButton(const QIcon& icon, int side, bool round, const QString& background, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setIcon(icon);
+    button->setFixedSize(side, side);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; min-height: 0px;"
+                                         " padding: 0px; }"
+                                         "QPushButton:hover { background: rgba(255,255,255,30); }")
+                              .arg(background)
+                              .arg(round ? side / 2 : 6));
+    return button;
+}
+
 QLabel* dragHandle(const QColor& color, int size, QWidget* parent)
 {
     QPixmap dots(size, size);
@@ -97,7 +125,7 @@ QPushButton* filledButton(const QString& label, std::optional<core::Glyph> glyph
         button->setIcon(core::paintedIcon(*glyph, Qt::white, 16));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; border-radius: 8px;"
-                                         " padding: 6px 12px; font-weight: 600; }"
+                                         " min-height: 0px; padding: 9px 14px; font-weight: 600; }"
                                          "QPushButton:hover { background: %2; }"
                                          "QPushButton:disabled { background: #3A3A3A; color: #8A8A8A; }")
                               .arg(color.name(), color.lighter(112).name()));
@@ -109,7 +137,7 @@ QPushButton* plainButton(const QString& label, QWidget* parent)
     auto* button = new QPushButton(label, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
-                                         " border-radius: 8px; padding: 6px 12px; }"
+                                         " border-radius: 8px; min-height: 0px; padding: 9px 14px; }"
                                          "QPushButton:hover { background: #333333; }"
                                          "QPushButton:disabled { color: #5A5A5A; }")
                               .arg(core::AppColors::secondaryText.name(), core::AppColors::border.name()));

@@ -41,6 +41,10 @@ private:
 
 QLabel* text(const QString& text, double size, QFont::Weight weight, const QColor& color, QWidget* parent);
 QLabel* icon(core::Glyph glyph, const QColor& color, int size, QWidget* parent);
+// Three dots in a column: the sign of a menu.
+QIcon menuDots(const QColor& color, int size);
+// A square icon-only button (`side` across, round when `round`), free of the theme's button padding.
+QPushButton* iconButton(const QIcon& icon, int side, bool round, const QString& background, QWidget* parent);
 // Two columns of three dots: the sign of something that can be dragged.
 QLabel* dragHandle(const QColor& color, int size, QWidget* parent);
 // A filled button in `color` with an optional glyph.

@@ -46,12 +46,9 @@ CreateAlbumDialog::CreateAlbumDialog(QWidget* anchor, const QString& projectName
     line->setWordWrap(true);
     titles->addWidget(line);
     header->addLayout(titles, 1);
-    m_close = new QPushButton(panel());
+    m_close = album_parts::iconButton(core::paintedIcon(core::Glyph::Close, core::AppColors::secondaryText, 16), 28, true,
+                                      QStringLiteral("transparent"), panel());
     m_close->setObjectName(QStringLiteral("closeButton"));
-    m_close->setIcon(core::paintedIcon(core::Glyph::Close, core::AppColors::secondaryText, 16));
-    m_close->setFlat(true);
-    m_close->setFixedSize(28, 28);
-    m_close->setCursor(Qt::PointingHandCursor);
     header->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(header);
 

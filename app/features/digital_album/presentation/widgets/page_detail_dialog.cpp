@@ -34,12 +34,9 @@ PageDetailDialog::PageDetailDialog(QWidget* anchor, const AlbumPageEntity& page,
 
     auto* top = new QHBoxLayout();
     top->addStretch();
-    auto* close = new QPushButton(panel());
+    QPushButton* close = album_parts::iconButton(core::paintedIcon(core::Glyph::Close, Qt::white, 18), 40, true,
+                                                 QStringLiteral("rgba(0,0,0,160)"), panel());
     close->setObjectName(QStringLiteral("closeButton"));
-    close->setFixedSize(40, 40);
-    close->setIcon(core::paintedIcon(core::Glyph::Close, Qt::white, 18));
-    close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0,0,0,160); border-radius: 20px; border: none; }"));
     top->addWidget(close);
     column->addLayout(top);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
