@@ -16,6 +16,8 @@
 #include "virtual_clock.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QWheelEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -297,6 +299,70 @@ TEST_F(AlbumPageTest, StripShowsHintFromTwoPagesAndDropsReorder)
     ASSERT_TRUE(waitFor([&] { return snackText(window.get()) == QStringLiteral("Page order updated"); }));
     EXPECT_EQ(idsOf(stored(id)), QStringList({p2, p3, p1}));
     EXPECT_EQ(idsOf(page->cardFor(id)->album()), QStringList({p2, p3, p1}));
+}
+
+TEST_F(AlbumPageTest, ARefusedReorderIsReportedInRed)
+{
+    const QString id = createAlbum().id;
+    addPage(id, pictureUrl(QStringLiteral("r1.jpg")), 1);
+    const QString p2 = addPage(id, pictureUrl(QStringLiteral("r2.jpg")), 2).pageList().last().id;
+    showPage();
+    ASSERT_TRUE(waitFor([&] { return page->cardFor(id) && page->cardFor(id)->album().pageList().size() == 2; }));
+    // The page goes behind the container's back, so the store refuses the order the card holds.
+    ASSERT_TRUE(await(store.removePageFromAlbum(id, p2)).isValue());
+    page->reorderPages(id, 0, 2);
+    ASSERT_TRUE(waitFor([&] { return !snackText(window.get()).isEmpty(); }));
+    EXPECT_EQ(snackText(window.get()), QStringLiteral("Failed to reorder images. Please try again or refresh the page."));
+    EXPECT_EQ(snackColour(window.get()), QStringLiteral("#e57373"));
+    EXPECT_EQ(page->cardFor(id)->album().pageList().size(), 2); // the order as it was
+}
+
+TEST_F(AlbumPageTest, RemovingAPageAsksFirst)
+{
+    const QString id = createAlbum().id;
+    addPage(id, pictureUrl(QStringLiteral("x1.jpg")), 1);
+    addPage(id, pictureUrl(QStringLiteral("x2.jpg")), 2);
+    showPage();
+    ASSERT_TRUE(waitFor([&] { return page->cardFor(id) && page->cardFor(id)->countText() == QStringLiteral("2 pages"); }));
+    PageStripView* view = page->cardFor(id)->strip()->view();
+    const QRect remove = view->tileDelegate()->removeRect(view->visualRect(view->model()->index(0, 0)));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, remove.center());
+    core::DialogOverlay* confirm = openDialog(window.get(), QStringLiteral("removePageDialog"));
+    ASSERT_TRUE(confirm);
+    buttonIn(confirm, QStringLiteral("cancelButton"))->click();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stored(id).pageList().size(), 2);
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, remove.center());
+    buttonIn(openDialog(window.get(), QStringLiteral("removePageDialog")), QStringLiteral("confirmButton"))->click();
+    EXPECT_EQ(snackText(window.get()), QStringLiteral("Removing page..."));
+    EXPECT_EQ(snackColour(window.get()), QStringLiteral("#1abc9c"));
+    ASSERT_TRUE(waitFor([&] { return page->cardFor(id)->countText() == QStringLiteral("1 pages"); }));
+    EXPECT_EQ(stored(id).pageList().size(), 1);
+    EXPECT_FALSE(page->cardFor(id)->strip()->showsHint());
+}
+
+TEST_F(AlbumPageTest, AWheelPastTheTopRefreshesAndHoldsTheIndicatorFor500Ms)
+{
+    createAlbum();
+    showPage();
+    ASSERT_TRUE(waitForAlbums(1));
+    std::vector<QString> sent;
+    bloc->listen([&](const DigitalAlbumState& s) { sent.push_back(core::toText(s)); }, window.get());
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("albumScroll"));
+    for (int i = 0; i < 2; ++i) {
+        QWheelEvent wheel(QPointF(50, 50), scroll->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
+    }
+    EXPECT_TRUE(page->showsPullIndicator());
+    ASSERT_TRUE(waitFor([&] { return !sent.empty(); }));
+    EXPECT_EQ(sent.front(), QStringLiteral("DigitalAlbumState.loading()"));
+    ASSERT_TRUE(waitForAlbums(1));
+    EXPECT_TRUE(page->showsPullIndicator());
+    ASSERT_EQ(clock.waits().back(), std::chrono::milliseconds(500));
+    clock.advance();
+    EXPECT_FALSE(page->showsPullIndicator());
 }
 
 TEST_F(AlbumPageTest, PageDetailShowsNumberNameAndSize)
