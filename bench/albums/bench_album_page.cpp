@@ -21,6 +21,7 @@
 #include "features/digital_album/presentation/pages/digital_album_page.h"
 #include "features/digital_album/presentation/widgets/image_picker_widget.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -194,6 +195,15 @@ QCoro::Task<void> pageCase(Rig& rig)
     const double firstPaintMs = double(frame.paintedAt - frame.loadedAt) / 1e6;
     if (page->albumIdsShown().size() != kAlbums)
         throw std::runtime_error("the page does not show every album");
+    // Cards after the first rows are made a few per pass of the event loop.
+    co_await waitUntil([&] {
+        for (const QString& id : page->albumIdsShown()) {
+            if (!page->cardFor(id))
+                return false;
+        }
+        return true;
+    }, 120000);
+    const double allCardsMs = double(frame.clock.nsecsElapsed() - frame.loadedAt) / 1e6;
 
     co_await QCoro::sleepFor(std::chrono::milliseconds(500));
     const double before = residentMb();
@@ -209,9 +219,10 @@ QCoro::Task<void> pageCase(Rig& rig)
             break;
     }
     const double stallMs = stalls.stopMs();
-    std::printf("album page of %d albums of %d pages: first paint %.1f ms (target 300), while scrolling to the end "
-                "longest UI stall %.1f ms (10 ms beat), memory before %.1f MB, peak %.1f MB, ratio %.2f\n",
-                kAlbums, kPages, firstPaintMs, stallMs, before, peak, peak / before);
+    std::printf("album page of %d albums of %d pages: first paint %.1f ms (target 300), every card made %.0f ms, while "
+                "scrolling to the end longest UI stall %.1f ms (10 ms beat), memory before %.1f MB, peak %.1f MB, "
+                "ratio %.2f\n",
+                kAlbums, kPages, firstPaintMs, allCardsMs, stallMs, before, peak, peak / before);
     std::fflush(stdout);
 }
 
@@ -271,6 +282,8 @@ QCoro::Task<void> addPagesCase(Rig& rig, QStringList files)
 
 QCoro::Task<void> allCases(double referenceMs, QStringList wallpapers)
 {
+    // Each case closes its own window; the program goes on to the next.
+    QApplication::setQuitOnLastWindowClosed(false);
     Rig rig;
     co_await pageCase(rig);
     const QStringList copies = co_await pickerCase(referenceMs, wallpapers);

@@ -39,6 +39,7 @@ using namespace std::chrono_literals;
 using namespace album_state;
 
 constexpr int kGap = 12;
+constexpr int kCardsPerPass = 6;
 constexpr int kFabSide = 56;
 constexpr int kPullDistance = 80;
 constexpr int kWheelPull = 240;
@@ -320,25 +321,22 @@ void DigitalAlbumPage::showAlbums(const AlbumEntities& albums)
     m_order.clear();
     const bool small = narrow();
     const core::DateTime now = core::DateTime::now();
+    // A few new cards per pass: the first rows paint at once, the rest follow pass by pass.
+    int made = 0;
+    bool more = false;
     for (const DigitalAlbumEntity& album : albums) {
-        AlbumCard* card = m_cards.value(album.id);
-        if (!card) {
-            card = new AlbumCard(m_grid);
-            card->setObjectName(QStringLiteral("album_") + album.id);
-            const QString id = album.id;
-            connect(card, &AlbumCard::actionRequested, this,
-                    [this, card](const QString& value) { handleAlbumAction(value, card->album()); });
-            connect(card->strip(), &AlbumPageStrip::moveRequested, this,
-                    [this, id](int from, int to) { reorderPages(id, from, to); });
-            connect(card->strip(), &AlbumPageStrip::removeRequested, this,
-                    [this, card](int row) { confirmRemovePage(card->album(), row); });
-            connect(card->strip(), &AlbumPageStrip::openRequested, this,
-                    [this, card](int row) { openPage(card->album(), row); });
-            m_cards.insert(album.id, card);
-        }
-        card->setAlbum(album, small, bloc().isGenerationRunning(album.id), now);
         kept.insert(album.id);
         m_order << album.id;
+        AlbumCard* card = m_cards.value(album.id);
+        if (!card) {
+            if (made == kCardsPerPass) {
+                more = true;
+                continue;
+            }
+            ++made;
+            card = makeCard(album.id);
+        }
+        card->setAlbum(album, small, bloc().isGenerationRunning(album.id), now);
     }
     for (auto it = m_cards.begin(); it != m_cards.end();) {
         if (kept.contains(it.key())) {
@@ -350,6 +348,28 @@ void DigitalAlbumPage::showAlbums(const AlbumEntities& albums)
     }
     m_stack->setCurrentWidget(m_scroll);
     layOutCards();
+    if (more && !m_fillQueued) {
+        m_fillQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_fillQueued = false;
+            if (const auto current = shownAlbums(bloc().state()))
+                showAlbums(*current);
+        });
+    }
+}
+
+AlbumCard* DigitalAlbumPage::makeCard(const QString& albumId)
+{
+    auto* card = new AlbumCard(m_grid);
+    card->setObjectName(QStringLiteral("album_") + albumId);
+    connect(card, &AlbumCard::actionRequested, this, [this, card](const QString& value) { handleAlbumAction(value, card->album()); });
+    connect(card->strip(), &AlbumPageStrip::moveRequested, this,
+            [this, albumId](int from, int to) { reorderPages(albumId, from, to); });
+    connect(card->strip(), &AlbumPageStrip::removeRequested, this,
+            [this, card](int row) { confirmRemovePage(card->album(), row); });
+    connect(card->strip(), &AlbumPageStrip::openRequested, this, [this, card](int row) { openPage(card->album(), row); });
+    m_cards.insert(albumId, card);
+    return card;
 }
 
 double DigitalAlbumPage::cellRatio() const
@@ -366,13 +386,17 @@ void DigitalAlbumPage::layOutCards()
     const int available = m_scroll->viewport()->width() - m_gridLayout->contentsMargins().left() -
                           m_gridLayout->contentsMargins().right();
     const int cardWidth = std::max(200, (available - (m_columns - 1) * kGap) / m_columns);
-    for (int i = 0; i < m_order.size(); ++i) {
-        AlbumCard* card = m_cards.value(m_order[i]);
+    int cell = 0;
+    for (const QString& id : std::as_const(m_order)) {
+        AlbumCard* card = m_cards.value(id);
+        if (!card)
+            continue;
         // The cell's ratio, grown where the card's content needs more height.
         const int height = std::max(int(cardWidth / cellRatio()), card->minimumSizeHint().height());
         card->setFixedHeight(height);
-        m_gridLayout->addWidget(card, i / m_columns, i % m_columns);
+        m_gridLayout->addWidget(card, cell / m_columns, cell % m_columns);
         card->show();
+        ++cell;
     }
     for (int c = 0; c < 2; ++c)
         m_gridLayout->setColumnStretch(c, c < m_columns ? 1 : 0);

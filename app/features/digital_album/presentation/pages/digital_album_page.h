@@ -87,6 +87,7 @@ private:
     void render(const DigitalAlbumState& state);
     void react(const DigitalAlbumState& state);
     void showAlbums(const AlbumEntities& albums);
+    AlbumCard* makeCard(const QString& albumId);
     void arrange();
     void layOutCards();
     void load();
@@ -125,6 +126,7 @@ private:
     QHash<QString, AlbumCard*> m_cards;
     QStringList m_order;
     int m_wheelPull = 0;
+    bool m_fillQueued = false;
     std::optional<int> m_dragStartY;
 
     // Outcomes the page waits for before it speaks of success.

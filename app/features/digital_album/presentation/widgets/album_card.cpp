@@ -107,21 +107,29 @@ void AlbumCard::setAlbum(const DigitalAlbumEntity& album, bool narrow, bool gene
     elideDescription();
     m_strip->setAlbum(album, narrow);
     m_count->setText(QStringLiteral("%1 pages").arg(album.pageList().size()));
-    m_chip->setText(statusLabel(album.status));
-    const QColor chipColor = statusColor(album.status);
-    m_chip->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2,%3,%4,40); border-radius: 8px; padding: 2px 8px;")
-                              .arg(chipColor.name())
-                              .arg(chipColor.red())
-                              .arg(chipColor.green())
-                              .arg(chipColor.blue()));
+    if (m_chip->text() != statusLabel(album.status))
+        setChip(album.status);
     const AlbumStatus forActions = actionStatus(album.status, generationRunning);
     const StatusButton button = digital_album::statusButton(forActions);
     m_generate->setVisible(button == StatusButton::Generate);
     m_generating->setVisible(button == StatusButton::Generating);
     m_regenerate->setVisible(button == StatusButton::Regenerate);
-    for (QPushButton* b : {m_addPages, m_generate, m_generating, m_regenerate})
-        b->setFixedHeight(narrow ? 36 : 40);
+    for (QPushButton* b : {m_addPages, m_generate, m_generating, m_regenerate}) {
+        if (b->maximumHeight() != (narrow ? 36 : 40))
+            b->setFixedHeight(narrow ? 36 : 40);
+    }
     m_menu = albumMenuEntries(forActions, album.pdfUrl);
+}
+
+void AlbumCard::setChip(AlbumStatus status)
+{
+    const QColor color = statusColor(status);
+    m_chip->setText(statusLabel(status));
+    m_chip->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2,%3,%4,40); border-radius: 8px; padding: 2px 8px;")
+                              .arg(color.name())
+                              .arg(color.red())
+                              .arg(color.green())
+                              .arg(color.blue()));
 }
 
 void AlbumCard::elideDescription()

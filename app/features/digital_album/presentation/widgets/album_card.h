@@ -48,6 +48,7 @@ protected:
 private:
     void openMenu();
     void elideDescription();
+    void setChip(AlbumStatus status);
 
     DigitalAlbumEntity m_album;
     QList<MenuEntry> m_menu;

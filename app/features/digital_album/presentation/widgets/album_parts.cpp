@@ -23,17 +23,33 @@ ProgressRing::ProgressRing(int diameter, bool showsPercent, QWidget* parent)
         m_angle = (m_angle + 12) % 360;
         update();
     });
-    m_spin->start();
 }
 
 void ProgressRing::setFraction(double fraction)
 {
     m_fraction = fraction;
-    if (fraction < 0)
+    updateSpin();
+    update();
+}
+
+void ProgressRing::updateSpin()
+{
+    if (m_fraction < 0 && isVisible())
         m_spin->start();
     else
         m_spin->stop();
-    update();
+}
+
+void ProgressRing::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateSpin();
+}
+
+void ProgressRing::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    updateSpin();
 }
 
 void ProgressRing::paintEvent(QPaintEvent*)

@@ -31,8 +31,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    // Spins only while shown and the fraction is unknown.
+    void updateSpin();
+
     double m_fraction = -1;
     bool m_showsPercent;
     int m_angle = 0;
