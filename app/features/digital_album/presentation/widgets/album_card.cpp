@@ -98,10 +98,18 @@ AlbumCard::AlbumCard(QWidget* parent)
 
 void AlbumCard::setAlbum(const DigitalAlbumEntity& album, bool narrow, bool generationRunning, const core::DateTime& now)
 {
+    const QString date = relativeDateText(album.updatedAt, now);
+    // Most states change one album; the others keep their very values and need nothing.
+    if (m_shown && album == m_album && narrow == m_narrow && generationRunning == m_generationRunning &&
+        date == m_date->text())
+        return;
+    m_shown = true;
+    m_narrow = narrow;
+    m_generationRunning = generationRunning;
     m_album = album;
     m_name->setText(album.name);
     m_name->setFont(core::getNormalTextStyle(narrow ? 13 : 15, QFont::Bold).font);
-    m_date->setText(relativeDateText(album.updatedAt, now));
+    m_date->setText(date);
     m_date->setFont(core::getNormalTextStyle(narrow ? 10 : 11).font);
     m_description->setVisible(album.description && !album.description->isEmpty());
     elideDescription();

@@ -53,6 +53,9 @@ private:
     DigitalAlbumEntity m_album;
     QList<MenuEntry> m_menu;
     bool m_faded = false;
+    bool m_shown = false;
+    bool m_narrow = false;
+    bool m_generationRunning = false;
     QLabel* m_name;
     QLabel* m_date;
     QLabel* m_description;
