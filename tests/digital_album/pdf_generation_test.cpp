@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/services/pdf_generation_service.h"
+#include "core/utils/worker.h"
 #include "pdf_reading.h"
 
 #include <QRegularExpression>
@@ -80,6 +81,86 @@ TEST(PdfPages, CoverWithoutDescriptionAndAPageWithoutItsImage)
     ASSERT_EQ(pages.size(), 2);
     EXPECT_EQ(pages[0].texts, QStringList({"Summer", "Digital Album - 1 Pages", "Generated on 7/3/2025 at 09:05"}));
     EXPECT_EQ(pages[1].texts, QStringList({"Page 1 - Image Error", "Failed to load image"}));
+}
+
+// Points the temporary folder of this process at a fresh one for the test's time, so what a run
+// leaves behind shows without other test processes' runs in the way.
+class OwnTempFolder {
+public:
+    OwnTempFolder() : m_saved(qgetenv("TMPDIR")) { qputenv("TMPDIR", m_folder.path().toUtf8()); }
+    ~OwnTempFolder() { qputenv("TMPDIR", m_saved); }
+    QStringList entries() const { return QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_saved;
+};
+
+TEST(PdfPages, WrittenFileHoldsTheBuiltPdf)
+{
+    QTemporaryDir work;
+    const core::AlbumPdfContent album{.albumId = QStringLiteral("x"), .name = QStringLiteral("Summer"),
+                                      .description = QStringLiteral("Beach day"),
+                                      .pages = {{QStringLiteral("p"), QStringLiteral("u"), 1}}};
+    core::PdfPageImage image = PdfGenerationService::processImage(pictureBytes({640, 480}), work.path());
+    const QHash<QString, core::PdfPageImage> images{{QStringLiteral("p"), image}};
+    const QDateTime at(QDate(2025, 3, 7), QTime(9, 5));
+    const QString path = work.filePath(QStringLiteral("album.pdf"));
+    PdfGenerationService::writePdf(album, images, at, path);
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QList<PdfPage> pages = readPdfPages(written.readAll());
+    expectSizes(pages, {{841.89, 400}, {841.89, 631.4175}});
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[0].texts, QStringList({"Summer", "Beach day", "Digital Album - 1 Pages", "Generated on 7/3/2025 at 09:05"}));
+    EXPECT_EQ(pages[1].texts, QStringList({"1"}));
+
+    // An existing file is never overwritten, and a missing folder is an error.
+    for (const QString& target : {path, work.filePath(QStringLiteral("gone/album.pdf"))}) {
+        try {
+            PdfGenerationService::writePdf(album, images, at, target);
+            FAIL() << "wrote " << target.toStdString();
+        } catch (const core::AppException& error) {
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("Cannot write the PDF: "))) << error.message().toStdString();
+        }
+    }
+}
+
+TEST_F(AlbumTest, PageImagesDownloadOnAWorkerAndLeaveNothingInTheRunFolder)
+{
+    const QString folder = albumFolder(QStringLiteral("loads"));
+    const QString wide = stored(folder + QStringLiteral("pages/wide"), pictureBytes({4000, 3000}));
+    const QString text = stored(folder + QStringLiteral("pages/text"), QByteArray("not a picture"));
+    const QString huge = stored(folder + QStringLiteral("pages/huge"),
+                                QByteArray(PdfGenerationService::kMaxDownloadBytes + 1, '\0'));
+    const QString gone = stored(folder + QStringLiteral("pages/gone"), pictureBytes({10, 10}));
+    await(storage.refFromURL(gone).remove());
+
+    struct Case {
+        QString url;
+        QSize encoded;
+        QString error;
+    };
+    const Case cases[] = {
+        {wide, {1000, 750}, {}},
+        {text, {}, QStringLiteral("Failed to process image: Exception: Failed to decode image")},
+        {huge, {}, QStringLiteral("Failed to download image: Exception: Image larger than 50 MiB")},
+        {gone, {}, QStringLiteral("Failed to download image: Exception: Failed to download image: HTTP 404")},
+    };
+    QTemporaryDir work;
+    for (const Case& c : cases) {
+        try {
+            const core::PdfPageImage image = await(core::onWorker(
+                [url = c.url, path = work.path()] { return PdfGenerationService::loadPageImage(url, path); }));
+            EXPECT_TRUE(c.error.isEmpty()) << "loaded, expected " << c.error.toStdString();
+            EXPECT_EQ(QSize(image.width, image.height), c.encoded);
+            EXPECT_EQ(QSize(image.originalWidth, image.originalHeight), QSize(4000, 3000));
+            EXPECT_EQ(QImage::fromData(image.jpeg).size(), c.encoded);
+        } catch (const core::AppException& error) {
+            EXPECT_EQ(error.message(), c.error);
+        }
+        EXPECT_TRUE(QDir(work.path()).isEmpty()) << c.url.toStdString();
+    }
 }
 
 TEST_F(AlbumTest, PdfHasTheCoverThenPagesBySortedPositionWithErrorPages)
@@ -185,6 +266,32 @@ TEST_F(AlbumTest, GenerationStoresReadyOrRestoresTheStatusItRead)
     EXPECT_TRUE(await(store.generateAlbumPdf(id)).isFailure());
     EXPECT_EQ(await(store.getAlbum(id)).value().status, AlbumStatus::draft);
     EXPECT_EQ(await(store.generateAlbumPdf(QStringLiteral("none"))).failure()->message(), QStringLiteral("Album not found"));
+}
+
+TEST_F(AlbumTest, AFailureAfterTheWorkersRestoresTheStatusAndRemovesTheRunFolder)
+{
+    using namespace kv::digital_album;
+    const OwnTempFolder temp;
+    const QString id = createAlbum().id;
+    const QString picture = stored(QStringLiteral("projects/") + projectId + QStringLiteral("/elsewhere/p"),
+                                   pictureBytes({300, 200}));
+    for (int i = 1; i <= 3; ++i)
+        addPage(id, picture, i);
+    ASSERT_TRUE(await(store.createAlbumShare(id)).isValue());
+    // An object where the album's folder belongs: the drawn PDF cannot be stored.
+    const QString folder = albumFolder(id);
+    stored(folder.chopped(1), QByteArray("in the way"));
+
+    const auto failed = await(store.generateAlbumPdf(id));
+    ASSERT_TRUE(failed.isFailure());
+    EXPECT_TRUE(failed.failure()->message().startsWith(
+        QStringLiteral("Failed to generate PDF: Exception: Failed to generate PDF: Exception: Failed to upload PDF: ")))
+        << failed.failure()->message().toStdString();
+    const DigitalAlbumModel after = await(store.getAlbum(id)).value();
+    EXPECT_EQ(after.status, AlbumStatus::shared);
+    EXPECT_FALSE(after.pdfUrl.has_value());
+    EXPECT_FALSE(store.isGenerationRunning(id));
+    EXPECT_TRUE(temp.entries().isEmpty()) << temp.entries().join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

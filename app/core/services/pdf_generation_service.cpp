@@ -12,8 +12,9 @@
 
 #include <QBuffer>
 #include <QCoroFuture>
-#include <QCoroNetworkReply>
 #include <QDebug>
+#include <QEventLoop>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLinearGradient>
@@ -22,9 +23,9 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent>
 
@@ -69,45 +70,68 @@ bool isStorageDownloadUrl(const QString& address)
     }
 }
 
-QCoro::Task<QByteArray> downloadImage(QString address)
+// Streams the body of `url` into `file`. Blocks on an event loop of its own: worker threads
+// only, so the bytes never pass through the UI thread.
+void downloadInto(const QUrl& url, QFile& file)
 {
-    std::exception_ptr failure;
-    try {
-        const QUrl url(address);
-        if (!isStorageDownloadUrl(address))
-            throw AppException(QStringLiteral("Not a download URL of our storage: ") + url.toDisplayString(QUrl::RemoveQuery));
-        QNetworkAccessManager client;
-        // Loopback only: never through a proxy.
-        client.setProxy(QNetworkProxy::NoProxy);
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        std::unique_ptr<QNetworkReply> reply(client.get(request));
-        QNetworkReply* watched = reply.get();
-        QObject::connect(watched, &QNetworkReply::downloadProgress, watched, [watched](qint64 received, qint64 total) {
-            if (received > PdfGenerationService::kMaxDownloadBytes || total > PdfGenerationService::kMaxDownloadBytes)
-                watched->abort();
-        });
-        co_await qCoro(watched).waitForFinished();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 200)
-            throw AppException(QStringLiteral("Failed to download image: HTTP ") + QString::number(status));
-        QByteArray bytes = reply->readAll();
-        if (bytes.size() > PdfGenerationService::kMaxDownloadBytes)
-            throw AppException(QStringLiteral("Image larger than 50 MiB"));
-        co_return bytes;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw AppException(QStringLiteral("Failed to download image: ") + errorText(failure));
+    QEventLoop loop;
+    QNetworkAccessManager client;
+    // Loopback only: never through a proxy.
+    client.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(client.get(request));
+    QNetworkReply* watched = reply.get();
+    QString failure;
+    bool timedOut = false;
+    qint64 received = 0;
+    const auto stop = [watched, &failure](const QString& why) {
+        if (failure.isEmpty())
+            failure = why;
+        watched->abort();
+    };
+    QObject::connect(watched, &QNetworkReply::readyRead, watched, [&] {
+        const QByteArray chunk = watched->readAll();
+        received += chunk.size();
+        if (received > PdfGenerationService::kMaxDownloadBytes)
+            stop(QStringLiteral("Image larger than 50 MiB"));
+        else if (file.write(chunk) != chunk.size())
+            stop(QStringLiteral("Cannot write the downloaded image: ") + file.errorString());
+    });
+    QObject::connect(watched, &QNetworkReply::downloadProgress, watched, [&](qint64, qint64 total) {
+        if (total > PdfGenerationService::kMaxDownloadBytes)
+            stop(QStringLiteral("Image larger than 50 MiB"));
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, watched, [&] {
+        timedOut = true;
+        watched->abort();
+    });
+    QObject::connect(watched, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    limit.start(kDownloadLimit);
+    if (!watched->isFinished())
+        loop.exec();
+    if (timedOut)
+        throw TimeoutError("Image download timeout");
+    if (!failure.isEmpty())
+        throw AppException(failure);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200)
+        throw AppException(QStringLiteral("Failed to download image: HTTP ") + QString::number(status));
+    if (!file.flush())
+        throw AppException(QStringLiteral("Cannot write the downloaded image: ") + file.errorString());
 }
 
 // The page's image record; a page that fails becomes an error record, never a thrown error.
 QCoro::Task<PdfPageImage> processPage(AlbumPdfPage page, QString workFolder)
 {
     try {
-        const QByteArray bytes = co_await withTimeout<QByteArray>([url = page.imageUrl] { return downloadImage(url); },
-                                                                  kDownloadLimit, QStringLiteral("Image download timeout"));
-        co_return co_await onWorker([bytes, workFolder] { return PdfGenerationService::processImage(bytes, workFolder); });
+        if (!isStorageDownloadUrl(page.imageUrl))
+            throw AppException(QStringLiteral("Failed to download image: Not a download URL of our storage: ")
+                               + QUrl(page.imageUrl).toDisplayString(QUrl::RemoveQuery));
+        co_return co_await onWorker(
+            [url = page.imageUrl, workFolder] { return PdfGenerationService::loadPageImage(url, workFolder); });
     } catch (...) {
         PdfPageImage failed;
         failed.error = errorText(std::current_exception());
@@ -261,18 +285,11 @@ QCoro::Task<QString> generate(AlbumPdfContent album, QString projectId, Sleep pa
     if (!runFolder.isValid())
         throw AppException(QStringLiteral("Cannot make a temporary folder: ") + runFolder.errorString());
     const QHash<QString, PdfPageImage> images = co_await downloadAndProcessImages(album.pages, runFolder.path(), pause);
-    QByteArray pdf;
-    try {
-        const QDateTime now = QDateTime::currentDateTime();
-        pdf = co_await onWorker([album, images, now] { return PdfGenerationService::buildPdf(album, images, now); });
-    } catch (...) {
-        throw AppException(QStringLiteral("Isolate PDF generation failed: ") + errorText(std::current_exception()));
-    }
     const QString localPath =
         runFolder.filePath(QStringLiteral("album_%1_%2.pdf").arg(album.albumId).arg(nextUniqueMillis()));
-    QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-        throw AppException(QStringLiteral("Cannot write the PDF: ") + file.errorString());
+    co_await onWorker([album, images, now = QDateTime::currentDateTime(), localPath] {
+        PdfGenerationService::writePdf(album, images, now, localPath);
+    });
     const QString url = co_await uploadPdf(localPath, album.albumId, projectId);
     if (!runFolder.remove())
         qWarning().noquote() << "⚠️ Could not delete the temporary PDF folder " + runFolder.path();
@@ -292,16 +309,37 @@ QCoro::Task<QString> PdfGenerationService::generateAlbumPdf(AlbumPdfContent albu
     throw AppException(QStringLiteral("Failed to generate PDF: ") + errorText(failure));
 }
 
+PdfPageImage PdfGenerationService::loadPageImage(const QString& url, const QString& workFolder)
+{
+    // The decoders read files: the download goes straight into the run's folder for the time of
+    // the decode.
+    QTemporaryFile file(workFolder + QStringLiteral("/page-XXXXXX"));
+    if (!file.open())
+        throw AppException(QStringLiteral("Cannot write the downloaded image: ") + file.errorString());
+    try {
+        downloadInto(QUrl(url), file);
+    } catch (const TimeoutError&) {
+        throw;
+    } catch (...) {
+        throw AppException(QStringLiteral("Failed to download image: ") + errorText(std::current_exception()));
+    }
+    return processImageFile(file.fileName());
+}
+
 PdfPageImage PdfGenerationService::processImage(const QByteArray& bytes, const QString& workFolder)
 {
+    QTemporaryFile file(workFolder + QStringLiteral("/page-XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        throw AppException(QStringLiteral("Failed to process image: Cannot write the downloaded image: ") + file.errorString());
+    return processImageFile(file.fileName());
+}
+
+PdfPageImage PdfGenerationService::processImageFile(const QString& path)
+{
     try {
-        // The decoders read files: the bytes go into the run's folder for the time of the decode.
-        QTemporaryFile file(workFolder + QStringLiteral("/page-XXXXXX"));
-        if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-            throw AppException(QStringLiteral("Cannot write the downloaded image: ") + file.errorString());
         images::ImageHeader header;
         try {
-            header = images::readImageHeader(file.fileName());
+            header = images::readImageHeader(path);
         } catch (const images::UndecodableImage&) {
             throw AppException(QStringLiteral("Failed to decode image"));
         }
@@ -364,6 +402,21 @@ QByteArray PdfGenerationService::buildPdf(const AlbumPdfContent& album, const QH
         painter.end();
     }
     return buffer.data();
+}
+
+void PdfGenerationService::writePdf(const AlbumPdfContent& album, const QHash<QString, PdfPageImage>& images,
+                                   const QDateTime& generatedAt, const QString& path)
+{
+    QByteArray pdf;
+    try {
+        pdf = buildPdf(album, images, generatedAt);
+    } catch (...) {
+        throw AppException(QStringLiteral("Isolate PDF generation failed: ") + errorText(std::current_exception()));
+    }
+    // A file of this run only, uploaded and then removed: it needs no sync to the disk.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(pdf) != pdf.size() || !file.flush())
+        throw AppException(QStringLiteral("Cannot write the PDF: ") + file.errorString());
 }
 
 QString PdfGenerationService::formatDate(const QDateTime& at)
