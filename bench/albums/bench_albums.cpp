@@ -2,7 +2,9 @@
 //   1. the PDF of a 50-page album made from the given JPEG files: wall time, peak RSS, PDF size
 //      and the longest stall of the UI thread (10 ms heartbeat), against vipsthumbnail shrinking
 //      the same files two at a time (measured by run.sh) plus the generation's 13 pauses of 100 ms,
-//      and the CPU time the UI thread spent meanwhile (the in-process plug-ins' share included)
+//      and the CPU time the UI thread spent meanwhile (the in-process plug-ins' share included).
+//      The stall and CPU time are given beside those of the idle event loop over as long right
+//      after: on a busy machine the scheduler alone delays the beat that much.
 //   2. listing a project of 20 albums of 50 pages each, against the bare queries it makes
 // Run: bench/albums/run.sh
 #include "bench_app.h"
@@ -15,7 +17,9 @@
 
 #include <QElapsedTimer>
 #include <QStringList>
+#include <qcorotimer.h>
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -59,14 +63,21 @@ QCoro::Task<void> pdfCase(double referenceMs, QStringList files)
     const double ms = msSince(wall);
     const double uiCpu = threadCpuMs() - cpuBefore;
     const double stall = stalls.stopMs();
+
+    stalls.start();
+    const double idleCpuBefore = threadCpuMs();
+    co_await QCoro::sleepFor(std::chrono::milliseconds(qint64(ms)));
+    const double idleCpu = threadCpuMs() - idleCpuBefore;
+    const double idleStall = stalls.stopMs();
     if (generated.isFailure())
         throw std::runtime_error(generated.failure()->message().toStdString());
     const cloud::FullMetadata pdf =
         co_await cloud::Storage::instance().refFromURL(*generated.value().pdfUrl).getMetadata();
     std::printf("album PDF of %d pages: %.0f ms, reference vipsthumbnail two at a time %.0f ms + %.0f ms of pauses, "
-                "ratio %.2f, peak RSS %.0f MB, PDF %.1f MB, longest UI stall %.1f ms (10 ms beat), UI-thread CPU %.0f ms\n",
+                "ratio %.2f, peak RSS %.0f MB, PDF %.1f MB, longest UI stall %.1f ms (10 ms beat; idle loop over as long "
+                "%.1f ms), UI-thread CPU %.0f ms (idle loop %.0f ms), load average %.1f\n",
                 kPages, ms, referenceMs, kPausesMs, ms / (referenceMs + kPausesMs), peakRssMb(),
-                double(pdf.size) / (1024 * 1024), stall, uiCpu);
+                double(pdf.size) / (1024 * 1024), stall, idleStall, uiCpu, idleCpu, loadAverage());
 }
 
 QCoro::Task<void> listCase()

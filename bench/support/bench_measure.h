@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <sys/resource.h>
@@ -105,6 +106,13 @@ inline QCoro::Task<bool> waitUntil(std::function<bool()> condition, int limitMs)
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     }
     co_return true;
+}
+
+// The machine's load average over the last minute: other work competing for the cores.
+inline double loadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : 0;
 }
 
 } // namespace kv::bench
