@@ -40,6 +40,12 @@ public:
     std::function<void(const ps::LocalObjectList&)> onRemoveReferences;
     // Told of each deletion of uploaded files; a failure it answers is answered instead.
     std::function<core::FailurePtr(const ps::RemoteObjectList&)> onDeleteRemote;
+    // Told of each upload (it may throw); a failure it answers is answered instead.
+    std::function<core::FailurePtr(const QList<ps::RawUploadFile>&)> onUpload;
+    // Uploads wait until this gate opens.
+    Gate* uploadGate = nullptr;
+    // Told of each write of synced nodes; a failure it answers is answered instead.
+    std::function<core::FailurePtr(const ps::RemoteObjectList&)> onCreateRemote;
 
     QCoro::Task<core::Result<ps::PhotoSelectionProjectModel>> getPhotoSelectionProject(QString projectId) override
     {
@@ -66,11 +72,21 @@ public:
     }
     QCoro::Task<core::Result<QStringList>> uploadRawFiles(QString projectId, QList<ps::RawUploadFile> files) override
     {
-        return m_inner->uploadRawFiles(std::move(projectId), std::move(files));
+        if (uploadGate)
+            co_await uploadGate->wait();
+        if (onUpload) {
+            if (core::FailurePtr failure = onUpload(files))
+                co_return failure;
+        }
+        co_return co_await m_inner->uploadRawFiles(projectId, files);
     }
     QCoro::Task<core::Result<bool>> createRemoteFiles(QString projectId, ps::RemoteObjectList nodes) override
     {
-        return m_inner->createRemoteFiles(std::move(projectId), std::move(nodes));
+        if (onCreateRemote) {
+            if (core::FailurePtr failure = onCreateRemote(nodes))
+                co_return failure;
+        }
+        co_return co_await m_inner->createRemoteFiles(projectId, nodes);
     }
     QCoro::Task<core::Result<bool>> deleteRemoteFiles(QString projectId, ps::RemoteObjectList nodes) override
     {
@@ -99,7 +115,7 @@ protected:
             std::make_shared<ps::GetPhotoSelectionProjectUsecase>(repository),
             std::make_shared<ps::UploadRawFileUsecase>(repository),
             std::make_shared<ps::CreateRemoteFilesUsecase>(repository),
-            std::make_shared<ps::DeleteRemoteFilesUsecase>(repository), [this] { return now; });
+            std::make_shared<ps::DeleteRemoteFilesUsecase>(repository), [this] { return now; }, blocSleep);
         bloc->listen([this](const State& s) { seen.push_back(s); });
         core::ToastOverlay::setCurrent(&toasts);
     }
@@ -199,6 +215,8 @@ protected:
     }
 
     std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+    // The container's time limits and waits; empty: real timers. Set before SetUp.
+    core::Sleep blocSleep;
     std::shared_ptr<GatedPhotoSelectionRepo> repository;
     std::shared_ptr<ps::PhotoSelectionBloc> bloc;
     std::vector<State> seen;

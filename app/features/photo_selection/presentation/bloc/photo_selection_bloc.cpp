@@ -4,6 +4,7 @@
 #include "core/services/local_storage_service.h"
 #include "core/utils/app_functions.h"
 #include "features/photo_selection/domain/services/app_functions.h"
+#include "features/photo_selection/presentation/bloc/sync/sync_limits.h"
 
 #include <QDebug>
 #include <QThread>
@@ -50,7 +51,7 @@ PhotoSelectionBloc::PhotoSelectionBloc(std::shared_ptr<CreateRawFileReferencesUs
     std::shared_ptr<DeleteRawFileReferencesUsecase> deleteRawFileReferences,
     std::shared_ptr<GetPhotoSelectionProjectUsecase> getPhotoSelectionProject,
     std::shared_ptr<UploadRawFileUsecase> uploadRawFile, std::shared_ptr<CreateRemoteFilesUsecase> createRemoteFiles,
-    std::shared_ptr<DeleteRemoteFilesUsecase> deleteRemoteFiles, RemoteLookupCache::Clock clock)
+    std::shared_ptr<DeleteRemoteFilesUsecase> deleteRemoteFiles, RemoteLookupCache::Clock clock, core::Sleep sleep)
     : Bloc(PhotoSelectionState{PhotoSelectionInitial{}})
     , m_createRawFileReferences(std::move(createRawFileReferences))
     , m_deleteRawFileReferences(std::move(deleteRawFileReferences))
@@ -58,8 +59,19 @@ PhotoSelectionBloc::PhotoSelectionBloc(std::shared_ptr<CreateRawFileReferencesUs
     , m_uploadRawFile(std::move(uploadRawFile))
     , m_createRemoteFiles(std::move(createRemoteFiles))
     , m_deleteRemoteFiles(std::move(deleteRemoteFiles))
+    , m_clock(clock)
+    , m_sleep(std::move(sleep))
     , m_remoteLookup(std::move(clock))
 {
+    m_upserts = new UpsertQueue(
+        [write = m_createRemoteFiles](QString projectId, RemoteObjectList nodes) {
+            return write->call(std::move(projectId), std::move(nodes));
+        },
+        effectiveBatchSize, m_sleep, this);
+    connect(m_upserts, &UpsertQueue::batchFailed, this,
+        [this](const QString& projectId, const RemoteObjectList& nodes, const QString&) {
+            forgetUnsavedNodes(projectId, nodes);
+        });
     on(&PhotoSelectionBloc::onStarted);
     on(&PhotoSelectionBloc::onSetIsDropZoneEntered);
     on(&PhotoSelectionBloc::onAddObjectsToRaw);
@@ -75,6 +87,8 @@ PhotoSelectionBloc::PhotoSelectionBloc(std::shared_ptr<CreateRawFileReferencesUs
     on(&PhotoSelectionBloc::onExportAgain);
     on(&PhotoSelectionBloc::onUnSyncAllFiles);
     on(&PhotoSelectionBloc::onUnSyncSelectedFiles);
+    on(&PhotoSelectionBloc::onSyncAllFiles);
+    on(&PhotoSelectionBloc::onSyncSelectedFiles);
 }
 
 QCoro::Task<void> PhotoSelectionBloc::onStarted(Started event, Emitter& emit)

@@ -1,10 +1,11 @@
 // The photo selection of the open project: loading it, the two folder views, the selection,
-// import into the raw tree, removal from it and export of the client's picks.
+// import into the raw tree, removal from it, sync and un-sync of the uploaded copies and export
+// of the client's picks.
 //
 // - One container serves every project opened during the run. `started` forgets the open
 //   project at once; the load that started last is the one that ends up open, and a late
 //   answer of an earlier load is dropped.
-// - Long operations (import, removal, export) work on the project that was open when they
+// - Long operations (import, removal, sync, un-sync, export) work on the project that was open when they
 //   started, and import and removal on the raw folder that was open then. They publish and
 //   change the in-memory trees only while that project is the open one; the document is
 //   changed in any case.
@@ -14,6 +15,7 @@
 #pragma once
 
 #include "core/bloc/bloc.h"
+#include "core/utils/timeout.h"
 #include "features/photo_selection/domain/usecases/create_raw_file_references_usecase.h"
 #include "features/photo_selection/domain/usecases/create_remote_files_usecase.h"
 #include "features/photo_selection/domain/usecases/delete_raw_file_references_usecase.h"
@@ -25,9 +27,12 @@
 #include "features/photo_selection/presentation/bloc/photo_selection_state.h"
 #include "features/photo_selection/presentation/bloc/raw_tree_paths.h"
 #include "features/photo_selection/presentation/bloc/remote_lookup_cache.h"
+#include "features/photo_selection/presentation/bloc/sync/sync_tree.h"
+#include "features/photo_selection/presentation/bloc/sync/upsert_queue.h"
 
 #include <QSet>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -41,12 +46,13 @@ public:
         std::shared_ptr<GetPhotoSelectionProjectUsecase> getPhotoSelectionProject,
         std::shared_ptr<UploadRawFileUsecase> uploadRawFile, std::shared_ptr<CreateRemoteFilesUsecase> createRemoteFiles,
         std::shared_ptr<DeleteRemoteFilesUsecase> deleteRemoteFiles,
-        RemoteLookupCache::Clock clock = std::chrono::steady_clock::now);
+        RemoteLookupCache::Clock clock = std::chrono::steady_clock::now, core::Sleep sleep = {});
 
     static inline const QString kRootId = QStringLiteral("root");
     static inline const QString kImportingLabel = QStringLiteral("Importing");
     static inline const QString kRemovingLabel = QStringLiteral("Removing");
     static inline const QString kUnsyncingLabel = QStringLiteral("Unsyncing files");
+    static inline const QString kSyncingLabel = QStringLiteral("Syncing Files");
 
 private:
     // What a long operation keeps of the moment it started.
@@ -59,6 +65,21 @@ private:
     };
     struct ImportRun;
     struct RemovalRun;
+    struct SyncRun;
+    // What the sync runs share, over all runs: files in their compression or upload step
+    // (waiting for a slot included), and what the progress states show.
+    struct SyncCounters {
+        int activeCompressions = 0;
+        int activeUploads = 0;
+        int totalFilesToCompress = 0;
+        int compressedFiles = 0;
+        int totalFilesToUpload = 0;
+        int uploadedFiles = 0;
+        int skippedFiles = 0;
+        std::optional<QString> currentFile;
+        std::optional<std::chrono::steady_clock::time_point> startTime;
+        int etaTotalFiles = 0;
+    };
 
     QCoro::Task<void> onStarted(Started event, Emitter& emit);
     QCoro::Task<void> onSetIsDropZoneEntered(SetIsDropZoneEntered event, Emitter& emit);
@@ -75,6 +96,31 @@ private:
     QCoro::Task<void> onExportAgain(ExportAgain event, Emitter& emit);
     QCoro::Task<void> onUnSyncAllFiles(UnSyncAllFiles event, Emitter& emit);
     QCoro::Task<void> onUnSyncSelectedFiles(UnSyncSelectedFiles event, Emitter& emit);
+    QCoro::Task<void> onSyncAllFiles(SyncAllFiles event, Emitter& emit);
+    QCoro::Task<void> onSyncSelectedFiles(SyncSelectedFiles event, Emitter& emit);
+
+    // A sync run: every unsynced file (no selection) or the selected files, synced or not.
+    QCoro::Task<void> runSync(std::optional<QStringList> selection, Emitter& emit);
+    // Compresses, uploads and records one file; every outcome counts the file as processed
+    // once. Answers an error text only when the throttle could not read its settings.
+    QCoro::Task<std::optional<QString>> syncFile(SyncRun* run, sync_tree::Leaf leaf);
+    // The compressed copy of the file, or none after its attempts failed.
+    QCoro::Task<std::optional<QString>> compressForSync(SyncRun* run, QString path, QString name, qint64 size);
+    // The upload's answer, or none after its attempts failed.
+    QCoro::Task<std::optional<core::Result<QStringList>>> uploadForSync(
+        SyncRun* run, QString copy, QString nodeId, QString name, qint64 size);
+    // Waits once when more files are in their compression or upload step than the settings allow.
+    QCoro::Task<void> throttleIfNeeded();
+    // Logs when more files are in their compression or upload step than the settings allow.
+    QCoro::Task<void> monitorResources();
+    // Puts the synced file's node into the run's tree and queues it for the document.
+    void recordSynced(SyncRun* run, const sync_tree::Leaf& leaf, const RemoteObjectEntity& node);
+    // Publishes a progress state of the run at this stage.
+    void emitProgress(SyncRun* run, const QString& stage);
+    // Counts the file as processed and publishes the progress with the label in force.
+    void endFile(SyncRun* run);
+    // Files whose nodes could not be saved read as not synced again.
+    void forgetUnsavedNodes(const QString& projectId, const RemoteObjectList& nodes);
 
     // Marks a sync or un-sync of the project as running until the answer goes; none, with a
     // toast, when one already runs for it.
@@ -116,6 +162,9 @@ private:
     std::shared_ptr<UploadRawFileUsecase> m_uploadRawFile;
     std::shared_ptr<CreateRemoteFilesUsecase> m_createRemoteFiles;
     std::shared_ptr<DeleteRemoteFilesUsecase> m_deleteRemoteFiles;
+    RemoteLookupCache::Clock m_clock;
+    // Runs the sync's time limits, back-off waits and throttle delays; empty: real timers.
+    core::Sleep m_sleep;
 
     std::optional<PhotoSelectionProjectModel> m_project;
     QStringList m_selectedFileIds;
@@ -131,6 +180,9 @@ private:
     bool m_exportRunning = false;
     // Projects with a sync or un-sync under way.
     QSet<QString> m_syncRuns;
+    SyncCounters m_sync;
+    // Outlives the runs that fill it; owned as a child.
+    UpsertQueue* m_upserts = nullptr;
 };
 
 } // namespace kv::photo_selection

@@ -1,0 +1,43 @@
+// The raw-tree side of a sync: which files a run takes, and how a synced file's node enters the
+// uploaded tree inside the chain of its folders.
+#pragma once
+
+#include "features/photo_selection/data/models/local_object_model.h"
+#include "features/photo_selection/data/models/remote_object_model.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace kv::photo_selection::sync_tree {
+
+// One file of a run with its folders, outermost first; no folders for a top-level file.
+struct Leaf {
+    LocalObjectEntity file;
+    LocalObjectList ancestors;
+};
+
+// The first node with that id in a walk of the tree, each node before its children.
+std::optional<RemoteObjectEntity> findRemote(const RemoteObjectList& tree, const QString& id);
+
+// The ids of every file node of the uploaded tree that has a download URL.
+QSet<QString> syncedIds(const RemoteObjectList& tree);
+
+// Depth first, in list order: every file whose id is not in `syncedIds`; folders without
+// entries add nothing.
+QList<Leaf> unsyncedLeaves(const LocalObjectList& raw, const QSet<QString>& syncedIds);
+// The same walk: every file whose id is selected or that lies below a selected folder, synced or not.
+QList<Leaf> selectedLeaves(const LocalObjectList& raw, const QSet<QString>& selectedIds);
+
+// The node wrapped in one new folder node ("NS", no URL) per ancestor, innermost first: what a
+// synced file writes into the document.
+RemoteObjectEntity chainFor(const LocalObjectList& ancestors, const RemoteObjectEntity& node);
+
+// The top-level list with the node in place among its folders: an existing node of that id at
+// the place is replaced, missing folders are made. Folders met keep their own fields.
+RemoteObjectList withFileInFolder(
+    const RemoteObjectList& top, const RemoteObjectEntity& node, const LocalObjectList& ancestors);
+
+} // namespace kv::photo_selection::sync_tree

@@ -1,0 +1,143 @@
+// Sync benchmark, through the photo-selection container, the real use cases, plug-ins and store:
+// the photos in the given folder are imported into a project, then a full "Sync All" compresses,
+// uploads and records them with this machine's default settings. Beside it, vipsthumbnail makes
+// the same copies (1080 px wide, quality 70) from the same files, as many at a time as the
+// sync's compression pool. Prints photos per second of both, peak RSS and the longest UI-thread
+// stall (10 ms heartbeat).
+// Run: bench/sync/run.sh [photos]
+#include "bench_app.h"
+#include "bench_measure.h"
+#include "core/services/device_info.h"
+#include "core/services/local_storage_service.h"
+#include "features/photo_selection/data/repositories/photo_selection_repo_impl.h"
+#include "features/photo_selection/domain/services/app_functions.h"
+#include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
+#include "features/photo_selection/presentation/bloc/sync/remote_tree_pruning.h"
+
+#include <QCoroProcess>
+#include <QCoroTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+using namespace kv;
+using namespace kv::bench;
+namespace ps = kv::photo_selection;
+
+namespace {
+
+QString g_inputs;
+
+std::shared_ptr<ps::PhotoSelectionBloc> makeBloc()
+{
+    auto repo = std::make_shared<ps::PhotoSelectionRepoImpl>(std::make_shared<ps::PhotoSelectionRemoteDatasource>());
+    return std::make_shared<ps::PhotoSelectionBloc>(std::make_shared<ps::CreateRawFileReferencesUsecase>(repo),
+        std::make_shared<ps::DeleteRawFileReferencesUsecase>(repo),
+        std::make_shared<ps::GetPhotoSelectionProjectUsecase>(repo), std::make_shared<ps::UploadRawFileUsecase>(repo),
+        std::make_shared<ps::CreateRemoteFilesUsecase>(repo), std::make_shared<ps::DeleteRemoteFilesUsecase>(repo));
+}
+
+const ps::PhotoSelectionData* dataOf(const ps::PhotoSelectionState& state)
+{
+    return std::get_if<ps::PhotoSelectionData>(&state);
+}
+
+// Sends the event and runs the event loop until an operation it started has ended.
+QCoro::Task<void> runToEnd(ps::PhotoSelectionBloc* bloc, ps::PhotoSelectionEvent event)
+{
+    bool busy = false;
+    bool done = false;
+    bool failed = false;
+    const auto listener = bloc->listen([&](const ps::PhotoSelectionState& state) {
+        failed = failed || std::holds_alternative<ps::PhotoSelectionFailed>(state);
+        const auto* data = dataOf(state);
+        busy = busy || (data && data->isLoading);
+        done = done || failed || (busy && data && !data->isLoading);
+    });
+    bloc->add(std::move(event));
+    while (!done)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    bloc->removeListener(listener);
+    if (failed)
+        throw std::runtime_error("the container failed");
+}
+
+// The same copies with vipsthumbnail, `parallel` processes at a time; wall time in ms.
+QCoro::Task<double> vipsthumbnails(QStringList files, int parallel)
+{
+    QTemporaryDir out;
+    QByteArray list;
+    for (const QString& file : files)
+        list += file.toUtf8() + '\0';
+    QElapsedTimer t;
+    t.start();
+    QProcess xargs;
+    xargs.start(QStringLiteral("xargs"),
+        {QStringLiteral("-0"), QStringLiteral("-n"), QStringLiteral("4"), QStringLiteral("-P"), QString::number(parallel),
+            QStringLiteral("vipsthumbnail"), QStringLiteral("--size"), QStringLiteral("1080x>"), QStringLiteral("-o"),
+            out.path() + QStringLiteral("/%s.jpg[Q=70]")});
+    xargs.write(list);
+    xargs.closeWriteChannel();
+    co_await qCoro(xargs).waitForFinished(-1);
+    if (xargs.exitCode() != 0)
+        throw std::runtime_error("vipsthumbnail failed: " + xargs.readAllStandardError().toStdString());
+    co_return msSince(t);
+}
+
+QCoro::Task<void> syncCase()
+{
+    const QString projectId = QStringLiteral("bench-sync");
+    auto bloc = makeBloc();
+    bloc->add(ps::Started{projectId});
+    while (!dataOf(bloc->state()))
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+
+    // The photos become the project's own copies, as an import makes them.
+    co_await runToEnd(bloc.get(), ps::AddObjectsToRaw{{co_await ps::AppFunctions::buildLocalObject(g_inputs)}});
+    const QString projectFolder = (co_await core::LocalStorageService::getLocalStorageRootPath(projectId)).value();
+    QDir shoot(projectFolder + QFileInfo(g_inputs).fileName());
+    QStringList copies;
+    for (const QString& name : shoot.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+        copies << shoot.filePath(name);
+    if (copies.isEmpty())
+        throw std::runtime_error("no photos were imported");
+
+    const int pool = co_await core::DeviceInfo::getRecommendedCompressPool();
+    const double referenceMs = co_await vipsthumbnails(copies, pool);
+
+    StallMeter stalls(10);
+    stalls.start();
+    QElapsedTimer t;
+    t.start();
+    co_await runToEnd(bloc.get(), ps::SyncAllFiles{});
+    const double syncMs = msSince(t);
+    const double stall = stalls.stopMs();
+
+    const auto* data = dataOf(bloc->state());
+    const qsizetype synced = data ? ps::remote_tree::uploadedFiles(data->project.remoteFiles()).size() : 0;
+    if (synced != copies.size())
+        throw std::runtime_error(QStringLiteral("%1 of %2 photos synced").arg(synced).arg(copies.size()).toStdString());
+    const double rate = copies.size() * 1000.0 / syncMs;
+    const double reference = copies.size() * 1000.0 / referenceMs;
+    std::printf("sync %lld photos: %.1f photos/s, vipsthumbnail %.1f photos/s (%d at a time), ratio %.2f (aim >= 0.8), "
+                "peak RSS %.0f MB (aim < 600), longest UI stall %.1f ms (aim <= 50)\n",
+        static_cast<long long>(copies.size()), rate, reference, pool, rate / reference, peakRssMb(), stall);
+    bloc->close();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_sync <folder of photos>  (bench/sync/run.sh makes one)\n");
+        return 2;
+    }
+    g_inputs = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    return runBenchmark(argc, argv, "bench_sync", syncCase);
+}

@@ -1,0 +1,369 @@
+#include "core/services/performance_settings_service.h"
+#include "photo_selection_bloc_fixture.h"
+#include "virtual_clock.h"
+
+#include "features/photo_selection/presentation/bloc/sync/sync_tree.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QImage>
+
+#include <stdexcept>
+
+namespace kv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SyncTest : public PhotoSelectionBlocTest {
+protected:
+    void SetUp() override
+    {
+        blocSleep = clock.sleep();
+        PhotoSelectionBlocTest::SetUp();
+        auto& settings = core::PerformanceSettingsService::instance();
+        core::PerformanceSettings custom;
+        custom.performanceMode = core::PerformanceMode::Custom;
+        custom.batchSize = 4;
+        await(settings.saveSettings(custom));
+        await(settings.savePerformanceMode(core::PerformanceMode::Custom));
+        repository->onUpload = [this](const QList<ps::RawUploadFile>& files) -> core::FailurePtr {
+            for (const ps::RawUploadFile& file : files) {
+                uploads << QFileInfo(file.localPath).fileName();
+                uploadedPaths << file.localPath;
+            }
+            return uploadAnswer ? uploadAnswer(files) : nullptr;
+        };
+        repository->onCreateRemote = [this](const RemoteObjectList&) -> core::FailurePtr {
+            ++writes;
+            return failWrites ? core::makeServerFailure("Document busy") : nullptr;
+        };
+    }
+    void TearDown() override
+    {
+        clock.drain();
+        await(core::PerformanceSettingsService::instance().resetToDefault());
+        PhotoSelectionBlocTest::TearDown();
+    }
+
+    // A picture wider than the upload copy, so that the stored object tells a copy from the original.
+    static QByteArray picture(const char* format, QColor colour)
+    {
+        QImage image(1600, 1000, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format, 95);
+        return bytes;
+    }
+    LocalObjectEntity photo(const QString& projectId, const QString& id, const QString& relativePath)
+    {
+        const QString path = projectFile(projectId, relativePath,
+            picture(relativePath.endsWith(".png") ? "PNG" : "JPEG", QColor::fromHsv(int(qHash(id) % 360), 200, 200)));
+        return rawFile(id, QFileInfo(path).fileName(), path);
+    }
+
+    // a.jpg at the top; Shoot holds b.jpg and Day, which holds c.png; Empty holds nothing.
+    LocalObjectList smallProject(const QString& projectId)
+    {
+        return {photo(projectId, "a", "a.jpg"),
+            rawFolder("shoot", "Shoot",
+                {photo(projectId, "b", "Shoot/b.jpg"),
+                    rawFolder("day", "Day", {photo(projectId, "c", "Shoot/Day/c.png")}, projectFolder(projectId) + "Shoot/Day")},
+                projectFolder(projectId) + "Shoot"),
+            rawFolder("empty", "Empty", {}, projectFolder(projectId) + "Empty")};
+    }
+
+    // The ids of the file nodes with a URL, at any depth.
+    static QStringList syncedIds(const RemoteObjectList& tree)
+    {
+        QStringList ids;
+        for (const RemoteObjectEntity& node : tree) {
+            if (node.type() != "folder" && node.url() && !node.url()->isEmpty())
+                ids << node.id();
+            if (node.children())
+                ids << syncedIds(*node.children());
+        }
+        return ids;
+    }
+    QStringList storedSyncedIds(const QString& projectId) const
+    {
+        RemoteObjectList tree;
+        for (const Value& node : storedTree(projectId, "remoteFiles"))
+            tree << RemoteObjectEntity(ps::RemoteObjectModel::fromMap(node.toMap()));
+        return syncedIds(tree);
+    }
+
+    // "label progress counters" of the progress states from `from` on.
+    QStringList steps(size_t from) const
+    {
+        QStringList out;
+        for (const Data& data : dataStates(from)) {
+            if (!data.progress)
+                continue;
+            QString line = data.loadingLabel.value_or("-") + ' ' + QString::number(*data.progress);
+            if (data.compressedFiles) {
+                line += QStringLiteral(" c%1/%2 u%3/%4 s%5")
+                            .arg(*data.compressedFiles)
+                            .arg(*data.totalFilesToCompress)
+                            .arg(*data.uploadedFiles)
+                            .arg(*data.totalFilesToUpload)
+                            .arg(*data.skippedFiles);
+            }
+            out << line;
+        }
+        return out;
+    }
+
+    static bool leftoverCopies()
+    {
+        QDirIterator it(QDir::tempPath(), {"kavisto-compressed-*"}, QDir::Dirs);
+        return it.hasNext();
+    }
+
+    // Ends the newest wait when it is a short one (a back-off or the queue's quiet delay): the
+    // shortest parked, so no time limit of a running step is reached.
+    void wakeBackoff()
+    {
+        if (clock.waits().size() > wokenUpTo && clock.waits().back() < 10s) {
+            wokenUpTo = clock.waits().size();
+            clock.advance();
+        }
+    }
+
+    VirtualClock clock;
+    size_t wokenUpTo = 0;
+    QStringList uploads;
+    QStringList uploadedPaths;
+    std::function<core::FailurePtr(const QList<ps::RawUploadFile>&)> uploadAnswer;
+    int writes = 0;
+    bool failWrites = false;
+};
+
+TEST_F(SyncTest, SyncAllUploadsCopiesOfTheUnsyncedFilesAndRecordsThemInTheirFolders)
+{
+    const QString projectId = uniqueId();
+    const LocalObjectList raw = smallProject(projectId);
+    // b is synced already: sync-all leaves it alone.
+    open(projectId, raw, {remoteFolder("shoot", "Shoot", {remoteFile("b", "b.jpg", "https://x/b")}, "C")});
+    const size_t from = seen.size();
+    run(ps::SyncAllFiles{});
+
+    uploads.sort();
+    EXPECT_EQ(uploads, (QStringList{"a.jpg", "c.png"}));
+    for (const QString& path : uploadedPaths)
+        EXPECT_FALSE(path.startsWith(projectFolder(projectId))) << path.toStdString() << " is not a compressed copy";
+    EXPECT_FALSE(leftoverCopies());
+    // The stored objects are the JPEG copies, not the originals.
+    const auto stored = objectAt("projects/" + projectId + "/c.png");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->contentType, "image/jpeg");
+    EXPECT_LT(stored->size, QFileInfo(projectFolder(projectId) + "Shoot/Day/c.png").size());
+
+    const Data& last = *lastData();
+    EXPECT_FALSE(last.isLoading);
+    EXPECT_FALSE(last.progress);
+    EXPECT_FALSE(last.compressedFiles);
+    QStringList synced = syncedIds(last.project.remoteFiles());
+    synced.sort();
+    EXPECT_EQ(synced, (QStringList{"a", "b", "c"}));
+    synced = storedSyncedIds(projectId);
+    synced.sort();
+    EXPECT_EQ(synced, (QStringList{"a", "b", "c"}));
+    // c sits in a new Day folder inside the existing Shoot folder, whose pick survives.
+    const RemoteObjectList& top = last.project.remoteFiles();
+    ASSERT_EQ(top.size(), 2);
+    EXPECT_EQ(top[0].id(), "shoot");
+    EXPECT_EQ(top[0].status(), "C");
+    ASSERT_EQ(top[0].children()->size(), 2);
+    EXPECT_EQ(top[0].children()->at(1).id(), "day");
+    EXPECT_EQ(top[0].children()->at(1).children()->at(0).id(), "c");
+    EXPECT_EQ(top[1].id(), "a");
+
+    const std::vector<double> progress = progressSteps(from);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 0.0);
+    EXPECT_EQ(progress.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(steps(from).last(), "Syncing Files 1 c2/2 u2/2 s0");
+    EXPECT_EQ(await(core::PerformanceSettingsService::instance().getSetting<int>("maxConcurrentCompressions", 0)), 5);
+}
+
+TEST_F(SyncTest, OneFileGoesThroughEachStepInOrder)
+{
+    const QString projectId = uniqueId();
+    open(projectId, {photo(projectId, "a", "a.jpg")});
+    const size_t from = seen.size();
+    run(ps::SyncAllFiles{});
+
+    EXPECT_EQ(steps(from).join(", ").toStdString(),
+        "Preparing to compress 0, Compressing 0 c0/1 u0/1 s0, Syncing Files 0 c0/1 u0/1 s0, "
+        "Uploading a.jpg 0 c1/1 u0/1 s0, Syncing Files 0 c1/1 u0/1 s0, Syncing Files 0, "
+        "Syncing Files 1 c1/1 u1/1 s0");
+    EXPECT_EQ(dataStates(from).back().project.remoteFiles().size(), 1);
+}
+
+TEST_F(SyncTest, TheTimeRemainingFollowsThePaceSoFar)
+{
+    auto& settings = core::PerformanceSettingsService::instance();
+    core::PerformanceSettings oneAtATime = await(settings.getSettings());
+    oneAtATime.maxConcurrentFileProcessing = 1;
+    await(settings.saveSettings(oneAtATime));
+    // Each upload takes ten seconds of the container's clock.
+    uploadAnswer = [this](const QList<ps::RawUploadFile>&) -> core::FailurePtr {
+        now += 10s;
+        return nullptr;
+    };
+    const QString projectId = uniqueId();
+    open(projectId, {photo(projectId, "a", "a.jpg"), photo(projectId, "b", "b.jpg"), photo(projectId, "c", "c.jpg")});
+    const size_t from = seen.size();
+    run(ps::SyncAllFiles{});
+
+    QStringList estimates;
+    for (const Data& data : dataStates(from)) {
+        if (data.estimatedTimeRemaining && (estimates.isEmpty() || estimates.last() != *data.estimatedTimeRemaining))
+            estimates << *data.estimatedTimeRemaining;
+    }
+    EXPECT_EQ(estimates, (QStringList{"20s remaining", "10s remaining"}));
+    EXPECT_FALSE(dataStates(from).back().estimatedTimeRemaining);
+}
+
+TEST_F(SyncTest, SyncSelectedTakesTheSelectedFilesAndEverythingBelowSelectedFoldersUploadedOrNot)
+{
+    const QString projectId = uniqueId();
+    open(projectId, smallProject(projectId));
+    run(ps::SyncSelectedFiles{{"b"}});
+    ASSERT_EQ(uploads, QStringList{"b.jpg"});
+    const std::optional<QString> firstUrl = ps::sync_tree::findRemote(lastData()->project.remoteFiles(), "b")->url();
+
+    uploads.clear();
+    run(ps::SyncSelectedFiles{{"shoot", "missing"}});
+    uploads.sort();
+    EXPECT_EQ(uploads, (QStringList{"b.jpg", "c.png"}));
+    QStringList stored = storedSyncedIds(projectId);
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{"b", "c"}));
+    // b was synced again and kept its stored object.
+    EXPECT_EQ(ps::sync_tree::findRemote(lastData()->project.remoteFiles(), "b")->url(), firstUrl);
+
+    // Nothing selected that holds a file: no upload, no write.
+    uploads.clear();
+    const int writesBefore = writes;
+    run(ps::SyncSelectedFiles{{"empty", "missing"}});
+    EXPECT_TRUE(uploads.isEmpty());
+    EXPECT_EQ(writes, writesBefore);
+    EXPECT_FALSE(lastData()->isLoading);
+}
+
+TEST_F(SyncTest, FilesOutsideTheProjectFolderAreNotUploaded)
+{
+    const QString projectId = uniqueId();
+    const QString outside = writeFile(projectId + "/secret.jpg", picture("JPEG", Qt::red));
+    const QString link = projectFolder(projectId) + "link.jpg";
+    ASSERT_TRUE(QFile::link(outside, link));
+    open(projectId, {rawFile("secret", "secret.jpg", outside), rawFile("link", "link.jpg", link),
+                        rawFile("gone", "gone.jpg", projectFolder(projectId) + "gone.jpg"), photo(projectId, "a", "a.jpg")});
+    run(ps::SyncAllFiles{});
+
+    EXPECT_EQ(uploads, QStringList{"a.jpg"});
+    EXPECT_EQ(syncedIds(lastData()->project.remoteFiles()), QStringList{"a"});
+    EXPECT_EQ(storedSyncedIds(projectId), QStringList{"a"});
+    EXPECT_FALSE(objectAt("projects/" + projectId + "/secret.jpg"));
+    EXPECT_TRUE(toasts.messages().isEmpty());
+}
+
+TEST_F(SyncTest, AFailingUploadIsRetriedOnErrorsOnlyAndLeavesTheFileUnsynced)
+{
+    struct Case {
+        const char* what;
+        std::function<core::FailurePtr(const QList<ps::RawUploadFile>&)> answer;
+        int attempts;
+        std::vector<std::chrono::milliseconds> backoff;
+        QStringList toasts;
+    };
+    const Case cases[] = {
+        {"an error, three times",
+            [](const QList<ps::RawUploadFile>&) -> core::FailurePtr { throw std::runtime_error("Storage offline"); },
+            3, {1900ms, 2850ms}, {}},
+        {"a vanished file, not retried",
+            [](const QList<ps::RawUploadFile>&) -> core::FailurePtr { throw std::runtime_error("file not found: a.jpg"); },
+            1, {}, {}},
+        {"a failure answer, not retried",
+            [](const QList<ps::RawUploadFile>&) -> core::FailurePtr { return core::makeServerFailure("Quota"); }, 1, {},
+            {"Failed to upload a.jpg: Upload failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uploads.clear();
+        uploadAnswer = c.answer;
+        const QString projectId = uniqueId();
+        open(projectId, {photo(projectId, "a", "a.jpg")});
+        const size_t waitsBefore = clock.waits().size();
+        const size_t before = seen.size();
+        bloc->add(ps::SyncAllFiles{});
+        ASSERT_TRUE(waitFor([&] {
+            wakeBackoff();
+            const Data* data = seen.size() > before ? lastData() : nullptr;
+            return data && !data->isLoading;
+        }));
+        EXPECT_EQ(int(uploads.size()), c.attempts);
+        std::vector<std::chrono::milliseconds> backoff;
+        for (size_t i = waitsBefore; i < clock.waits().size(); ++i) {
+            if (clock.waits()[i] < 10s)
+                backoff.push_back(clock.waits()[i]);
+        }
+        ASSERT_EQ(backoff.size(), c.backoff.size());
+        for (size_t i = 0; i < backoff.size(); ++i) {
+            EXPECT_GE(backoff[i], c.backoff[i]);
+            EXPECT_LE(backoff[i], c.backoff[i] * 21 / 19);
+        }
+        EXPECT_TRUE(syncedIds(lastData()->project.remoteFiles()).isEmpty());
+        EXPECT_TRUE(storedSyncedIds(projectId).isEmpty());
+        EXPECT_EQ(toasts.messages(), c.toasts);
+        EXPECT_EQ(steps(before).last(), "Syncing Files 1 c1/1 u" + QString::number(c.toasts.isEmpty() ? 0 : 1) + "/1 s0");
+        clock.drain();
+    }
+}
+
+TEST_F(SyncTest, FilesOfABatchThatCouldNotBeSavedShowAsNotSyncedWithAToast)
+{
+    const QString projectId = uniqueId();
+    failWrites = true;
+    open(projectId, {photo(projectId, "a", "a.jpg")});
+    const size_t before = seen.size();
+    bloc->add(ps::SyncAllFiles{});
+    ASSERT_TRUE(waitFor([&] {
+        wakeBackoff();
+        const Data* data = seen.size() > before ? lastData() : nullptr;
+        return data && !data->isLoading;
+    }));
+    EXPECT_EQ(writes, 3);
+    EXPECT_TRUE(syncedIds(lastData()->project.remoteFiles()).isEmpty());
+    EXPECT_TRUE(storedSyncedIds(projectId).isEmpty());
+    EXPECT_EQ(toasts.messages(),
+        QStringList{"1 synced photo(s) could not be saved to the project and show as not synced. Sync them again."});
+}
+
+TEST_F(SyncTest, ASecondSyncOfTheSameProjectIsRefusedWhileOneRuns)
+{
+    const QString projectId = uniqueId();
+    Gate uploadGate;
+    repository->uploadGate = &uploadGate;
+    open(projectId, {photo(projectId, "a", "a.jpg")});
+    const size_t before = seen.size();
+    bloc->add(ps::SyncAllFiles{});
+    ASSERT_TRUE(waitFor([&] { return dataStates(before).size() > 1; }));
+    bloc->add(ps::SyncSelectedFiles{{"a"}});
+    bloc->add(ps::UnSyncAllFiles{});
+    ASSERT_TRUE(waitFor([&] { return toasts.messages().size() == 2; }));
+    uploadGate.open();
+    ASSERT_TRUE(waitFor([&] { return lastData() && !lastData()->isLoading; }));
+    EXPECT_EQ(uploads, QStringList{"a.jpg"});
+    EXPECT_EQ(toasts.messages(),
+        (QStringList{"A sync of this project is already running.", "A sync of this project is already running."}));
+    EXPECT_EQ(storedSyncedIds(projectId), QStringList{"a"});
+}
+
+} // namespace
+} // namespace kv::test
