@@ -25,6 +25,15 @@ inline double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// CPU time of the calling thread, in ms: on the UI thread, what an operation costs it however
+// busy the machine is.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The longest gap between ticks of a timer (1 ms unless given): how long the UI thread was
 // blocked, plus at most one beat.
 class StallMeter {
@@ -36,14 +45,22 @@ public:
             const qint64 now = m_clock.nsecsElapsed();
             m_worst = std::max(m_worst, now - m_last);
             m_last = now;
+            const double cpu = threadCpuMs();
+            m_worstBusyMs = std::max(m_worstBusyMs, cpu - m_lastCpuMs);
+            m_lastCpuMs = cpu;
         });
     }
     void start()
     {
         m_worst = 0;
         m_last = m_clock.nsecsElapsed();
+        m_worstBusyMs = 0;
+        m_lastCpuMs = threadCpuMs();
         m_timer.start(m_beatMs);
     }
+    // The most CPU time the UI thread spent between two ticks: the stall less the time it only
+    // waited for a core, which on a busy machine can dwarf the work itself.
+    double worstBusyMs() const { return m_worstBusyMs; }
     double stopMs()
     {
         m_timer.stop();
@@ -58,20 +75,13 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_worst = 0;
+    double m_lastCpuMs = 0;
+    double m_worstBusyMs = 0;
 };
 
 inline double msSince(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-// CPU time of the calling thread, in ms: on the UI thread, what an operation costs it however
-// busy the machine is.
-inline double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // The process's peak resident memory so far, in MB.

@@ -3,7 +3,8 @@
 // uploads and records them with this machine's default settings. Beside it, vipsthumbnail makes
 // the same copies (1080 px wide, quality 70) from the same files, as many at a time as the
 // sync's compression pool. Prints photos per second of both, peak RSS and the longest UI-thread
-// stall (10 ms heartbeat).
+// stall (10 ms heartbeat), with the stall of the same beat while the UI thread only waits for the
+// reference and the UI thread's most CPU time between two beats, which the machine's load does not inflate.
 // Run: bench/sync/run.sh [photos]
 #include "bench_app.h"
 #include "bench_measure.h"
@@ -67,9 +68,11 @@ QCoro::Task<void> runToEnd(ps::PhotoSelectionBloc* bloc, ps::PhotoSelectionEvent
         throw std::runtime_error("the container failed");
 }
 
-// The same copies with vipsthumbnail, `parallel` processes at a time; wall time in ms.
+// The same copies with vipsthumbnail, `parallel` processes at a time, each taking an equal share
+// of the files so that its start-up is paid once; wall time in ms.
 QCoro::Task<double> vipsthumbnails(QStringList files, int parallel)
 {
+    const qsizetype share = (files.size() + parallel - 1) / parallel;
     QTemporaryDir out;
     QByteArray list;
     for (const QString& file : files)
@@ -78,7 +81,7 @@ QCoro::Task<double> vipsthumbnails(QStringList files, int parallel)
     t.start();
     QProcess xargs;
     xargs.start(QStringLiteral("xargs"),
-        {QStringLiteral("-0"), QStringLiteral("-n"), QStringLiteral("4"), QStringLiteral("-P"), QString::number(parallel),
+        {QStringLiteral("-0"), QStringLiteral("-n"), QString::number(share), QStringLiteral("-P"), QString::number(parallel),
             QStringLiteral("vipsthumbnail"), QStringLiteral("--size"), QStringLiteral("1080x>"), QStringLiteral("-o"),
             out.path() + QStringLiteral("/%s.jpg[Q=70]")});
     xargs.write(list);
@@ -108,15 +111,19 @@ QCoro::Task<void> syncCase()
         throw std::runtime_error("no photos were imported");
 
     const int pool = co_await core::DeviceInfo::getRecommendedCompressPool();
-    const double referenceMs = co_await vipsthumbnails(copies, pool);
-
+    // The UI thread only waits meanwhile: its longest stall is this machine's noise floor.
     StallMeter stalls(10);
+    stalls.start();
+    const double referenceMs = co_await vipsthumbnails(copies, pool);
+    const double idleStall = stalls.stopMs();
+
     stalls.start();
     QElapsedTimer t;
     t.start();
     co_await runToEnd(bloc.get(), ps::SyncAllFiles{});
     const double syncMs = msSince(t);
     const double stall = stalls.stopMs();
+    const double busy = stalls.worstBusyMs();
 
     const auto* data = dataOf(bloc->state());
     const qsizetype synced = data ? ps::remote_tree::uploadedFiles(data->project.remoteFiles()).size() : 0;
@@ -125,8 +132,10 @@ QCoro::Task<void> syncCase()
     const double rate = copies.size() * 1000.0 / syncMs;
     const double reference = copies.size() * 1000.0 / referenceMs;
     std::printf("sync %lld photos: %.1f photos/s, vipsthumbnail %.1f photos/s (%d at a time), ratio %.2f (aim >= 0.8), "
-                "peak RSS %.0f MB (aim < 600), longest UI stall %.1f ms (aim <= 50)\n",
-        static_cast<long long>(copies.size()), rate, reference, pool, rate / reference, peakRssMb(), stall);
+                "peak RSS %.0f MB (aim < 600), longest UI stall %.1f ms (aim <= 50; %.1f ms while idle during the reference; "
+                "at most %.1f ms of UI-thread CPU between two beats)\n",
+        static_cast<long long>(copies.size()), rate, reference, pool, rate / reference, peakRssMb(), stall, idleStall,
+        busy);
     bloc->close();
 }
 

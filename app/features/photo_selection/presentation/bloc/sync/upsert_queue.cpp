@@ -4,7 +4,6 @@
 #include "features/photo_selection/presentation/bloc/sync/sync_limits.h"
 
 #include <QCoroSignal>
-#include <QCoroTimer>
 #include <QDebug>
 #include <QPointer>
 #include <QTimer>
@@ -23,13 +22,6 @@ QCoro::Task<bool> writeOrThrow(UpsertQueue::Write write, QString projectId, Remo
     if (result.isFailure())
         throw std::runtime_error(result.failure()->message().toStdString());
     co_return true;
-}
-
-QCoro::Task<void> pause(const core::Sleep& sleep, std::chrono::milliseconds delay)
-{
-    if (sleep)
-        return sleep(delay);
-    return QCoro::sleepFor(delay);
 }
 
 } // namespace
@@ -67,7 +59,7 @@ QCoro::Task<void> UpsertQueue::arrangeFlush()
 QCoro::Task<void> UpsertQueue::flushAfterQuietDelay(quint64 timer)
 {
     QPointer<UpsertQueue> self(this);
-    co_await pause(m_sleep, kQuietDelay);
+    co_await core::sleepOn(m_sleep, kQuietDelay);
     if (!self || timer != m_timer)
         co_return;
     m_timerSet = false;
