@@ -261,6 +261,10 @@ void draw(QPainter& p, Glyph glyph)
         p.drawLine(QPointF(8, 12), QPointF(16, 12));
         p.drawLine(QPointF(8, 15.5), QPointF(13, 15.5));
         break;
+    case Glyph::ArrowForward:
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        p.drawPolyline(QPolygonF({QPointF(13, 6), QPointF(19, 12), QPointF(13, 18)}));
+        break;
     }
 }
 

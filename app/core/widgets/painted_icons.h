@@ -11,7 +11,7 @@ enum class Glyph { Add, ArrowUp, ArrowDown, ArrowBack, Refresh, Search, Close, W
                    Info, Business, Star, Link, Palette, Eye, Save, Publish, Unpublish, Error,
                    Folder, Document, Upload, NewFolder, Delete, Cloud, Image, Key,
                    Sync, CloudUpload, Download, Album, People, Clock, Skip, Compress, CheckCircle,
-                   Check, Lock, Globe, Copy, Edit, Notes };
+                   Check, Lock, Globe, Copy, Edit, Notes, ArrowForward };
 
 QIcon paintedIcon(Glyph glyph, const QColor& color, int size = 16);
 

@@ -6,6 +6,7 @@
 #include "features/photo_selection/presentation/widgets/export_setup_dialog.h"
 #include "features/photo_selection/presentation/widgets/file_tile_grid.h"
 #include "features/photo_selection/presentation/widgets/folder_browser.h"
+#include "features/photo_selection/presentation/widgets/handover/picked_handover.h"
 #include "features/photo_selection/presentation/widgets/panel_parts.h"
 
 #include <QHBoxLayout>
@@ -52,6 +53,7 @@ CustomerPickedFilesSection::CustomerPickedFilesSection(QWidget* parent) : QFrame
     m_export->setMinimumHeight(34);
     m_actions->addWidget(m_export, 2);
     connect(m_export, &QPushButton::clicked, this, [this] { ExportSetupDialog::showOver(this); });
+    handover::PickedHandOver::install(this, m_actions);
 
     connect(m_browser->folderBar(), &panel_parts::FolderBar::backRequested, this,
             [this] { blocOf(this).add(BackToParentCpFolder{}); });

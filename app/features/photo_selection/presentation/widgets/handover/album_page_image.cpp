@@ -1,0 +1,40 @@
+#include "features/photo_selection/presentation/widgets/handover/album_page_image.h"
+
+#include "core/images/image_decoding.h"
+#include "core/images/jpeg_encoding.h"
+
+#include <QSaveFile>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace kv::photo_selection::handover {
+
+QSize albumPageSize(QSize upright)
+{
+    const int width = upright.width();
+    const int height = upright.height();
+    if (std::max(width, height) <= kAlbumPageLongSide)
+        return upright;
+    if (width > height)
+        return {kAlbumPageLongSide, std::max(1, int(std::lround(double(kAlbumPageLongSide) * height / width)))};
+    return {std::max(1, int(std::lround(double(kAlbumPageLongSide) * width / height))), kAlbumPageLongSide};
+}
+
+bool prepareAlbumPageImage(const QString& path, const QString& copyPath)
+{
+    const core::images::ImageHeader header = core::images::readImageHeader(path);
+    const QSize upright = header.uprightSize();
+    const QSize target = albumPageSize(upright);
+    // Decoded whole also when kept: a file that does not decode must not become a page.
+    const vips::VImage image = core::images::decodeUpright(header, target, VIPS_KERNEL_CUBIC);
+    if (target == upright)
+        return false;
+    const QByteArray jpeg = core::images::encodeJpeg(image, kAlbumPageQuality);
+    QSaveFile file(copyPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
+        throw std::runtime_error("cannot write " + copyPath.toStdString() + ": " + file.errorString().toStdString());
+    return true;
+}
+
+} // namespace kv::photo_selection::handover

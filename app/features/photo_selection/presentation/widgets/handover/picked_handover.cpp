@@ -1,0 +1,89 @@
+#include "features/photo_selection/presentation/widgets/handover/picked_handover.h"
+
+#include "core/bloc/bloc_provider.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/painted_icons.h"
+#include "features/digital_album/presentation/bloc/digital_album_bloc.h"
+#include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
+#include "features/photo_selection/presentation/widgets/handover/album_handover.h"
+#include "features/photo_selection/presentation/widgets/handover/album_handover_dialog.h"
+#include "features/photo_selection/presentation/widgets/handover/distribution_handover_dialog.h"
+#include "features/photo_selection/presentation/widgets/handover/picked_paths.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+
+namespace kv::photo_selection::handover {
+namespace {
+
+QPushButton* actionButton(const QString& text, core::Glyph glyph, const QColor& fill, QWidget* parent)
+{
+    auto* button = new QPushButton(core::paintedIcon(glyph, Qt::white, 16), text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(core::getNormalTextStyle(12, QFont::Medium).font);
+    button->setMinimumHeight(36);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                                         " padding: 6px 12px; }"
+                                         "QPushButton:hover { background: %2; }")
+                              .arg(fill.name(), fill.lighter(115).name()));
+    return button;
+}
+
+PhotoSelectionState pickedState(const QWidget* panel)
+{
+    return core::BlocProvider::of<PhotoSelectionBloc>(panel).state();
+}
+
+} // namespace
+
+PickedHandOver::PickedHandOver(QWidget* panel) : QObject(panel), m_panel(panel)
+{
+    setObjectName(QStringLiteral("pickedHandOver"));
+}
+
+PickedHandOver* PickedHandOver::install(QWidget* panel, QBoxLayout* row)
+{
+    auto* handOver = new PickedHandOver(panel);
+    handOver->m_albumButton = actionButton(QStringLiteral("Add to Digital Album"), core::Glyph::Book,
+                                           core::AppColors::accent, panel);
+    handOver->m_albumButton->setObjectName(QStringLiteral("addToAlbumButton"));
+    handOver->m_distributionButton = actionButton(QStringLiteral("Add to Distribution"), core::Glyph::Share,
+                                                  core::AppColors::warning, panel);
+    handOver->m_distributionButton->setObjectName(QStringLiteral("addToDistributionButton"));
+    row->addWidget(handOver->m_albumButton, 1);
+    row->addWidget(handOver->m_distributionButton, 1);
+    connect(handOver->m_albumButton, &QPushButton::clicked, handOver, [handOver] { handOver->showAlbumDialog(); });
+    connect(handOver->m_distributionButton, &QPushButton::clicked, handOver,
+            [handOver] { handOver->showDistributionDialog(); });
+    return handOver;
+}
+
+AlbumHandOverDialog* PickedHandOver::showAlbumDialog()
+{
+    const PickedFiles picked = pickedFilesOf(pickedState(m_panel));
+    AlbumHandOverDialog* dialog = AlbumHandOverDialog::open(m_panel, picked.projectId);
+    connect(dialog, &AlbumHandOverDialog::albumChosen, this, [this, dialog](const digital_album::DigitalAlbumEntity& album) {
+        // The picks as they stand at the tap, not when the dialog opened.
+        runAlbumHandOver(AlbumHandOverRequest{
+            .panel = m_panel,
+            .dialog = dialog,
+            .bloc = dialog->bloc(),
+            .album = album,
+            .picked = pickedFilesOf(pickedState(m_panel)),
+            .sleep = m_sleep,
+            .onRunStarted =
+                [self = QPointer<PickedHandOver>(this)](HandOverRun* run) {
+                    if (self)
+                        Q_EMIT self->runStarted(run);
+                },
+        });
+    });
+    return dialog;
+}
+
+DistributionHandOverDialog* PickedHandOver::showDistributionDialog()
+{
+    return DistributionHandOverDialog::open(m_panel);
+}
+
+} // namespace kv::photo_selection::handover
