@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCoroFuture>
+#include <QThreadPool>
 #include <QUnhandledException>
 #include <QtConcurrent>
 
@@ -12,21 +13,30 @@
 namespace kv::core {
 
 // `work` and `args` move to the worker; keep them to values. What only they hold is freed there,
-// so a large value handed over with std::move ends off the UI thread.
+// so a large value handed over with std::move ends off the UI thread. Runs on `pool`: long jobs
+// belong on a pool of their own, since Qt itself splits short jobs (image conversions while
+// painting) over the global pool and the UI thread waits for those.
 template <class F, class... Args>
-auto onWorker(F work, Args... args) -> QCoro::Task<std::invoke_result_t<F, Args...>>
+auto onWorkerIn(QThreadPool* pool, F work, Args... args) -> QCoro::Task<std::invoke_result_t<F, Args...>>
 {
     using T = std::invoke_result_t<F, Args...>;
     try {
         if constexpr (std::is_void_v<T>)
-            co_await QtConcurrent::run(std::move(work), std::move(args)...);
+            co_await QtConcurrent::run(pool, std::move(work), std::move(args)...);
         else
-            co_return co_await QtConcurrent::run(std::move(work), std::move(args)...);
+            co_return co_await QtConcurrent::run(pool, std::move(work), std::move(args)...);
     } catch (const QUnhandledException& wrapped) {
         if (wrapped.exception())
             std::rethrow_exception(wrapped.exception());
         throw;
     }
+}
+
+// The same on the global pool, for short jobs.
+template <class F, class... Args>
+auto onWorker(F work, Args... args) -> QCoro::Task<std::invoke_result_t<F, Args...>>
+{
+    return onWorkerIn(QThreadPool::globalInstance(), std::move(work), std::move(args)...);
 }
 
 } // namespace kv::core

@@ -1,6 +1,5 @@
 #include "features/photo_selection/presentation/widgets/handover/album_handover.h"
 
-#include "core/bloc/union.h"
 #include "core/errors/error_text.h"
 #include "core/images/image_decoding.h"
 #include "core/services/image_upload_service.h"
@@ -87,7 +86,7 @@ QCoro::Task<QString> fileToUpload(std::shared_ptr<RunContext> context, QString p
     const QString copy = context->reserveCopyPath(path);
     try {
         const bool reduced = co_await core::withTimeout<bool>(
-            [path, copy] { return core::onWorker(&prepareAlbumPageImage, path, copy); },
+            [path, copy] { return core::onWorkerIn(albumPageWorkers(), &prepareAlbumPageImage, path, copy); },
             std::chrono::seconds(kReadLimitSeconds), QStringLiteral("File read timeout - file may be too large"),
             context->sleep);
         co_return reduced ? copy : path;
@@ -206,7 +205,8 @@ QCoro::Task<void> runAlbumHandOver(AlbumHandOverRequest request)
     // Diagnostics only; ends with the run's object.
     request.bloc->listen(
         [](const album::DigitalAlbumState& state) {
-            qDebug().noquote() << "📚 Album container during a hand-over:" << core::toText(state).left(300);
+            if (const auto* failed = std::get_if<album::album_state::Failed>(&state))
+                qDebug().noquote() << "📚 Album container during a hand-over: failed:" << failed->message;
         },
         context->run.get());
     if (request.dialog)

@@ -4,8 +4,10 @@
 #include "core/images/jpeg_encoding.h"
 
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <cmath>
+#include <malloc.h>
 #include <stdexcept>
 
 namespace kv::photo_selection::handover {
@@ -21,7 +23,9 @@ QSize albumPageSize(QSize upright)
     return {std::max(1, int(std::lround(double(kAlbumPageLongSide) * width / height))), kAlbumPageLongSide};
 }
 
-bool prepareAlbumPageImage(const QString& path, const QString& copyPath)
+namespace {
+
+bool reduceIfLarge(const QString& path, const QString& copyPath)
 {
     const core::images::ImageHeader header = core::images::readImageHeader(path);
     const QSize upright = header.uprightSize();
@@ -35,6 +39,26 @@ bool prepareAlbumPageImage(const QString& path, const QString& copyPath)
     if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
         throw std::runtime_error("cannot write " + copyPath.toStdString() + ": " + file.errorString().toStdString());
     return true;
+}
+
+// Hands the worker thread's freed decode buffers back to the system: each thread keeps its own
+// heap, and a batch of large pictures would otherwise leave every one of them at its peak.
+struct ReleaseFreedMemory {
+    ~ReleaseFreedMemory() { malloc_trim(0); }
+};
+
+} // namespace
+
+bool prepareAlbumPageImage(const QString& path, const QString& copyPath)
+{
+    const ReleaseFreedMemory release;
+    return reduceIfLarge(path, copyPath);
+}
+
+QThreadPool* albumPageWorkers()
+{
+    static QThreadPool pool;
+    return &pool;
 }
 
 } // namespace kv::photo_selection::handover

@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+class QThreadPool;
+
 namespace kv::photo_selection::handover {
 
 inline constexpr int kAlbumPageLongSide = 2048;
@@ -19,5 +21,9 @@ QSize albumPageSize(QSize upright);
 // when it is larger than a page, writes the reduced JPEG to `copyPath` and answers true. Answers
 // false when the picture is kept as it is; nothing is written then.
 bool prepareAlbumPageImage(const QString& path, const QString& copyPath);
+
+// The workers of that picture work. A pool of its own: a batch of long decodes on the global pool
+// would hold up the short jobs that Qt runs there while the UI thread waits.
+QThreadPool* albumPageWorkers();
 
 } // namespace kv::photo_selection::handover

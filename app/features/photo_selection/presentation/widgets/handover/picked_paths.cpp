@@ -1,9 +1,8 @@
 #include "features/photo_selection/presentation/widgets/handover/picked_paths.h"
 
-#include "core/services/local_storage_service.h"
-
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 namespace kv::photo_selection::handover {
@@ -34,10 +33,40 @@ bool hasHandOverExtension(const QString& path)
     return false;
 }
 
-QString canonicalFolderOf(const QString& folder)
-{
-    return folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
-}
+// Whether files lie inside one folder once links are resolved. Picked files sit in few folders,
+// so each folder's real place is looked up once; a file that is itself a link is resolved whole.
+class ProjectFolderCheck {
+public:
+    explicit ProjectFolderCheck(const QString& folder)
+    {
+        if (!folder.isEmpty())
+            m_folder = QFileInfo(folder).canonicalFilePath();
+        if (!m_folder.isEmpty() && !m_folder.endsWith(QLatin1Char('/')))
+            m_folder += QLatin1Char('/');
+    }
+
+    bool contains(const QFileInfo& file)
+    {
+        if (m_folder.isEmpty())
+            return false;
+        QString real;
+        if (file.isSymLink()) {
+            real = file.canonicalFilePath();
+        } else {
+            const QString parent = file.absolutePath();
+            auto known = m_realFolders.constFind(parent);
+            if (known == m_realFolders.cend())
+                known = m_realFolders.insert(parent, QFileInfo(parent).canonicalFilePath());
+            if (!known->isEmpty())
+                real = *known + QLatin1Char('/') + file.fileName();
+        }
+        return !real.isEmpty() && real.startsWith(m_folder);
+    }
+
+private:
+    QString m_folder;
+    QHash<QString, QString> m_realFolders;
+};
 
 } // namespace
 
@@ -64,7 +93,7 @@ QString baseNameOf(const QString& path)
 
 FilteredPaths filterDistributionPaths(const QStringList& paths, const QString& projectFolder)
 {
-    const QString folder = canonicalFolderOf(projectFolder);
+    ProjectFolderCheck folder(projectFolder);
     FilteredPaths result;
     QSet<QString> seen;
     seen.reserve(paths.size());
@@ -75,7 +104,7 @@ FilteredPaths filterDistributionPaths(const QStringList& paths, const QString& p
         const QFileInfo info(path);
         if (!info.exists() || info.isDir())
             continue;
-        if (!core::LocalStorageService::isInsideFolder(folder, path)) {
+        if (!folder.contains(info)) {
             result.outside << path;
             continue;
         }
@@ -86,10 +115,11 @@ FilteredPaths filterDistributionPaths(const QStringList& paths, const QString& p
 
 FilteredPaths dropPathsOutsideProject(const QStringList& paths, const QString& projectFolder)
 {
-    const QString folder = canonicalFolderOf(projectFolder);
+    ProjectFolderCheck folder(projectFolder);
     FilteredPaths result;
     for (const QString& path : paths) {
-        if (QFileInfo::exists(path) && !core::LocalStorageService::isInsideFolder(folder, path))
+        const QFileInfo info(path);
+        if (info.exists() && !folder.contains(info))
             result.outside << path;
         else
             result.kept << path;

@@ -1,0 +1,193 @@
+// Hand-over benchmark, through the real containers and plug-ins:
+//   1. 40 picked wallpapers handed to a new album, with batch size 5 and then 30: the files per
+//      second of the re-encoding alone (as the run does it, a batch of workers at a time) against
+//      vipsthumbnail making the same 2048 px copies with the same parallelism (measured by run.sh),
+//      the whole run's wall time, the peak RSS and the longest UI-thread stall (10 ms heartbeat)
+//   2. the distribution hand-over's filter over 10,000 picked paths in the project's folder
+// Run: bench/handover/run.sh
+#include "bench_app.h"
+#include "bench_measure.h"
+#include "container/injection_container.h"
+#include "core/di/service_locator.h"
+#include "core/services/local_storage_service.h"
+#include "core/services/performance_settings_service.h"
+#include "core/utils/worker.h"
+#include "features/digital_album/data/datasources/digital_album_remote_datasource.h"
+#include "features/digital_album/presentation/bloc/digital_album_bloc.h"
+#include "features/photo_selection/presentation/widgets/handover/album_handover.h"
+#include "features/photo_selection/presentation/widgets/handover/album_page_image.h"
+#include "features/photo_selection/presentation/widgets/handover/picked_paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <QCoroTimer>
+
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+using namespace kv;
+using namespace kv::bench;
+using namespace kv::photo_selection::handover;
+
+namespace {
+
+const QString kProject = QStringLiteral("bench-handover");
+constexpr int kFilterPaths = 10000;
+
+QCoro::Task<void> useBatchSize(int size)
+{
+    core::PerformanceSettings custom;
+    custom.performanceMode = core::PerformanceMode::Custom;
+    custom.batchSize = size;
+    co_await core::PerformanceSettingsService::instance().saveSettings(custom);
+    co_await core::PerformanceSettingsService::instance().savePerformanceMode(core::PerformanceMode::Custom);
+}
+
+// The re-encoding alone, a batch of `batchSize` workers at a time as the run does it.
+QCoro::Task<double> reencodingMs(QStringList files, int batchSize)
+{
+    QTemporaryDir copies;
+    QElapsedTimer wall;
+    wall.start();
+    for (qsizetype start = 0; start < files.size(); start += batchSize) {
+        std::vector<QCoro::Task<bool>> batch;
+        for (qsizetype i = start; i < std::min<qsizetype>(start + batchSize, files.size()); ++i)
+            batch.push_back(core::onWorkerIn(albumPageWorkers(), &prepareAlbumPageImage, files[i],
+                                             copies.filePath(QString::number(i) + ".jpg")));
+        for (auto& task : batch)
+            co_await std::move(task);
+    }
+    co_return msSince(wall);
+}
+
+QCoro::Task<void> albumCase(QStringList files, int batchSize, double referenceMs)
+{
+    co_await useBatchSize(batchSize);
+    const double encodeMs = co_await reencodingMs(files, batchSize);
+    const double encodeRss = peakRssMb();
+
+    auto& store = core::sl.get<digital_album::DigitalAlbumRemoteDatasource>();
+    const auto created = co_await store.createAlbum(kProject, QStringLiteral("Batch %1").arg(batchSize), std::nullopt);
+    if (created.isFailure())
+        throw std::runtime_error(created.failure()->message().toStdString());
+    auto bloc = std::make_shared<digital_album::DigitalAlbumBloc>(
+        core::sl.getShared<digital_album::DigitalAlbumRepository>(),
+        core::sl.getShared<digital_album::CreateDigitalAlbumUsecase>(),
+        core::sl.getShared<digital_album::GetDigitalAlbumUsecase>(),
+        core::sl.getShared<digital_album::AddPageToAlbumUsecase>(),
+        core::sl.getShared<digital_album::GenerateDigitalAlbumUsecase>(),
+        core::sl.getShared<digital_album::ShareDigitalAlbumUsecase>());
+    // As in the dialog, the container holds the project's albums when the tap comes.
+    bloc->add(digital_album::album_event::Started{kProject});
+    while (!std::holds_alternative<digital_album::album_state::Loaded>(bloc->state()))
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    // The panel stands alone here; closing it must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QWidget panel;
+    panel.resize(1200, 800);
+    panel.show();
+
+    StallMeter stalls(10);
+    stalls.start();
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = threadCpuMs();
+    co_await runAlbumHandOver({.panel = &panel, .bloc = bloc, .album = created.value(), .picked = {files, kProject}});
+    const double runMs = msSince(wall);
+    const double uiCpu = threadCpuMs() - cpuBefore;
+    const double stall = stalls.stopMs();
+    bloc->close();
+    const auto stored = co_await store.getAlbum(created.value().id);
+    const qsizetype pages = stored.isFailure() ? -1 : stored.value().pageList().size();
+    const double filesPerSecond = files.size() * 1000.0 / encodeMs;
+    const double referencePerSecond = files.size() * 1000.0 / referenceMs;
+    std::printf("album hand-over of %lld wallpapers, batch size %d: re-encoding %.1f files/s, reference vipsthumbnail "
+                "%d at a time %.1f files/s, ratio %.2f (peak RSS %.0f MB); whole run %.0f ms (%lld pages stored), "
+                "peak RSS %.0f MB, longest UI stall %.1f ms (10 ms beat), UI-thread CPU %.0f ms\n",
+                static_cast<long long>(files.size()), batchSize, filesPerSecond, batchSize, referencePerSecond,
+                filesPerSecond / referencePerSecond, encodeRss, runMs, static_cast<long long>(pages), peakRssMb(),
+                stall, uiCpu);
+}
+
+QCoro::Task<void> filterCase(QString folder)
+{
+    QStringList paths;
+    QDir().mkpath(folder + QStringLiteral("picked"));
+    for (int i = 0; i < kFilterPaths; ++i) {
+        const QString path = folder + QStringLiteral("picked/%1.jpg").arg(i);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write " + path.toStdString());
+        paths << path;
+    }
+    std::vector<double> runs;
+    qsizetype kept = 0;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer wall;
+        wall.start();
+        const FilteredPaths filtered = co_await core::onWorker(&filterDistributionPaths, paths, folder);
+        runs.push_back(msSince(wall));
+        kept = filtered.kept.size();
+    }
+    std::printf("distribution filter over %d picked paths: %.1f ms median of 5 (%lld kept), aim 200 ms, ratio %.2f\n",
+                kFilterPaths, median(runs), static_cast<long long>(kept), median(runs) / 200.0);
+}
+
+// The project's own copies of the given files.
+QCoro::Task<QStringList> pickedCopies(QStringList sources)
+{
+    const auto folder = co_await core::LocalStorageService::getLocalStorageRootPath(kProject);
+    if (!folder)
+        throw std::runtime_error("no project folder");
+    QStringList files;
+    for (int i = 0; i < sources.size(); ++i) {
+        const QString copy = *folder + QStringLiteral("%1_%2").arg(i).arg(QFileInfo(sources[i]).fileName());
+        if (!QFile::copy(sources[i], copy))
+            throw std::runtime_error("cannot copy " + sources[i].toStdString());
+        files << copy;
+    }
+    co_return files;
+}
+
+QCoro::Task<void> albumCases(int batchSize, double referenceMs, QStringList sources)
+{
+    container::init();
+    co_await albumCase(co_await pickedCopies(sources), batchSize, referenceMs);
+}
+
+QCoro::Task<void> filterCases()
+{
+    const auto folder = co_await core::LocalStorageService::getLocalStorageRootPath(kProject);
+    if (!folder)
+        throw std::runtime_error("no project folder");
+    co_await filterCase(*folder);
+}
+
+} // namespace
+
+// Each case runs in a process of its own, so that its peak RSS is its own.
+int main(int argc, char** argv)
+{
+    const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (which == QLatin1String("filter"))
+        return runBenchmark(argc, argv, "bench_handover", [] { return filterCases(); });
+    if (which != QLatin1String("album") || argc < 5) {
+        std::fprintf(stderr, "usage: bench_handover album <batch size> <reference ms> <jpeg>... | bench_handover filter\n");
+        return 2;
+    }
+    const int batchSize = QString::fromLocal8Bit(argv[2]).toInt();
+    const double referenceMs = QString::fromLocal8Bit(argv[3]).toDouble();
+    QStringList files;
+    for (int i = 4; i < argc; ++i)
+        files << QString::fromLocal8Bit(argv[i]);
+    return runBenchmark(argc, argv, "bench_handover",
+                        [batchSize, referenceMs, files] { return albumCases(batchSize, referenceMs, files); });
+}
