@@ -69,6 +69,9 @@ DistributionHandOverDialog::DistributionHandOverDialog(QWidget* parent) : QWidge
     m_upload = core::dialog_parts::mainButton(QStringLiteral("Upload to Distribution"), this);
     m_upload->setObjectName(QStringLiteral("distributionUpload"));
     m_upload->setIcon(core::paintedIcon(core::Glyph::Upload, Qt::white));
+    m_upload->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                                           " padding: 8px 14px; }")
+                                .arg(core::AppColors::accent.name()));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_upload);
     column->addLayout(buttons);
