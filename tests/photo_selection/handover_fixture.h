@@ -132,9 +132,11 @@ protected:
         open(projectId, raw, remote);
     }
 
+    // The newest: an earlier run's may still be closing.
     handover::HandOverProgressDialog* progressDialog() const
     {
-        return window->findChild<handover::HandOverProgressDialog*>();
+        const auto dialogs = window->findChildren<handover::HandOverProgressDialog*>();
+        return dialogs.isEmpty() ? nullptr : dialogs.last();
     }
     QStringList statuses() const
     {

@@ -27,8 +27,8 @@ struct Progress {
     QString status;
     int successCount = 0;
     int failCount = 0;
-    std::optional<int> totalFiles;
-    std::optional<int> existingFiles;
+    std::optional<int> totalFiles = std::nullopt;
+    std::optional<int> existingFiles = std::nullopt;
 
     QVariantMap toMap() const;
     // Missing or mistyped keys read as 0 or "".

@@ -4,9 +4,11 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/painted_icons.h"
 #include "features/digital_album/presentation/bloc/digital_album_bloc.h"
+#include "features/distribution/presentation/bloc/distribution_bloc.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 #include "features/photo_selection/presentation/widgets/handover/album_handover.h"
 #include "features/photo_selection/presentation/widgets/handover/album_handover_dialog.h"
+#include "features/photo_selection/presentation/widgets/handover/distribution_handover.h"
 #include "features/photo_selection/presentation/widgets/handover/distribution_handover_dialog.h"
 #include "features/photo_selection/presentation/widgets/handover/picked_paths.h"
 
@@ -71,11 +73,7 @@ AlbumHandOverDialog* PickedHandOver::showAlbumDialog()
             .album = album,
             .picked = pickedFilesOf(pickedState(m_panel)),
             .sleep = m_sleep,
-            .onRunStarted =
-                [self = QPointer<PickedHandOver>(this)](HandOverRun* run) {
-                    if (self)
-                        Q_EMIT self->runStarted(run);
-                },
+            .onRunStarted = runStartedHook(),
         });
     });
     return dialog;
@@ -83,7 +81,26 @@ AlbumHandOverDialog* PickedHandOver::showAlbumDialog()
 
 DistributionHandOverDialog* PickedHandOver::showDistributionDialog()
 {
-    return DistributionHandOverDialog::open(m_panel);
+    DistributionHandOverDialog* dialog = DistributionHandOverDialog::open(m_panel);
+    connect(dialog, &DistributionHandOverDialog::uploadRequested, this, [this, dialog] {
+        runDistributionHandOver(DistributionHandOverRequest{
+            .panel = m_panel,
+            .dialog = dialog,
+            .bloc = &core::BlocProvider::of<distribution::DistributionBloc>(m_panel),
+            .picked = pickedFilesOf(pickedState(m_panel)),
+            .sleep = m_sleep,
+            .onRunStarted = runStartedHook(),
+        });
+    });
+    return dialog;
+}
+
+std::function<void(HandOverRun*)> PickedHandOver::runStartedHook()
+{
+    return [self = QPointer<PickedHandOver>(this)](HandOverRun* run) {
+        if (self)
+            Q_EMIT self->runStarted(run);
+    };
 }
 
 } // namespace kv::photo_selection::handover

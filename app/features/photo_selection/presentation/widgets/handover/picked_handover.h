@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QBoxLayout;
 class QPushButton;
 class QWidget;
@@ -38,6 +40,7 @@ Q_SIGNALS:
 
 private:
     explicit PickedHandOver(QWidget* panel);
+    std::function<void(HandOverRun*)> runStartedHook();
 
     QWidget* m_panel;
     QPushButton* m_albumButton = nullptr;
