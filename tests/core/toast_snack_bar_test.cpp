@@ -72,6 +72,7 @@ TEST(SnackBar, EachKindHasItsColour)
         {SnackBarKind::Failure, AppColors::error},
         {SnackBarKind::Success, AppColors::success},
         {SnackBarKind::Validation, AppColors::warning},
+        {SnackBarKind::Accent, AppColors::accent},
     };
     QWidget window;
     window.resize(800, 600);
