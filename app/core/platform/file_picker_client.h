@@ -14,6 +14,8 @@ public:
     // `extensions`; every file when empty. Answers the absolute paths, or an empty list when
     // the user cancelled (the picker cannot confirm an empty choice).
     static QCoro::Task<QStringList> pickFiles(QStringList extensions, QString dialogTitle = {});
+    // One existing file of those extensions; none when the user cancelled.
+    static QCoro::Task<std::optional<QString>> pickFile(QStringList extensions, QString dialogTitle = {});
     // One folder; none when the user cancelled.
     static QCoro::Task<std::optional<QString>> pickDirectory(QString dialogTitle = {});
 };

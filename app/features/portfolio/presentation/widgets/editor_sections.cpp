@@ -1,6 +1,11 @@
 #include "features/portfolio/presentation/widgets/editor_sections.h"
 
-#include "features/portfolio/presentation/widgets/section_summary_view.h"
+#include "features/portfolio/presentation/sections/customization_management_widget.h"
+#include "features/portfolio/presentation/sections/gallery_management_widget.h"
+#include "features/portfolio/presentation/sections/projects_management_widget.h"
+#include "features/portfolio/presentation/sections/services_management_widget.h"
+#include "features/portfolio/presentation/sections/social_links_management_widget.h"
+#include "features/portfolio/presentation/sections/testimonials_management_widget.h"
 
 #include <QStringList>
 
@@ -78,7 +83,23 @@ PortfolioTheme defaultTheme(const QString& portfolioId, const core::DateTime& no
 SectionFactory sectionFactory(EditorSection section)
 {
     return [section](const SectionInputs& inputs, QWidget* parent) -> PortfolioSectionView* {
-        return new SectionSummaryView(section, inputs, parent);
+        switch (section) {
+        case EditorSection::BasicInfo:
+            break;
+        case EditorSection::Gallery:
+            return new GalleryManagementWidget(inputs, parent);
+        case EditorSection::Projects:
+            return new ProjectsManagementWidget(inputs, parent);
+        case EditorSection::Services:
+            return new ServicesManagementWidget(inputs, parent);
+        case EditorSection::Testimonials:
+            return new TestimonialsManagementWidget(inputs, parent);
+        case EditorSection::SocialLinks:
+            return new SocialLinksManagementWidget(inputs, parent);
+        case EditorSection::Customization:
+            return new CustomizationManagementWidget(inputs, parent);
+        }
+        return nullptr;
     };
 }
 

@@ -1,0 +1,54 @@
+// A picture named by a stored address, drawn cropped to fill the widget. Only http(s)
+// addresses are loaded, through the shared image cache at the widget's size; without an
+// address, or when it cannot be loaded, the widget draws its placeholder instead.
+#pragma once
+
+#include "features/portfolio/presentation/sections/section_icons.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QTimer;
+
+namespace kv::portfolio {
+
+class NetworkPicture : public QWidget {
+    Q_OBJECT
+public:
+    enum class Shown { Placeholder, Loading, Picture, Broken, Busy };
+
+    explicit NetworkPicture(QWidget* parent = nullptr);
+
+    void setUrl(const std::optional<QString>& url);
+    // Drawn without an address: an icon and an optional line below it.
+    void setPlaceholder(SectionGlyph glyph, const QString& line = {});
+    // Drawn when the address cannot be loaded.
+    void setBrokenLook(SectionGlyph glyph, const QString& line = {});
+    void setCornerRadius(int radius) { m_radius = radius; }
+    // A turning ring and `line` in place of everything else.
+    void setBusy(bool busy, const QString& line = {});
+    bool isBusy() const { return m_busy; }
+    Shown shown() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Look {
+        SectionGlyph glyph;
+        QString line;
+    };
+    void paintLook(QPainter& painter, const Look& look);
+
+    std::optional<QString> m_url;
+    Look m_placeholder{SectionGlyph::AddPhoto, {}};
+    Look m_broken{SectionGlyph::BrokenImage, {}};
+    int m_radius = 8;
+    bool m_busy = false;
+    QString m_busyLine;
+    int m_angle = 0;
+    QTimer* m_spin;
+};
+
+} // namespace kv::portfolio

@@ -1,0 +1,132 @@
+// The customization section: what it shows of a theme, how each change reaches the editor,
+// the colour dialog, values it cannot show, and "Save Customization".
+#include "portfolio_sections_fixture.h"
+
+#include "features/portfolio/presentation/sections/customization_management_widget.h"
+#include "features/portfolio/presentation/sections/portfolio_finder.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSlider>
+#include <QToolButton>
+
+namespace kv::test {
+namespace {
+
+using namespace kv::portfolio;
+
+class PortfolioCustomizationSectionTest : public PortfolioSectionsTest {
+protected:
+    CustomizationManagementWidget* open(PortfolioTheme theme)
+    {
+        PortfolioEntity given = makePortfolio(uniqueId("pf"), "Look");
+        theme.portfolioId = given.id;
+        given.theme = theme;
+        portfolio = openStored(given);
+        return show<CustomizationManagementWidget>(EditorSection::Customization);
+    }
+    static QString swatchStyle(QWidget* section, int schemeRow)
+    {
+        return section->findChildren<QLabel*>("schemeSwatch").at(schemeRow)->styleSheet();
+    }
+    PortfolioEntity portfolio;
+};
+
+TEST_F(PortfolioCustomizationSectionTest, ADefaultSizeShowsSixteenAndIsWrittenWithTheNextChange)
+{
+    auto* section = open(makePortfolio("x", "x").theme);
+    EXPECT_EQ(section->fontSizeSlider()->value(), 16);
+    EXPECT_EQ(section->fontSizeText()->text(), "16px");
+    EXPECT_EQ(section->fontFamilyField()->currentIndex(), -1);
+    section->setSwitch(CustomizationManagementWidget::Switch::SocialLinks, true);
+    const PortfolioTheme handed = editor->themeToSave();
+    EXPECT_EQ(handed.fontSize, 16.0);
+    EXPECT_TRUE(handed.showSocialLinks);
+    EXPECT_EQ(handed.createdAt, portfolio.theme.createdAt);
+    EXPECT_EQ(handed.portfolioId, portfolio.id);
+    EXPECT_EQ(editor->sectionHost()->current(), section) << "a change keeps the section";
+}
+
+TEST_F(PortfolioCustomizationSectionTest, TheCustomSchemeShowsItsPanelAndSwatchesFallBack)
+{
+    auto* section = open(makePortfolio("x", "x").theme);
+    EXPECT_FALSE(section->customColoursPanel()->isVisibleTo(section));
+    section->chooseColorScheme(PortfolioColorScheme::custom);
+    EXPECT_TRUE(section->customColoursPanel()->isVisibleTo(section));
+    EXPECT_TRUE(swatchStyle(section, 3).contains("#4a90e2")) << swatchStyle(section, 3).toStdString();
+    EXPECT_EQ(section->findChild<QWidget*>("primaryColorField")->findChild<QLabel*>("colourText")->text(), "#1ABC9C");
+
+    QWidget* dialog = section->showColorPickerDialog(true);
+    ASSERT_NE(dialog, nullptr);
+    QToolButton* navy = nullptr;
+    for (QToolButton* swatch : dialog->findChildren<QToolButton*>("paletteSwatch")) {
+        EXPECT_FALSE(swatch->property("marked").toBool());
+        if (swatch->property("digits") == "0E4D92")
+            navy = swatch;
+    }
+    ASSERT_NE(navy, nullptr);
+    navy->click();
+    EXPECT_EQ(editor->themeToSave().customPrimaryColor, "0E4D92");
+    EXPECT_TRUE(swatchStyle(section, 3).contains("#0e4d92"));
+    EXPECT_EQ(section->findChild<QWidget*>("primaryColorField")->findChild<QLabel*>("colourText")->text(), "#0E4D92");
+    QWidget* again = section->showColorPickerDialog(true);
+    int marked = 0;
+    for (QToolButton* swatch : again->findChildren<QToolButton*>("paletteSwatch")) {
+        if (swatch->property("marked").toBool()) {
+            ++marked;
+            EXPECT_EQ(swatch->property("digits"), "0E4D92");
+        }
+    }
+    EXPECT_EQ(marked, 1);
+    again->close();
+
+    section->chooseColorScheme(PortfolioColorScheme::dark);
+    EXPECT_FALSE(section->customColoursPanel()->isVisibleTo(section));
+    EXPECT_EQ(editor->themeToSave().customPrimaryColor, "0E4D92") << "the custom colours stay in the theme";
+}
+
+TEST_F(PortfolioCustomizationSectionTest, StoredValuesItCannotShowStayUntilChanged)
+{
+    PortfolioTheme theme = makePortfolio("x", "x").theme;
+    theme.fontSize = 40;
+    theme.fontFamily = QStringLiteral("Comic Sans");
+    theme.colorScheme = PortfolioColorScheme::custom;
+    theme.customPrimaryColor = QStringLiteral("#E53E3E");
+    auto* section = open(theme);
+    EXPECT_EQ(section->fontSizeSlider()->value(), 24);
+    EXPECT_EQ(section->fontSizeText()->text(), "24px");
+    EXPECT_EQ(section->fontFamilyField()->currentIndex(), -1);
+    EXPECT_EQ(section->findChild<QWidget*>("primaryColorField")->findChild<QLabel*>("colourText")->text(), "#E53E3E");
+    EXPECT_TRUE(swatchStyle(section, 3).contains("#e53e3e"));
+
+    section->chooseLayout(PortfolioLayout::masonry);
+    EXPECT_EQ(editor->themeToSave().fontSize, 40.0);
+    EXPECT_EQ(editor->themeToSave().fontFamily, "Comic Sans");
+    section->chooseFontSize(18);
+    section->chooseFontFamily("Lato");
+    EXPECT_EQ(editor->themeToSave().fontSize, 18.0);
+    EXPECT_EQ(editor->themeToSave().fontFamily, "Lato");
+    EXPECT_EQ(editor->themeToSave().layout, PortfolioLayout::masonry);
+}
+
+TEST_F(PortfolioCustomizationSectionTest, SaveStoresTheThemeOrSaysNothingWasSaved)
+{
+    auto* section = open(makePortfolio("x", "x").theme);
+    section->chooseLayout(PortfolioLayout::carousel);
+    section->chooseFontFamily("Poppins");
+    ASSERT_TRUE(section->saveCustomization());
+    ASSERT_TRUE(waitFor([&] { return storedNow(portfolio.id).theme.layout == PortfolioLayout::carousel; }));
+    EXPECT_EQ(storedNow(portfolio.id).theme.fontFamily, "Poppins");
+    EXPECT_EQ(storedNow(portfolio.id).name, portfolio.name);
+
+    // A portfolio the container does not hold: nothing is sent, and the section says so.
+    ASSERT_TRUE(waitForIdle());
+    SectionInputs other = editor->sectionInputs();
+    other.portfolioId = QStringLiteral("not-stored");
+    CustomizationManagementWidget unsaved(other, editor->sectionHost());
+    EXPECT_FALSE(unsaved.saveCustomization());
+    EXPECT_EQ(snackBarText(), kNothingSavedNotice);
+}
+
+} // namespace
+} // namespace kv::test
