@@ -6,10 +6,27 @@
 //   - scrolling: the page scrolled to its end in steps, each step waiting until the covers in view
 //     are drawn; the resident memory before scrolling and its peak while scrolling (target: flat),
 //     and the longest stall of the UI thread (target: none over 50 ms).
+// Then the editor on one portfolio of 500 gallery items (1200 x 800 JPEGs in the local store),
+// for the grid and the list:
+//   - first paint: from choosing "Gallery Management" to the end of the gallery's first painted
+//     frame (target: under 300 ms), against the empty "Services" section shown the same way;
+//   - scrolling: the editor scrolled to its end, each step waiting until the tiles in view are
+//     drawn; resident memory before and at its peak (target: bounded by the picture cache) and
+//     the longest UI-thread stall (target: none over 50 ms);
+//   - an upload run of 20 photos from the grid: the longest UI-thread stall until the container
+//     has stored them.
 // Run: ./scripts/build.sh --target bench_portfolio && build/bin/bench_portfolio
 #include "bench_app.h"
 #include "bench_measure.h"
+#include "container/injection_container.h"
 #include "core/bloc/bloc_provider.h"
+#include "core/di/service_locator.h"
+#include "features/authentication/data/datasources/authentication_remote_datasource.h"
+#include "features/authentication/presentation/bloc/authentication_bloc.h"
+#include "features/portfolio/presentation/pages/portfolio_editor_page.h"
+#include "features/portfolio/presentation/sections/gallery_management_widget.h"
+#include "features/portfolio/presentation/sections/gallery_view.h"
+#include "features/portfolio/presentation/widgets/section_host.h"
 #include "core/cloud/firestore.h"
 #include "core/cloud/storage.h"
 #include "core/models/collection_names.h"
@@ -23,6 +40,7 @@
 #include "features/portfolio/presentation/widgets/portfolio_card_delegate.h"
 #include "features/portfolio/presentation/widgets/portfolio_grid_view.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +48,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <qcorotimer.h>
@@ -46,11 +65,11 @@ namespace {
 constexpr int kPortfolios = 200;
 const QString kUserId = QStringLiteral("bench-user");
 
-QByteArray coverJpeg(int i)
+QByteArray coverJpeg(int i, QSize size = QSize(1600, 1200))
 {
-    QImage image(1600, 1200, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 1600, 1200);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
     gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 160, 200));
     gradient.setColorAt(1, QColor::fromHsv((i * 37 + 120) % 360, 200, 90));
     painter.fillRect(image.rect(), gradient);
@@ -206,9 +225,187 @@ QCoro::Task<void> dashboardCase()
     bloc->close();
 }
 
+constexpr int kGalleryItems = 500;
+constexpr int kRunPhotos = 20;
+
+// Every tile in the editor's view has its picture drawn (or given up).
+bool tilesInView(portfolio::GalleryView* view, QScrollArea* scroll)
+{
+    const QPoint top = view->viewport()->mapFrom(scroll->viewport(), QPoint(0, 0));
+    const QModelIndex first = view->indexAt(QPoint(1, std::max(0, top.y())));
+    for (int row = first.isValid() ? first.row() : 0; row < view->model()->rowCount(); ++row) {
+        const QRect cell = view->visualRect(view->model()->index(row, 0));
+        if (cell.top() > top.y() + scroll->viewport()->height())
+            break;
+        const QSize size = view->mode() == portfolio::GalleryView::Mode::Grid ? view->tileSize() : QSize(64, 64);
+        QImage image;
+        if (core::NetworkImageCache::instance().image(view->galleryModel()->items().at(row).imageUrl,
+                                                      size * view->devicePixelRatioF(), &image) ==
+            core::NetworkImageCache::Status::Loading)
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<QString> signUpAndIn()
+{
+    auth::AuthenticationRemoteDatasource accounts{cloud::Firestore::instance()};
+    const auto made = co_await accounts.signupExtended(auth::SignupDetails{
+        .displayName = QStringLiteral("Bench Studio"), .emailAddress = QStringLiteral("bench@portfolio.test"),
+        .password = QStringLiteral("bench-pass"), .mobileNumber = QStringLiteral("0123456789"),
+        .userType = QStringLiteral("Studio"), .studioName = QStringLiteral("Bench"),
+        .referralSource = QStringLiteral("Google Search")});
+    if (!made.isValue())
+        throw std::runtime_error("sign-up failed: " + made.failure()->message().toStdString());
+    core::sl.get<auth::AuthenticationBloc>().add(
+        auth::LoginEvent{{}, QStringLiteral("bench@portfolio.test"), QStringLiteral("bench-pass")});
+    if (!co_await waitUntil([&] { return core::sl.get<core::SignedInUserService>().userId() == made.value().id(); }, 30000))
+        throw std::runtime_error("sign-in failed");
+    co_return made.value().id();
+}
+
+QCoro::Task<portfolio::PortfolioEntity> storeGalleryPortfolio(QString userId)
+{
+    using namespace kv::portfolio;
+    QList<PortfolioGalleryItem> items;
+    for (int i = 0; i < kGalleryItems; ++i) {
+        const cloud::StorageReference ref =
+            cloud::Storage::instance().ref(QStringLiteral("portfolios/%1/bench-gallery/gallery/g%2.jpg").arg(userId).arg(i));
+        co_await ref.putData(coverJpeg(i, QSize(1200, 800)), cloud::SettableMetadata{.contentType = QStringLiteral("image/jpeg")})
+            .result();
+        items << PortfolioGalleryItem{.id = QStringLiteral("g%1").arg(i), .portfolioId = QStringLiteral("bench-gallery"),
+                                      .imageUrl = co_await ref.getDownloadURL(),
+                                      .title = QStringLiteral("Photo %1").arg(i),
+                                      .description = QStringLiteral("A quiet morning on the coast"),
+                                      .category = QStringLiteral("Other"), .order = i,
+                                      .createdAt = core::DateTime::now()};
+    }
+    PortfolioEntity p = benchPortfolio(0, QString());
+    p.id = QStringLiteral("bench-gallery");
+    p.profileImageUrl = std::nullopt;
+    p.galleries = makeList(items);
+    cloud::Fields fields = p.toMap();
+    fields.emplace_back(Value("userId"), Value(userId));
+    co_await cloud::Firestore::instance().collection(core::collections::portfolios).doc(p.id).set(std::move(fields));
+    co_return p;
+}
+
+// From choosing the section to the end of the first frame painted by `painted`.
+QCoro::Task<double> firstPaintOf(portfolio::PortfolioEditorPage* editor, portfolio::EditorSection section,
+                                 std::function<QWidget*()> painted)
+{
+    FirstFrame frame;
+    frame.clock.start();
+    frame.loadedAt = 0;
+    editor->selectSection(section);
+    painted()->installEventFilter(&frame);
+    if (!co_await waitUntil([&] { return frame.paintedAt >= 0; }, 30000))
+        throw std::runtime_error("the section was never painted");
+    co_return double(frame.paintedAt) / 1e6;
+}
+
+QCoro::Task<void> editorCase()
+{
+    using namespace kv::portfolio;
+    core::sl.reset();
+    container::init();
+    const QString userId = co_await signUpAndIn();
+    const PortfolioEntity stored = co_await storeGalleryPortfolio(userId);
+    auto& bloc = core::sl.get<PortfolioManagementBloc>();
+    QWidget loader;
+    bloc.add(LoadPortfolios{core::ViewContext{&loader}});
+    if (!co_await waitUntil([&] { return std::holds_alternative<PortfoliosLoaded>(bloc.state()); }, 30000))
+        throw std::runtime_error("the portfolios did not load");
+
+    QObject scopeHost;
+    auto* scope = new core::ProviderScope(&scopeHost);
+    scope->provideLazy<auth::AuthenticationBloc>([] { return core::sl.getShared<auth::AuthenticationBloc>(); });
+    scope->provideLazy<PortfolioManagementBloc>([] { return core::sl.getShared<PortfolioManagementBloc>(); });
+    core::ProviderScope::setRoot(scope);
+    QWidget window;
+    window.resize(1280, 800);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* editor = new PortfolioEditorPage(stored, &window);
+    layout->addWidget(editor);
+    window.show();
+    co_await waitUntil([&] { return editor->isVisible(); }, 5000);
+    auto* scroll = editor->findChild<QScrollArea*>(QStringLiteral("editorMainScroll"));
+
+    for (const bool grid : {true, false}) {
+        const double referenceMs =
+            co_await firstPaintOf(editor, EditorSection::Services, [&] { return editor->sectionHost()->current(); });
+        editor->selectSection(EditorSection::BasicInfo);
+        const double firstPaintMs = co_await firstPaintOf(editor, EditorSection::Gallery, [&] {
+            auto* section = qobject_cast<GalleryManagementWidget*>(editor->sectionHost()->current());
+            section->setGridMode(grid);
+            return section->galleryView()->viewport();
+        });
+        auto* section = qobject_cast<GalleryManagementWidget*>(editor->sectionHost()->current());
+        GalleryView* view = section->galleryView();
+        co_await waitUntil([&] { return tilesInView(view, scroll); }, 10000);
+        const double before = residentMb();
+        double peak = before;
+        StallMeter stalls;
+        stalls.start();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        for (int value = 0;; value = std::min(bar->maximum(), value + 240)) {
+            bar->setValue(value);
+            co_await waitUntil([&] { return tilesInView(view, scroll); }, 10000);
+            peak = std::max(peak, residentMb());
+            if (value == bar->maximum())
+                break;
+        }
+        const double stallMs = stalls.stopMs();
+        std::printf("editor gallery of %d items, %s: first paint %.1f ms (target 300; empty section %.1f ms, "
+                    "ratio %.1f), longest UI stall while scrolling %.1f ms (target 50), memory before scrolling "
+                    "%.1f MB, peak %.1f MB, ratio %.2f\n",
+                    kGalleryItems, grid ? "grid" : "list", firstPaintMs, referenceMs, firstPaintMs / referenceMs,
+                    stallMs, before, peak, peak / before);
+        std::fflush(stdout);
+        bar->setValue(0);
+        editor->selectSection(EditorSection::BasicInfo);
+    }
+
+    QTemporaryDir photos;
+    QStringList files;
+    for (int i = 0; i < kRunPhotos; ++i) {
+        QFile file(photos.filePath(QStringLiteral("run-%1.jpg").arg(i)));
+        file.open(QIODevice::WriteOnly);
+        file.write(coverJpeg(i, QSize(3000, 2000)));
+        files << file.fileName();
+    }
+    editor->selectSection(EditorSection::Gallery);
+    auto* section = qobject_cast<GalleryManagementWidget*>(editor->sectionHost()->current());
+    StallMeter stalls;
+    QElapsedTimer running;
+    running.start();
+    stalls.start();
+    if (!section->startUpload(files))
+        throw std::runtime_error("the upload run did not start");
+    if (!co_await waitUntil([&] { return itemsOf(editor->sectionInputs().galleries).size() == kGalleryItems + kRunPhotos; },
+                            120000))
+        throw std::runtime_error("the upload run did not store its photos");
+    const double runStallMs = stalls.stopMs();
+    std::printf("editor gallery upload run of %d photos (3000 x 2000): %.0f ms, longest UI stall %.1f ms (target 50)\n",
+                kRunPhotos, msSince(running), runStallMs);
+    std::fflush(stdout);
+    core::ProviderScope::setRoot(nullptr);
+    delete editor;
+    core::sl.reset();
+}
+
+QCoro::Task<void> allCases()
+{
+    // The first case's window closes before the next opens.
+    QApplication::setQuitOnLastWindowClosed(false);
+    co_await dashboardCase();
+    co_await editorCase();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return runBenchmark(argc, argv, "bench_portfolio", dashboardCase);
+    return runBenchmark(argc, argv, "bench_portfolio", allCases);
 }

@@ -18,7 +18,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,19 +41,27 @@ QPixmap spinnerFrame(int angle)
     return pixmap;
 }
 
+void paintModeButton(QToolButton* button, const QColor& background)
+{
+    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 6px; padding: 4px; }")
+                              .arg(background.name(QColor::HexArgb)));
+}
+
 // The background of a mode button moves to its new colour over 200 ms.
 void fadeBackground(QToolButton* button, const QColor& to)
 {
     const QColor from = button->property("background").value<QColor>();
     button->setProperty("background", to);
+    if (!from.isValid() || from == to) {
+        paintModeButton(button, to);
+        return;
+    }
     auto* fade = new QVariantAnimation(button);
     fade->setDuration(kModeFade);
-    fade->setStartValue(from.isValid() ? from : to);
+    fade->setStartValue(from);
     fade->setEndValue(to);
-    QObject::connect(fade, &QVariantAnimation::valueChanged, button, [button](const QVariant& value) {
-        button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 6px; padding: 4px; }")
-                                  .arg(value.value<QColor>().name(QColor::HexArgb)));
-    });
+    QObject::connect(fade, &QVariantAnimation::valueChanged, button,
+                     [button](const QVariant& value) { paintModeButton(button, value.value<QColor>()); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -79,19 +86,18 @@ GalleryManagementWidget::GalleryManagementWidget(const SectionInputs& inputs, QW
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     column->addWidget(buildHeader());
-    m_body = new QStackedWidget(this);
     m_progress = buildProgressPanel();
     m_empty = emptyStatePanel(core::paintedIcon(core::Glyph::Photos, core::AppColors::mutedText, 48).pixmap(48, 48),
-                              QStringLiteral("No Photos Yet"), QStringLiteral("Add photos to showcase your work"), m_body);
+                              QStringLiteral("No Photos Yet"), QStringLiteral("Add photos to showcase your work"), this);
     QPushButton* first = accentButton(sectionIcon(SectionGlyph::AddPhoto, Qt::white), QStringLiteral("Add Your First Photo"), m_empty);
     first->setObjectName(QStringLiteral("addFirstPhotoButton"));
     static_cast<QVBoxLayout*>(m_empty->layout())->addWidget(first, 0, Qt::AlignHCenter);
     connect(first, &QPushButton::clicked, this, [this] { addPhoto(); });
-    m_view = new GalleryView(m_body);
-    m_body->addWidget(m_progress);
-    m_body->addWidget(m_empty);
-    m_body->addWidget(m_view);
-    column->addWidget(m_body);
+    m_view = new GalleryView(this);
+    // One of the three shows at a time; the hidden ones take no room.
+    column->addWidget(m_progress);
+    column->addWidget(m_empty);
+    column->addWidget(m_view);
     connect(m_view, &GalleryView::editRequested, this, [this](int row) { editGalleryItem(row); });
     connect(m_view, &GalleryView::deleteRequested, this, &GalleryManagementWidget::deleteGalleryItem);
 
@@ -262,14 +268,8 @@ void GalleryManagementWidget::redraw()
     m_bar->setValue(progress.processed);
     m_progressText->setText(QStringLiteral("%1 of %2 files processed").arg(progress.processed).arg(progress.fileCount));
     QWidget* page = busy ? m_progress : shown.isEmpty() ? m_empty : static_cast<QWidget*>(m_view);
-    m_body->setCurrentWidget(page);
-    // The stack is as tall as the page it shows.
-    for (int i = 0; i < m_body->count(); ++i)
-        m_body->widget(i)->setSizePolicy(QSizePolicy::Expanding,
-                                         m_body->widget(i) == page ? QSizePolicy::Fixed : QSizePolicy::Ignored);
-    m_body->setFixedHeight(page->sizeHint().height());
-    if (page == m_view)
-        m_body->setFixedHeight(m_view->height());
+    for (QWidget* each : {m_progress, m_empty, static_cast<QWidget*>(m_view)})
+        each->setVisible(each == page);
 }
 
 QCoro::Task<void> GalleryManagementWidget::addPhoto()

@@ -13,7 +13,6 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 class QTimer;
 class QToolButton;
 
@@ -78,7 +77,6 @@ private:
     QToolButton* m_gridButton = nullptr;
     QToolButton* m_listButton = nullptr;
     QLabel* m_count = nullptr;
-    QStackedWidget* m_body = nullptr;
     QWidget* m_progress = nullptr;
     QLabel* m_statusText = nullptr;
     QWidget* m_fileProgress = nullptr;

@@ -5,7 +5,6 @@
 #include "features/portfolio/presentation/sections/section_parts.h"
 
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace kv::portfolio {
@@ -14,8 +13,8 @@ ItemListSection::ItemListSection(const ItemListLook& look, QString portfolioId, 
     : PortfolioSectionView(parent)
     , m_portfolioId(std::move(portfolioId))
     , m_add(accentButton(core::paintedIcon(core::Glyph::Add, QColor(Qt::white)), look.addText, nullptr))
-    , m_body(new QStackedWidget(this))
-    , m_cards(new QWidget(m_body))
+    , m_empty(emptyStatePanel(look.emptyIcon, look.emptyTitle, look.emptyLine, this))
+    , m_cards(new QWidget(this))
     , m_cardColumn(new QVBoxLayout(m_cards))
 {
     m_add->setObjectName(QStringLiteral("addButton"));
@@ -23,11 +22,11 @@ ItemListSection::ItemListSection(const ItemListLook& look, QString portfolioId, 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     column->addWidget(sectionHeader(look.title, m_add, this));
-    column->addWidget(m_body);
-    m_body->addWidget(emptyStatePanel(look.emptyIcon, look.emptyTitle, look.emptyLine, m_body));
+    // One of the two shows at a time; the hidden one takes no room.
+    column->addWidget(m_empty);
+    column->addWidget(m_cards);
     m_cardColumn->setContentsMargins(0, 0, 0, 0);
     m_cardColumn->setSpacing(12);
-    m_body->addWidget(m_cards);
     connect(m_add, &QPushButton::clicked, this, [this] { openAddDialog(); });
 }
 
@@ -52,12 +51,8 @@ void ItemListSection::refreshCards()
     const int count = itemCount();
     for (int i = 0; i < count; ++i)
         m_cardColumn->addWidget(buildCard(i, m_cards));
-    m_body->setCurrentIndex(count == 0 ? 0 : 1);
-    // The stack takes the height of the page it shows, not of the tallest one.
-    for (int i = 0; i < m_body->count(); ++i)
-        m_body->widget(i)->setSizePolicy(QSizePolicy::Preferred,
-                                         i == m_body->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    m_body->adjustSize();
+    m_empty->setVisible(count == 0);
+    m_cards->setVisible(count > 0);
 }
 
 QList<QWidget*> ItemListSection::cards() const
@@ -65,12 +60,12 @@ QList<QWidget*> ItemListSection::cards() const
     QList<QWidget*> shown;
     for (int i = 0; i < m_cardColumn->count(); ++i)
         shown << m_cardColumn->itemAt(i)->widget();
-    return m_body->currentIndex() == 1 ? shown : QList<QWidget*>();
+    return m_cards->isVisibleTo(this) ? shown : QList<QWidget*>();
 }
 
 bool ItemListSection::showsEmptyState() const
 {
-    return m_body->currentIndex() == 0;
+    return m_empty->isVisibleTo(this);
 }
 
 PortfolioManagementBloc& ItemListSection::bloc()

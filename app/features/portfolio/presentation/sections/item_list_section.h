@@ -11,7 +11,6 @@
 #include <QPointer>
 
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace kv::portfolio {
@@ -55,7 +54,7 @@ protected:
 private:
     QString m_portfolioId;
     QPushButton* m_add;
-    QStackedWidget* m_body;
+    QWidget* m_empty;
     QWidget* m_cards;
     QVBoxLayout* m_cardColumn;
 };

@@ -153,7 +153,8 @@ QLabel* chip(const QString& text, const QColor& background, const QColor& foregr
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("chip"));
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("QLabel#chip { background: %1; color: %2; border: none; border-radius: 10px;"
+    // Styled without its name: callers name their chips.
+    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: none; border-radius: 10px;"
                                         " padding: 2px 8px; font-size: 12px; }")
                              .arg(background.name(QColor::HexArgb), foreground.name()));
     label->setMinimumHeight(20);
