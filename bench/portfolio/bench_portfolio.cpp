@@ -347,6 +347,9 @@ QCoro::Task<void> editorCase()
         const double before = residentMb();
         double peak = before;
         StallMeter stalls;
+        QElapsedTimer scrolling;
+        scrolling.start();
+        const double cpuBefore = threadCpuMs();
         stalls.start();
         QScrollBar* bar = scroll->verticalScrollBar();
         for (int value = 0;; value = std::min(bar->maximum(), value + 240)) {
@@ -357,11 +360,12 @@ QCoro::Task<void> editorCase()
                 break;
         }
         const double stallMs = stalls.stopMs();
+        const double busyMs = threadCpuMs() - cpuBefore;
         std::printf("editor gallery of %d items, %s: first paint %.1f ms (target 300; empty section %.1f ms, "
-                    "ratio %.1f), longest UI stall while scrolling %.1f ms (target 50), memory before scrolling "
-                    "%.1f MB, peak %.1f MB, ratio %.2f\n",
+                    "ratio %.1f), longest UI stall while scrolling %.1f ms (target 50; UI thread busy %.0f of "
+                    "%.0f ms), memory before scrolling %.1f MB, peak %.1f MB, ratio %.2f\n",
                     kGalleryItems, grid ? "grid" : "list", firstPaintMs, referenceMs, firstPaintMs / referenceMs,
-                    stallMs, before, peak, peak / before);
+                    stallMs, busyMs, msSince(scrolling), before, peak, peak / before);
         std::fflush(stdout);
         bar->setValue(0);
         editor->selectSection(EditorSection::BasicInfo);
@@ -380,6 +384,7 @@ QCoro::Task<void> editorCase()
     StallMeter stalls;
     QElapsedTimer running;
     running.start();
+    const double cpuBefore = threadCpuMs();
     stalls.start();
     if (!section->startUpload(files))
         throw std::runtime_error("the upload run did not start");
@@ -387,8 +392,9 @@ QCoro::Task<void> editorCase()
                             120000))
         throw std::runtime_error("the upload run did not store its photos");
     const double runStallMs = stalls.stopMs();
-    std::printf("editor gallery upload run of %d photos (3000 x 2000): %.0f ms, longest UI stall %.1f ms (target 50)\n",
-                kRunPhotos, msSince(running), runStallMs);
+    std::printf("editor gallery upload run of %d photos (3000 x 2000): %.0f ms, longest UI stall %.1f ms (target 50; "
+                "UI thread busy %.0f ms)\n",
+                kRunPhotos, msSince(running), runStallMs, threadCpuMs() - cpuBefore);
     std::fflush(stdout);
     core::ProviderScope::setRoot(nullptr);
     delete editor;

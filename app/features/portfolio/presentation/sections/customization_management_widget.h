@@ -23,12 +23,6 @@ public:
 
     void setInputs(const SectionInputs& inputs) override;
 
-    const PortfolioTheme& currentTheme() const { return m_currentTheme; }
-    PortfolioLayout selectedLayout() const { return m_layout; }
-    PortfolioColorScheme selectedColorScheme() const { return m_scheme; }
-    double fontSize() const { return m_fontSize; }
-    std::optional<QString> fontFamily() const { return m_fontFamily; }
-
     void chooseLayout(PortfolioLayout layout);
     void chooseColorScheme(PortfolioColorScheme scheme);
     void chooseFontFamily(const QString& family);

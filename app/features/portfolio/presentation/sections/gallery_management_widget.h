@@ -46,15 +46,12 @@ public:
     void deleteGalleryItem(int shownRow);
 
     QPushButton* addButton() const { return m_add; }
-    QComboBox* filterField() const { return m_filterField; }
-    QToolButton* gridButton() const { return m_gridButton; }
     QToolButton* listButton() const { return m_listButton; }
     QLabel* countLabel() const { return m_count; }
     GalleryView* galleryView() const { return m_view; }
     QWidget* progressPanel() const { return m_progress; }
     QWidget* emptyState() const { return m_empty; }
     QProgressBar* progressBar() const { return m_bar; }
-    QLabel* progressText() const { return m_progressText; }
 
 private:
     QWidget* buildHeader();

@@ -128,12 +128,6 @@ void GalleryView::resizeEvent(QResizeEvent* event)
         viewport()->update();
 }
 
-void GalleryView::paintEvent(QPaintEvent* event)
-{
-    m_painted = 0;
-    QListView::paintEvent(event);
-}
-
 QRect GalleryView::editButtonRect(int row) const
 {
     return GalleryDelegate::editRect(visualRect(m_model->index(row)), m_mode);
@@ -200,7 +194,6 @@ void GalleryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const auto& items = m_view->galleryModel()->items();
     if (index.row() >= items.size())
         return;
-    m_view->countPainted();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect rect = itemRect(option.rect, m_view->mode());

@@ -42,9 +42,6 @@ public:
     // Where the edit and delete buttons of the item at `row` stand, in viewport coordinates.
     QRect editButtonRect(int row) const;
     QRect deleteButtonRect(int row) const;
-    // How many tiles the last paint drew.
-    int paintedTiles() const { return m_painted; }
-    void countPainted() { ++m_painted; }
 
 Q_SIGNALS:
     void editRequested(int row);
@@ -52,7 +49,6 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -61,7 +57,6 @@ private:
     GalleryModel* m_model;
     Mode m_mode = Mode::Grid;
     QSize m_tile;
-    int m_painted = 0;
 };
 
 class GalleryDelegate : public QStyledItemDelegate {

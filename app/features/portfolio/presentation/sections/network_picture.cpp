@@ -54,32 +54,12 @@ void NetworkPicture::setBusy(bool busy, const QString& line)
     update();
 }
 
-NetworkPicture::Shown NetworkPicture::shown() const
-{
-    if (m_busy)
-        return Shown::Busy;
-    if (!m_url || m_url->isEmpty())
-        return Shown::Placeholder;
-    if (!isLoadableImageUrl(*m_url))
-        return Shown::Broken;
-    QImage ignored;
-    switch (core::NetworkImageCache::instance().image(*m_url, size() * devicePixelRatioF(), &ignored)) {
-    case core::NetworkImageCache::Status::Ready:
-        return Shown::Picture;
-    case core::NetworkImageCache::Status::Loading:
-        return Shown::Loading;
-    case core::NetworkImageCache::Status::Failed:
-        break;
-    }
-    return Shown::Broken;
-}
-
 void NetworkPicture::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath frame;
-    frame.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    frame.addRoundedRect(QRectF(rect()), kRadius, kRadius);
     painter.fillPath(frame, core::AppColors::border);
     if (m_busy) {
         const QRectF ring(width() / 2.0 - 14, height() / 2.0 - 28, 28, 28);

@@ -16,8 +16,6 @@ namespace kv::portfolio {
 class NetworkPicture : public QWidget {
     Q_OBJECT
 public:
-    enum class Shown { Placeholder, Loading, Picture, Broken, Busy };
-
     explicit NetworkPicture(QWidget* parent = nullptr);
 
     void setUrl(const std::optional<QString>& url);
@@ -25,11 +23,9 @@ public:
     void setPlaceholder(SectionGlyph glyph, const QString& line = {});
     // Drawn when the address cannot be loaded.
     void setBrokenLook(SectionGlyph glyph, const QString& line = {});
-    void setCornerRadius(int radius) { m_radius = radius; }
     // A turning ring and `line` in place of everything else.
     void setBusy(bool busy, const QString& line = {});
     bool isBusy() const { return m_busy; }
-    Shown shown() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,7 +40,7 @@ private:
     std::optional<QString> m_url;
     Look m_placeholder{SectionGlyph::AddPhoto, {}};
     Look m_broken{SectionGlyph::BrokenImage, {}};
-    int m_radius = 8;
+    static constexpr int kRadius = 8;
     bool m_busy = false;
     QString m_busyLine;
     int m_angle = 0;

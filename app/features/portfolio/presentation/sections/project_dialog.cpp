@@ -88,7 +88,6 @@ void ProjectDialog::setUploading(bool uploading)
     m_uploading = uploading;
     confirmButton()->setEnabled(!uploading);
     showImageState();
-    Q_EMIT uploadingChanged(uploading);
 }
 
 std::optional<ProjectDraft> ProjectDialog::checkedDraft()

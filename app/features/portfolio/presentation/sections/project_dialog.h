@@ -37,7 +37,6 @@ public:
     FormTextField* clientField() const { return m_client; }
     FormTextField* tagsField() const { return m_tags; }
     QPushButton* dateBox() const { return m_dateBox; }
-    NetworkPicture* imageArea() const { return m_image; }
     bool isUploading() const { return m_uploading; }
     const std::optional<QString>& imageUrl() const { return m_imageUrl; }
     const std::optional<core::DateTime>& projectDate() const { return m_date; }
@@ -51,9 +50,6 @@ public:
     QCoro::Task<void> uploadPicked(QString path);
     // The date picker over the dialog: 1 January 2000 to today.
     void openDatePicker();
-
-Q_SIGNALS:
-    void uploadingChanged(bool uploading);
 
 private:
     void setUploading(bool uploading);

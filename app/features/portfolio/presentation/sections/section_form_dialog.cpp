@@ -78,11 +78,6 @@ QString FormTextField::errorText() const
     return m_error->isVisibleTo(this) ? m_error->text() : QString();
 }
 
-QWidget* FormTextField::input() const
-{
-    return m_line ? static_cast<QWidget*>(m_line) : m_lines;
-}
-
 SectionFormDialog::SectionFormDialog(QWidget* anchor, const QString& title, const QString& confirmText)
     : core::DialogOverlay(anchor, true)
     , m_content(new QWidget)

@@ -29,7 +29,6 @@ public:
     void setText(const QString& text);
     void setError(const std::optional<QString>& message);
     QString errorText() const;
-    QWidget* input() const;
 
 private:
     QLineEdit* m_line = nullptr;
@@ -48,9 +47,7 @@ public:
     void addWidget(QWidget* widget);
     // Two parts side by side.
     void addPair(QWidget* left, QWidget* right);
-    QWidget* content() const { return m_content; }
     QPushButton* confirmButton() const { return m_confirm; }
-    QPushButton* cancelButton() const { return m_cancel; }
 
 Q_SIGNALS:
     // The confirm button was pressed; the owner checks the fields and closes the dialog.
