@@ -274,6 +274,10 @@ void GalleryManagementWidget::redraw()
 
 QCoro::Task<void> GalleryManagementWidget::addPhoto()
 {
+    if (m_portfolioId.isEmpty()) {
+        refuseUnsaved();
+        co_return;
+    }
     QPointer<GalleryManagementWidget> self(this);
     QStringList picked;
     try {
@@ -298,9 +302,8 @@ bool GalleryManagementWidget::startUpload(const QStringList& files)
         core::showFailureSnackBar(this, QStringLiteral("User not authenticated"));
         return false;
     }
-    // Images of an unsaved portfolio would land outside any portfolio's folder.
     if (m_portfolioId.isEmpty()) {
-        core::showSnackBar(this, QStringLiteral("Save the portfolio first, then add its photos."), core::SnackBarKind::Validation);
+        refuseUnsaved();
         return false;
     }
     const bool started = GalleryUploadRuns::instance().start(GalleryUploadRuns::Start{
@@ -314,6 +317,12 @@ bool GalleryManagementWidget::startUpload(const QStringList& files)
     });
     redraw();
     return started;
+}
+
+// Images of an unsaved portfolio would land outside any portfolio's folder.
+void GalleryManagementWidget::refuseUnsaved()
+{
+    core::showSnackBar(this, QStringLiteral("Save the portfolio first, then add its photos."), core::SnackBarKind::Validation);
 }
 
 void GalleryManagementWidget::runEnded(const QString& portfolioId, const GalleryRunEnd& end)

@@ -58,6 +58,7 @@ private:
     QWidget* buildProgressPanel();
     void reactTo(const PortfolioManagementState& state);
     void runEnded(const QString& portfolioId, const GalleryRunEnd& end);
+    void refuseUnsaved();
     void setContainerBusy(bool busy, const QString& status = {});
     void redraw();
     void highlightModes();

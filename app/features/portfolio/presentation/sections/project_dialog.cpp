@@ -69,8 +69,8 @@ void ProjectDialog::setProjectDate(const std::optional<core::DateTime>& date)
 {
     m_date = date;
     m_dateBox->setText(date ? formatDate(*date) : QStringLiteral("Select Date"));
-    m_dateBox->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px; color: %1; background: %2;"
-                                            " border: 1px solid %3; border-radius: 6px; }")
+    m_dateBox->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; min-height: 0px; color: %1;"
+                                            " background: %2; border: 1px solid %3; border-radius: 6px; }")
                                  .arg((date ? core::AppColors::primaryText : core::AppColors::mutedText).name(),
                                       core::AppColors::pageBackground.name(), core::AppColors::border.name()));
 }
@@ -108,6 +108,10 @@ std::optional<ProjectDraft> ProjectDialog::checkedDraft()
 
 QCoro::Task<void> ProjectDialog::pickProjectImage()
 {
+    if (m_portfolioId.isEmpty()) {
+        refuseUnsaved();
+        co_return;
+    }
     QPointer<ProjectDialog> self(this);
     // Snack bars go to the window, which outlives the dialog.
     QPointer<QWidget> window(this->window());
@@ -134,8 +138,7 @@ QCoro::Task<void> ProjectDialog::uploadPicked(QString path)
         co_return;
     }
     if (m_portfolioId.isEmpty()) {
-        core::showSnackBar(window, QStringLiteral("Save the portfolio first, then add its project images."),
-                           core::SnackBarKind::Validation);
+        refuseUnsaved();
         co_return;
     }
     setUploading(true);
@@ -158,6 +161,13 @@ QCoro::Task<void> ProjectDialog::uploadPicked(QString path)
         if (self)
             self->setUploading(false);
     }
+}
+
+// Images of an unsaved portfolio would land outside any portfolio's folder.
+void ProjectDialog::refuseUnsaved()
+{
+    core::showSnackBar(window(), QStringLiteral("Save the portfolio first, then add its project images."),
+                       core::SnackBarKind::Validation);
 }
 
 void ProjectDialog::openDatePicker()

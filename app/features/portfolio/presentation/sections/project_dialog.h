@@ -53,6 +53,7 @@ public:
 
 private:
     void setUploading(bool uploading);
+    void refuseUnsaved();
     void showImageState();
 
     QString m_portfolioId;

@@ -151,8 +151,8 @@ void SectionFormDialog::addPair(QWidget* left, QWidget* right)
     row->setSpacing(12);
     left->setParent(pair);
     right->setParent(pair);
-    row->addWidget(left, 1);
-    row->addWidget(right, 1);
+    row->addWidget(left, 1, Qt::AlignTop);
+    row->addWidget(right, 1, Qt::AlignTop);
     addWidget(pair);
 }
 
