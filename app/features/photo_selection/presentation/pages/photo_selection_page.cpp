@@ -58,6 +58,7 @@ PhotoSelectionPage::PhotoSelectionPage(const home::ProjectEntity& project, QWidg
     m_picked = new CustomerPickedFilesSection(body);
     m_raw->header()->installEventFilter(this);
     m_raw->syncBar()->installEventFilter(this);
+    m_picked->footer()->installEventFilter(this);
     m_panels->addWidget(m_raw, 1);
     m_panels->addWidget(m_picked, 1);
     m_column->addLayout(m_panels, 1);
@@ -213,26 +214,36 @@ bool PhotoSelectionPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window() && event->type() == QEvent::Resize)
         arrange();
-    if ((watched == m_raw->header() || watched == m_raw->syncBar())
-        && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    if ((watched == m_raw->header() || watched == m_raw->syncBar() || watched == m_picked->footer())
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide
+            || event->type() == QEvent::LayoutRequest))
         levelPanels();
     return QWidget::eventFilter(watched, event);
 }
 
 // Side by side, the picked panel's header takes the raw header's height (whose buttons may
-// wrap) and its actions at least the sync bar's, so both bodies start and end on one line.
+// wrap), and the sync bar and the picked actions (which may stack) take the taller of their
+// own heights, so both bodies start and end on one line.
 void PhotoSelectionPage::levelPanels()
 {
     QWidget* header = m_picked->header();
     QWidget* footer = m_picked->footer();
+    QWidget* syncBar = m_raw->syncBar();
     if (panelsStacked()) {
         header->setMinimumHeight(0);
         header->setMaximumHeight(QWIDGETSIZE_MAX);
         footer->setMinimumHeight(0);
+        syncBar->setMinimumHeight(0);
         return;
     }
     header->setFixedHeight(m_raw->header()->height());
-    footer->setMinimumHeight(m_raw->syncBar()->isHidden() ? 0 : m_raw->syncBar()->height());
+    const auto ownHeight = [](const QWidget* widget) {
+        return widget->hasHeightForWidth() ? widget->heightForWidth(widget->width()) : widget->sizeHint().height();
+    };
+    const int barHeight = syncBar->isHidden() ? 0 : ownHeight(syncBar);
+    const int level = std::max(barHeight, ownHeight(footer));
+    footer->setMinimumHeight(syncBar->isHidden() ? 0 : level);
+    syncBar->setMinimumHeight(syncBar->isHidden() ? 0 : level);
 }
 
 void PhotoSelectionPage::load()

@@ -12,7 +12,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kv::photo_selection {
 namespace {
@@ -109,7 +112,34 @@ void CustomerPickedFilesSection::render(const PhotoSelectionState& state)
 
 void CustomerPickedFilesSection::setNarrow(bool narrow)
 {
-    m_actions->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_narrow = narrow;
+    placeActions();
+}
+
+void CustomerPickedFilesSection::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    placeActions();
+}
+
+void CustomerPickedFilesSection::placeActions()
+{
+    const bool stack = m_narrow || width() < actionsWidthSideBySide();
+    m_actions->setDirection(stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+}
+
+int CustomerPickedFilesSection::actionsWidthSideBySide() const
+{
+    int total = 0;
+    int shown = 0;
+    for (int i = 0; i < m_actions->count(); ++i) {
+        const QWidget* widget = m_actions->itemAt(i)->widget();
+        if (!widget || widget->isHidden())
+            continue;
+        total += widget->minimumSizeHint().width();
+        ++shown;
+    }
+    return total + std::max(0, shown - 1) * m_actions->spacing();
 }
 
 bool CustomerPickedFilesSection::actionsStacked() const

@@ -34,13 +34,19 @@ public:
     // What stands below the body: the actions.
     QWidget* footer() const { return m_footer; }
     QPushButton* exportButton() const { return m_export; }
-    // Narrow windows stack the actions, each across the whole width.
+    // Narrow windows stack the actions, each across the whole width; so does a panel too
+    // narrow to hold them side by side.
     void setNarrow(bool narrow);
     bool actionsStacked() const;
     bool showsSpinner() const;
     bool showsEmptyView() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void placeActions();
+    int actionsWidthSideBySide() const;
     QWidget* buildHeader();
     QWidget* buildEmptyView();
     void render(const PhotoSelectionState& state);
@@ -50,6 +56,7 @@ private:
     QWidget* m_footer = nullptr;
     QBoxLayout* m_actions = nullptr;
     QPushButton* m_export = nullptr;
+    bool m_narrow = false;
 };
 
 } // namespace kv::photo_selection
