@@ -46,6 +46,7 @@ void styleSmallButton(QPushButton* button, bool compact)
     const QString fill = style == QLatin1String("primary") ? core::AppColors::accent.name()
                          : style == QLatin1String("danger")  ? core::AppColors::error.name()
                          : style == QLatin1String("success") ? core::AppColors::success.name()
+                         : style == QLatin1String("warning") ? core::AppColors::warning.name()
                                                              : QStringLiteral("#3A3A3A");
     const QString textColor = style == QLatin1String("normal") ? core::AppColors::primaryText.name() : QStringLiteral("white");
     const int fontSize = compact ? 11 : 12;

@@ -18,7 +18,7 @@ namespace kv::photo_selection::panel_parts {
 QLabel* text(const QString& content, double size, QFont::Weight weight, const QColor& color, QWidget* parent);
 QLabel* iconLabel(core::Glyph glyph, const QColor& color, int size, QWidget* parent);
 QLabel* badge(const QString& content, const QColor& color, QWidget* parent);
-// A small header or bar button; `style` is "normal", "primary", "danger" or "success".
+// A small header or bar button; `style` is "normal", "primary", "danger", "success" or "warning".
 QPushButton* smallButton(const QString& content, std::optional<core::Glyph> glyph, const QString& style, QWidget* parent);
 // Narrow windows get smaller type and padding on every small button below `area`.
 void setSmallButtonsCompact(QWidget* area, bool compact);

@@ -1,7 +1,6 @@
 #include "features/photo_selection/presentation/widgets/handover/picked_handover.h"
 
 #include "core/bloc/bloc_provider.h"
-#include "core/theme/app_theme.h"
 #include "core/widgets/painted_icons.h"
 #include "features/digital_album/presentation/bloc/digital_album_bloc.h"
 #include "features/distribution/presentation/bloc/distribution_bloc.h"
@@ -9,6 +8,7 @@
 #include "features/photo_selection/presentation/widgets/handover/album_handover.h"
 #include "features/photo_selection/presentation/widgets/handover/album_handover_dialog.h"
 #include "features/photo_selection/presentation/widgets/handover/distribution_handover.h"
+#include "features/photo_selection/presentation/widgets/panel_parts.h"
 #include "features/photo_selection/presentation/widgets/handover/distribution_handover_dialog.h"
 #include "features/photo_selection/presentation/widgets/handover/picked_paths.h"
 
@@ -18,16 +18,11 @@
 namespace kv::photo_selection::handover {
 namespace {
 
-QPushButton* actionButton(const QString& text, core::Glyph glyph, const QColor& fill, QWidget* parent)
+// The look of the panel's other actions, so the row reads as one.
+QPushButton* actionButton(const QString& text, core::Glyph glyph, const QString& style, QWidget* parent)
 {
-    auto* button = new QPushButton(core::paintedIcon(glyph, Qt::white, 16), text, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(core::getNormalTextStyle(12, QFont::Medium).font);
-    button->setMinimumHeight(36);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                         " padding: 6px 12px; }"
-                                         "QPushButton:hover { background: %2; }")
-                              .arg(fill.name(), fill.lighter(115).name()));
+    QPushButton* button = panel_parts::smallButton(text, glyph, style, parent);
+    button->setMinimumHeight(34);
     return button;
 }
 
@@ -47,10 +42,10 @@ PickedHandOver* PickedHandOver::install(QWidget* panel, QBoxLayout* row)
 {
     auto* handOver = new PickedHandOver(panel);
     handOver->m_albumButton = actionButton(QStringLiteral("Add to Digital Album"), core::Glyph::Book,
-                                           core::AppColors::accent, panel);
+                                           QStringLiteral("primary"), panel);
     handOver->m_albumButton->setObjectName(QStringLiteral("addToAlbumButton"));
     handOver->m_distributionButton = actionButton(QStringLiteral("Add to Distribution"), core::Glyph::Share,
-                                                  core::AppColors::warning, panel);
+                                                  QStringLiteral("warning"), panel);
     handOver->m_distributionButton->setObjectName(QStringLiteral("addToDistributionButton"));
     row->addWidget(handOver->m_albumButton, 1);
     row->addWidget(handOver->m_distributionButton, 1);
