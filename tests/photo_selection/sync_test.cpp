@@ -322,6 +322,7 @@ TEST_F(SyncTest, AFailingUploadIsRetriedOnErrorsOnlyAndLeavesTheFileUnsynced)
         EXPECT_TRUE(storedSyncedIds(projectId).isEmpty());
         EXPECT_EQ(toasts.messages(), c.toasts);
         EXPECT_EQ(steps(before).last(), "Syncing Files 1 c1/1 u" + QString::number(c.toasts.isEmpty() ? 0 : 1) + "/1 s0");
+        EXPECT_FALSE(leftoverCopies());
         clock.drain();
     }
 }
@@ -363,6 +364,24 @@ TEST_F(SyncTest, ASecondSyncOfTheSameProjectIsRefusedWhileOneRuns)
     EXPECT_EQ(toasts.messages(),
         (QStringList{"A sync of this project is already running.", "A sync of this project is already running."}));
     EXPECT_EQ(storedSyncedIds(projectId), QStringList{"a"});
+}
+
+TEST_F(SyncTest, AFileThatDoesNotDecodeIsUploadedAsItIsAndCountedAsCompressed)
+{
+    const QString projectId = uniqueId();
+    const QString path = projectFile(projectId, "broken.jpg", QByteArrayLiteral("not a picture"));
+    open(projectId, {rawFile("broken", "broken.jpg", path)});
+    const size_t from = seen.size();
+    run(ps::SyncAllFiles{});
+
+    // The copy cannot be made, so the file itself goes up, and counts as handled by the compression step.
+    EXPECT_EQ(steps(from).join(", ").toStdString(),
+        "Preparing to compress 0, Compressing 0 c0/1 u0/1 s0, Syncing Files 0 c0/1 u0/1 s0, "
+        "Uploading broken.jpg 0 c1/1 u0/1 s0, Syncing Files 0 c1/1 u0/1 s0, Syncing Files 0, "
+        "Syncing Files 1 c1/1 u1/1 s0");
+    EXPECT_EQ(uploadedPaths, QStringList{path});
+    EXPECT_EQ(storedSyncedIds(projectId), QStringList{"broken"});
+    EXPECT_FALSE(leftoverCopies());
 }
 
 } // namespace

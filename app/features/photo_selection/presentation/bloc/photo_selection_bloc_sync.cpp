@@ -200,14 +200,15 @@ QCoro::Task<std::optional<QString>> PhotoSelectionBloc::syncFile(SyncRun* run, s
     const QString uploading = QStringLiteral("Uploading ") + name;
     emitProgress(run, uploading);
     const std::optional<core::Result<QStringList>> uploaded = co_await uploadForSync(run, *copy, file.id(), name, size);
+    // The copy goes whatever the upload's outcome, even when the container has closed meanwhile.
+    if (*copy != *path)
+        cleanupTempFile(*copy);
     if (run->emit->isDone())
         co_return std::nullopt;
     if (!uploaded) {
         endFile(run);
         co_return std::nullopt;
     }
-    if (*copy != *path)
-        cleanupTempFile(*copy);
 
     if (uploaded->isFailure()) {
         qWarning().noquote() << "Upload of" << name << "failed:" << uploaded->failure()->message();
