@@ -7,16 +7,8 @@ set -euo pipefail
 count="${1:-200}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
-needed=(plasma-workspace-wallpapers mate-backgrounds libvips-tools)
-missing=()
-for p in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source "$root/bench/support/install_inputs.sh"
+install_missing_packages plasma-workspace-wallpapers mate-backgrounds libvips-tools
 ./scripts/build.sh -j3 --target bench_sync >/dev/null
 
 mapfile -t all < <(find /usr/share/wallpapers /usr/share/backgrounds -iname '*.jpg' -size +100k | sort)
