@@ -12,7 +12,7 @@
 namespace kv::distribution {
 
 PhotoGridView::PhotoGridView(core::Sleep sleep, QWidget* parent)
-    : QListView(parent)
+    : core::WindowFollowingListView(parent)
     , m_model(new PhotoGridModel(this))
     , m_delegate(new PhotoItemDelegate(this))
     , m_sleep(std::move(sleep))
@@ -48,30 +48,6 @@ int PhotoGridView::columnCount() const
 QSize PhotoGridView::tileSize() const
 {
     return PhotoItemDelegate::tileRect(QRect(QPoint(0, 0), gridSize())).size();
-}
-
-bool PhotoGridView::event(QEvent* event)
-{
-    // The column count follows the window, so watch it from the moment there is one.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-        window()->removeEventFilter(this);
-        window()->installEventFilter(this);
-        updateGrid();
-    }
-    return QListView::event(event);
-}
-
-bool PhotoGridView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == window() && event->type() == QEvent::Resize)
-        updateGrid();
-    return QListView::eventFilter(watched, event);
-}
-
-void PhotoGridView::resizeEvent(QResizeEvent* event)
-{
-    QListView::resizeEvent(event);
-    updateGrid();
 }
 
 void PhotoGridView::updateGrid()

@@ -7,7 +7,7 @@
 #include "core/utils/timeout.h"
 #include "features/distribution/presentation/widgets/photo_grid_model.h"
 
-#include <QListView>
+#include "core/widgets/window_following_list_view.h"
 #include <QPersistentModelIndex>
 
 #include <chrono>
@@ -16,7 +16,7 @@ namespace kv::distribution {
 
 class PhotoItemDelegate;
 
-class PhotoGridView : public QListView {
+class PhotoGridView : public core::WindowFollowingListView {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kLongPress{500};
@@ -36,16 +36,13 @@ Q_SIGNALS:
     void toggleRequested(const QString& photoId);
 
 protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     static QCoro::Task<void> watchLongPress(QPointer<PhotoGridView> self, quint64 press, core::Sleep sleep);
-    void updateGrid();
+    void updateGrid() override;
     void longPress();
 
     PhotoGridModel* m_model;

@@ -14,7 +14,7 @@
 namespace kv::photo_selection {
 
 FileTileGrid::FileTileGrid(FileTileDelegate::Kind kind, QWidget* parent)
-    : QListView(parent)
+    : core::WindowFollowingListView(parent)
     , m_model(new FileTileModel(this))
     , m_delegate(new FileTileDelegate(kind, this))
 {
@@ -66,30 +66,6 @@ QSize FileTileGrid::tileSize() const
 {
     const int gap = tileGap(windowClassOf(window()->width()));
     return gridSize() - QSize(gap, gap);
-}
-
-bool FileTileGrid::event(QEvent* event)
-{
-    // The column count follows the window, so watch it from the moment there is one.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-        window()->removeEventFilter(this);
-        window()->installEventFilter(this);
-        updateGrid();
-    }
-    return QListView::event(event);
-}
-
-bool FileTileGrid::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == window() && event->type() == QEvent::Resize)
-        updateGrid();
-    return QListView::eventFilter(watched, event);
-}
-
-void FileTileGrid::resizeEvent(QResizeEvent* event)
-{
-    QListView::resizeEvent(event);
-    updateGrid();
 }
 
 void FileTileGrid::updateGrid()

@@ -6,13 +6,13 @@
 #include "features/photo_selection/presentation/widgets/file_tile_delegate.h"
 #include "features/photo_selection/presentation/widgets/file_tile_model.h"
 
-#include <QListView>
+#include "core/widgets/window_following_list_view.h"
 #include <QPersistentModelIndex>
 #include <QTimer>
 
 namespace kv::photo_selection {
 
-class FileTileGrid : public QListView {
+class FileTileGrid : public core::WindowFollowingListView {
     Q_OBJECT
 public:
     FileTileGrid(FileTileDelegate::Kind kind, QWidget* parent = nullptr);
@@ -31,15 +31,12 @@ Q_SIGNALS:
     void tileDoubleClicked(const LocalObjectEntity& node);
 
 protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void updateGrid();
+    void updateGrid() override;
     void reportClick();
 
     FileTileModel* m_model;
