@@ -180,45 +180,46 @@ QCoro::Task<void> DistributionBloc::onDeleteSelectedPhotos(DeleteSelectedPhotos 
     }
 }
 
-QCoro::Task<void> DistributionBloc::onPublishDistribution(PublishDistribution, Emitter& emit)
+template <class T>
+QCoro::Task<void> DistributionBloc::changeLoaded(Emitter& emit,
+                                                 QCoro::Task<core::Result<T>> (*call)(DistributionRepository&, QString id),
+                                                 Loaded (*next)(const Loaded&, const T&))
 {
     const Loaded* loaded = loadedState();
     if (!loaded)
         co_return;
     const Loaded start = *loaded;
     const std::shared_ptr<DistributionRepository> repository = m_repository;
-    const core::Result<QString> link = co_await repository->publishDistribution(start.distribution.id);
+    const core::Result<T> result = co_await call(*repository, start.distribution.id);
     if (emit.isDone())
         co_return;
-    if (link.isFailure()) {
-        emit(Failed{link.failure()->message()});
+    if (result.isFailure()) {
+        emit(Failed{result.failure()->message()});
         co_return;
     }
-    const core::DateTime publishedAt = core::DateTime::now();
-    const core::DateTime updatedAt = core::DateTime::now();
-    emit(start.copyWith({.distribution = start.distribution.copyWith({.isPublished = true,
-                                                                       .shareUrl = link.value(),
-                                                                       .updatedAt = updatedAt,
-                                                                       .publishedAt = publishedAt})}));
+    emit(next(start, result.value()));
+}
+
+QCoro::Task<void> DistributionBloc::onPublishDistribution(PublishDistribution, Emitter& emit)
+{
+    co_await changeLoaded<QString>(
+        emit, [](DistributionRepository& repository, QString id) { return repository.publishDistribution(id); },
+        [](const Loaded& start, const QString& link) {
+            const core::DateTime now = core::DateTime::now();
+            return start.copyWith({.distribution = start.distribution.copyWith(
+                                       {.isPublished = true, .shareUrl = link, .updatedAt = now, .publishedAt = now})});
+        });
 }
 
 QCoro::Task<void> DistributionBloc::onUnpublishDistribution(UnpublishDistribution, Emitter& emit)
 {
-    const Loaded* loaded = loadedState();
-    if (!loaded)
-        co_return;
-    const Loaded start = *loaded;
-    const std::shared_ptr<DistributionRepository> repository = m_repository;
-    const core::Result<bool> done = co_await repository->unpublishDistribution(start.distribution.id);
-    if (emit.isDone())
-        co_return;
-    if (done.isFailure()) {
-        emit(Failed{done.failure()->message()});
-        co_return;
-    }
-    // The link and publish time stay in the state; the next load brings the cleared ones.
-    emit(start.copyWith(
-        {.distribution = start.distribution.copyWith({.isPublished = false, .updatedAt = core::DateTime::now()})}));
+    co_await changeLoaded<bool>(
+        emit, [](DistributionRepository& repository, QString id) { return repository.unpublishDistribution(id); },
+        // The link and publish time stay in the state; the next load brings the cleared ones.
+        [](const Loaded& start, const bool&) {
+            return start.copyWith({.distribution = start.distribution.copyWith(
+                                       {.isPublished = false, .updatedAt = core::DateTime::now()})});
+        });
 }
 
 QCoro::Task<void> DistributionBloc::onTogglePhotoSelection(TogglePhotoSelection event, Emitter& emit)
@@ -241,20 +242,12 @@ QCoro::Task<void> DistributionBloc::onClearPhotoSelection(ClearPhotoSelection, E
 
 QCoro::Task<void> DistributionBloc::onUpdateDistributionUrl(UpdateDistributionUrl, Emitter& emit)
 {
-    const Loaded* loaded = loadedState();
-    if (!loaded)
-        co_return;
-    const Loaded start = *loaded;
-    const std::shared_ptr<DistributionRepository> repository = m_repository;
-    const core::Result<QString> link = co_await repository->updateDistributionUrl(start.distribution.id);
-    if (emit.isDone())
-        co_return;
-    if (link.isFailure()) {
-        emit(Failed{link.failure()->message()});
-        co_return;
-    }
-    emit(start.copyWith(
-        {.distribution = start.distribution.copyWith({.shareUrl = link.value(), .updatedAt = core::DateTime::now()})}));
+    co_await changeLoaded<QString>(
+        emit, [](DistributionRepository& repository, QString id) { return repository.updateDistributionUrl(id); },
+        [](const Loaded& start, const QString& link) {
+            return start.copyWith({.distribution = start.distribution.copyWith(
+                                       {.shareUrl = link, .updatedAt = core::DateTime::now()})});
+        });
 }
 
 } // namespace kv::distribution

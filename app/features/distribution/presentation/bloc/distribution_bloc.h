@@ -51,6 +51,13 @@ private:
 
     // The loaded state a handler starts from; none makes the handler do nothing.
     const distribution_state::DistributionLoaded* loadedState() const;
+    // One repository call on the loaded distribution: a failure becomes the error state, a value
+    // the state `next` makes of the loaded one as it stood when the call started.
+    template <class T>
+    QCoro::Task<void> changeLoaded(Emitter& emit,
+                                   QCoro::Task<core::Result<T>> (*call)(DistributionRepository&, QString id),
+                                   distribution_state::DistributionLoaded (*next)(
+                                       const distribution_state::DistributionLoaded&, const T&));
 
     std::shared_ptr<DistributionRepository> m_repository;
     Options m_options;
