@@ -1,5 +1,6 @@
-// A list view whose grid follows the window's width, not its own: it watches the window from the
-// moment it has one and lays its grid out again on every resize of either.
+// A wrapping grid of tiles without selection or frame whose grid follows the window's width, not
+// its own: it watches the window from the moment it has one and lays its grid out again on every
+// resize of either.
 #pragma once
 
 #include <QListView>
@@ -8,7 +9,7 @@ namespace kv::core {
 
 class WindowFollowingListView : public QListView {
 public:
-    using QListView::QListView;
+    explicit WindowFollowingListView(QWidget* parent = nullptr);
 
 protected:
     // Sets the grid for the current widths.

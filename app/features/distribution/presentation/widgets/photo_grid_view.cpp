@@ -5,7 +5,6 @@
 #include "features/distribution/presentation/widgets/photo_item_delegate.h"
 
 #include <QMouseEvent>
-#include <QScrollBar>
 
 #include <algorithm>
 
@@ -20,22 +19,6 @@ PhotoGridView::PhotoGridView(core::Sleep sleep, QWidget* parent)
     setObjectName(QStringLiteral("photoGrid"));
     setModel(m_model);
     setItemDelegate(m_delegate);
-    setViewMode(QListView::ListMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(true);
-    setResizeMode(QListView::Adjust);
-    setUniformItemSizes(true);
-    setMovement(QListView::Static);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A scroll bar that comes and goes would change the width the columns are cut from.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setFrameShape(QFrame::NoFrame);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    verticalScrollBar()->setSingleStep(24);
     connect(&core::NetworkImageCache::instance(), &core::NetworkImageCache::imageReady, viewport(),
             qOverload<>(&QWidget::update));
 }

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QScrollBar>
 
 #include <algorithm>
 #include <utility>
@@ -20,22 +19,6 @@ FileTileGrid::FileTileGrid(FileTileDelegate::Kind kind, QWidget* parent)
 {
     setModel(m_model);
     setItemDelegate(m_delegate);
-    setViewMode(QListView::ListMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(true);
-    setResizeMode(QListView::Adjust);
-    setUniformItemSizes(true);
-    setMovement(QListView::Static);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A scroll bar that comes and goes would change the width the columns are cut from.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setFrameShape(QFrame::NoFrame);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    verticalScrollBar()->setSingleStep(24);
     if (kind == FileTileDelegate::Kind::Raw)
         m_model->setToolTip(QStringLiteral("Double click to open"));
 
