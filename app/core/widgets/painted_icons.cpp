@@ -265,7 +265,110 @@ void draw(QPainter& p, Glyph glyph)
         p.drawLine(QPointF(5, 12), QPointF(19, 12));
         p.drawPolyline(QPolygonF({QPointF(13, 6), QPointF(19, 12), QPointF(13, 18)}));
         break;
+    case Glyph::Grid:
+        for (const QRectF& r : {QRectF(4, 4, 6.5, 6.5), QRectF(13.5, 4, 6.5, 6.5), QRectF(4, 13.5, 6.5, 6.5),
+                                QRectF(13.5, 13.5, 6.5, 6.5)})
+            p.drawRect(r);
+        break;
+    case Glyph::List:
+        for (const qreal y : {6.0, 12.0, 18.0}) {
+            p.drawPoint(QPointF(5, y));
+            p.drawLine(QPointF(9, y), QPointF(20, y));
+        }
+        break;
+    case Glyph::StarFilled: {
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const double radius = i % 2 ? 4.2 : 9.0;
+            const double angle = -M_PI / 2 + i * M_PI / 5;
+            star << QPointF(12 + radius * std::cos(angle), 12.5 + radius * std::sin(angle));
+        }
+        p.setBrush(p.pen().color());
+        p.drawPolygon(star);
+        break;
     }
+    case Glyph::BrokenImage:
+        p.drawPolyline(QPolygonF({QPointF(4, 13), QPointF(4, 4), QPointF(20, 4), QPointF(20, 11)}));
+        p.drawPolyline(QPolygonF({QPointF(4, 16), QPointF(8, 13), QPointF(12, 16), QPointF(16, 12), QPointF(20, 15)}));
+        p.drawPolyline(QPolygonF({QPointF(4, 19), QPointF(4, 20), QPointF(20, 20), QPointF(20, 18)}));
+        break;
+    case Glyph::AddPhoto:
+        p.drawRoundedRect(QRectF(3, 7, 14, 13), 2, 2);
+        p.drawEllipse(QRectF(7, 10.5, 6, 6));
+        p.drawLine(QPointF(19, 3), QPointF(19, 9));
+        p.drawLine(QPointF(16, 6), QPointF(22, 6));
+        break;
+    case Glyph::Calendar:
+        p.drawRoundedRect(QRectF(4, 6, 16, 14), 2, 2);
+        p.drawLine(QPointF(4, 10), QPointF(20, 10));
+        p.drawLine(QPointF(8, 4), QPointF(8, 7));
+        p.drawLine(QPointF(16, 4), QPointF(16, 7));
+        break;
+    case Glyph::DragHandle:
+        for (const qreal x : {9.0, 15.0})
+            for (const qreal y : {6.0, 12.0, 18.0})
+                p.drawPoint(QPointF(x, y));
+        break;
+    case Glyph::Camera:
+        p.drawRoundedRect(QRectF(4, 4, 16, 16), 5, 5);
+        p.drawEllipse(QRectF(8.5, 8.5, 7, 7));
+        p.drawPoint(QPointF(16.5, 7.5));
+        break;
+    case Glyph::FacebookF:
+        p.drawEllipse(QRectF(3.5, 3.5, 17, 17));
+        p.drawPolyline(QPolygonF({QPointF(15, 8), QPointF(13.5, 8), QPointF(12.5, 9), QPointF(12.5, 20.5)}));
+        p.drawLine(QPointF(10, 13), QPointF(15, 13));
+        break;
+    case Glyph::AtSign:
+        p.drawEllipse(QRectF(9, 9, 6, 6));
+        p.drawArc(QRectF(4, 4, 16, 16), -40 * 16, -280 * 16);
+        p.drawPolyline(QPolygonF({QPointF(15, 9), QPointF(15, 14), QPointF(17, 16), QPointF(19, 14.5)}));
+        break;
+    case Glyph::PlayCircle:
+        p.drawEllipse(QRectF(3.5, 3.5, 17, 17));
+        p.drawPolygon(QPolygonF({QPointF(10, 8.5), QPointF(16, 12), QPointF(10, 15.5)}));
+        break;
+    case Glyph::MusicNote:
+        p.drawEllipse(QRectF(6, 15, 5, 4));
+        p.drawLine(QPointF(11, 17), QPointF(11, 5));
+        p.drawPolyline(QPolygonF({QPointF(11, 5), QPointF(17, 7), QPointF(17, 10), QPointF(11, 8)}));
+        break;
+    case Glyph::PushPin:
+        p.drawPolygon(QPolygonF({QPointF(9, 4), QPointF(15, 4), QPointF(14, 10), QPointF(17, 14), QPointF(7, 14),
+                                 QPointF(10, 10)}));
+        p.drawLine(QPointF(12, 14), QPointF(12, 20));
+        break;
+    case Glyph::LinkOff:
+        p.drawRoundedRect(QRectF(3, 9, 8, 6), 3, 3);
+        p.drawRoundedRect(QRectF(13, 9, 8, 6), 3, 3);
+        p.drawLine(QPointF(5, 5), QPointF(19, 19));
+        break;
+    case Glyph::Quilt:
+        p.drawRect(QRectF(4, 4, 7, 10));
+        p.drawRect(QRectF(13, 4, 7, 6));
+        p.drawRect(QRectF(4, 16, 7, 4));
+        p.drawRect(QRectF(13, 12, 7, 8));
+        break;
+    case Glyph::Carousel:
+        p.drawRect(QRectF(7, 5, 10, 14));
+        p.drawLine(QPointF(4, 7), QPointF(4, 17));
+        p.drawLine(QPointF(20, 7), QPointF(20, 17));
+        break;
+    }
+}
+
+QPixmap glyphPixmap(Glyph glyph, const QColor& color, int size, qreal ratio)
+{
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 24.0, size / 24.0);
+    painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    draw(painter, glyph);
+    return pixmap;
 }
 
 } // namespace
@@ -273,20 +376,14 @@ void draw(QPainter& p, Glyph glyph)
 QIcon paintedIcon(Glyph glyph, const QColor& color, int size)
 {
     QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(size, size) * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 24.0, size / 24.0);
-        painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        draw(painter, glyph);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    for (const qreal ratio : {1.0, 2.0})
+        icon.addPixmap(glyphPixmap(glyph, color, size, ratio));
     return icon;
+}
+
+QPixmap paintedPixmap(Glyph glyph, const QColor& color, int size)
+{
+    return glyphPixmap(glyph, color, size, 2.0);
 }
 
 } // namespace kv::core

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPixmap>
 
 namespace kv::core {
 
@@ -11,8 +12,12 @@ enum class Glyph { Add, ArrowUp, ArrowDown, ArrowBack, Refresh, Search, Close, W
                    Info, Business, Star, Link, Palette, Eye, Save, Publish, Unpublish, Error,
                    Folder, Document, Upload, NewFolder, Delete, Cloud, Image, Key,
                    Sync, CloudUpload, Download, Album, People, Clock, Skip, Compress, CheckCircle,
-                   Check, Lock, Globe, Copy, Edit, Notes, ArrowForward };
+                   Check, Lock, Globe, Copy, Edit, Notes, ArrowForward, Grid, List, StarFilled, BrokenImage, AddPhoto,
+                   Calendar, DragHandle, Camera, FacebookF, AtSign, PlayCircle, MusicNote, PushPin, LinkOff, Quilt,
+                   Carousel };
 
 QIcon paintedIcon(Glyph glyph, const QColor& color, int size = 16);
+// Drawn at twice the size for sharp edges on high-density screens.
+QPixmap paintedPixmap(Glyph glyph, const QColor& color, int size);
 
 } // namespace kv::core

@@ -29,19 +29,19 @@ struct LayoutLook {
     PortfolioLayout layout;
     QString label;
     QString description;
-    SectionGlyph icon;
+    core::Glyph icon;
 };
 const std::array<LayoutLook, 4>& layoutLooks()
 {
     static const std::array<LayoutLook, 4> looks{{
         {PortfolioLayout::grid, QStringLiteral("Grid"), QStringLiteral("Organized grid layout for clean presentation"),
-         SectionGlyph::Grid},
+         core::Glyph::Grid},
         {PortfolioLayout::masonry, QStringLiteral("Masonry"), QStringLiteral("Pinterest-style layout with varying heights"),
-         SectionGlyph::Quilt},
+         core::Glyph::Quilt},
         {PortfolioLayout::carousel, QStringLiteral("Carousel"), QStringLiteral("Sliding carousel for interactive browsing"),
-         SectionGlyph::Carousel},
+         core::Glyph::Carousel},
         {PortfolioLayout::list, QStringLiteral("List"), QStringLiteral("Simple list layout for easy scanning"),
-         SectionGlyph::List},
+         core::Glyph::List},
     }};
     return looks;
 }
@@ -96,7 +96,7 @@ QFrame* choiceRow(QWidget* leading, const QString& label, const QString& descrip
     line->addLayout(texts, 1);
     auto* check = new QLabel(row);
     check->setObjectName(QStringLiteral("choiceCheck"));
-    check->setPixmap(sectionPixmap(SectionGlyph::Check, core::AppColors::accent, 18));
+    check->setPixmap(core::paintedPixmap(core::Glyph::Check, core::AppColors::accent, 18));
     line->addWidget(check);
     return row;
 }
@@ -174,7 +174,7 @@ CustomizationManagementWidget::CustomizationManagementWidget(const SectionInputs
         text->setObjectName(QStringLiteral("colourText"));
         valueRow->addWidget(colour);
         valueRow->addWidget(text, 1);
-        QToolButton* edit = iconButton(sectionIcon(SectionGlyph::Edit, core::AppColors::secondaryText),
+        QToolButton* edit = iconButton(core::paintedIcon(core::Glyph::Edit, core::AppColors::secondaryText, 18),
                                        QStringLiteral("Choose colour"), field);
         edit->setObjectName(QStringLiteral("editColourButton"));
         valueRow->addWidget(edit);
@@ -380,7 +380,7 @@ void CustomizationManagementWidget::redraw()
         markRow(row, chosen);
         const auto& look = layoutLooks().at(size_t(row->property("layout").toInt()));
         row->findChild<QLabel*>(QStringLiteral("layoutIcon"))
-            ->setPixmap(sectionPixmap(look.icon, chosen ? core::AppColors::accent : core::AppColors::secondaryText, 22));
+            ->setPixmap(core::paintedPixmap(look.icon, chosen ? core::AppColors::accent : core::AppColors::secondaryText, 22));
     }
     for (int i = 0; i < m_schemeRows.size(); ++i) {
         const PortfolioColorScheme scheme = schemeLabels().at(size_t(i)).first;

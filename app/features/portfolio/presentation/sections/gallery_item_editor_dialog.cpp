@@ -34,7 +34,7 @@ GalleryItemEditorDialog::GalleryItemEditorDialog(QWidget* anchor, PortfolioGalle
     auto* preview = new NetworkPicture;
     preview->setObjectName(QStringLiteral("photoPreview"));
     preview->setFixedSize(160, 160);
-    preview->setPlaceholder(SectionGlyph::BrokenImage);
+    preview->setPlaceholder(core::Glyph::BrokenImage);
     preview->setUrl(m_item.imageUrl);
     auto* previewRow = new QWidget;
     auto* row = new QHBoxLayout(previewRow);

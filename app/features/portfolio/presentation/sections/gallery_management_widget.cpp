@@ -89,7 +89,7 @@ GalleryManagementWidget::GalleryManagementWidget(const SectionInputs& inputs, QW
     m_progress = buildProgressPanel();
     m_empty = emptyStatePanel(core::paintedIcon(core::Glyph::Photos, core::AppColors::mutedText, 48).pixmap(48, 48),
                               QStringLiteral("No Photos Yet"), QStringLiteral("Add photos to showcase your work"), this);
-    QPushButton* first = accentButton(sectionIcon(SectionGlyph::AddPhoto, Qt::white), QStringLiteral("Add Your First Photo"), m_empty);
+    QPushButton* first = accentButton(core::paintedIcon(core::Glyph::AddPhoto, Qt::white, 18), QStringLiteral("Add Your First Photo"), m_empty);
     first->setObjectName(QStringLiteral("addFirstPhotoButton"));
     static_cast<QVBoxLayout*>(m_empty->layout())->addWidget(first, 0, Qt::AlignHCenter);
     connect(first, &QPushButton::clicked, this, [this] { addPhoto(); });
@@ -143,9 +143,9 @@ QWidget* GalleryManagementWidget::buildHeader()
     connect(m_filterField, &QComboBox::activated, this,
             [this](int index) { setCategoryFilter(m_filterField->itemText(index)); });
     row->addWidget(m_filterField);
-    m_gridButton = iconButton(sectionIcon(SectionGlyph::Grid, core::AppColors::primaryText), QStringLiteral("Grid"), header);
+    m_gridButton = iconButton(core::paintedIcon(core::Glyph::Grid, core::AppColors::primaryText, 18), QStringLiteral("Grid"), header);
     m_gridButton->setObjectName(QStringLiteral("gridModeButton"));
-    m_listButton = iconButton(sectionIcon(SectionGlyph::List, core::AppColors::primaryText), QStringLiteral("List"), header);
+    m_listButton = iconButton(core::paintedIcon(core::Glyph::List, core::AppColors::primaryText, 18), QStringLiteral("List"), header);
     m_listButton->setObjectName(QStringLiteral("listModeButton"));
     m_gridButton->setAutoRaise(false);
     m_listButton->setAutoRaise(false);
@@ -153,7 +153,7 @@ QWidget* GalleryManagementWidget::buildHeader()
     connect(m_listButton, &QToolButton::clicked, this, [this] { setGridMode(false); });
     row->addWidget(m_gridButton);
     row->addWidget(m_listButton);
-    m_add = accentButton(sectionIcon(SectionGlyph::AddPhoto, Qt::white), QStringLiteral("Add Photos"), header);
+    m_add = accentButton(core::paintedIcon(core::Glyph::AddPhoto, Qt::white, 18), QStringLiteral("Add Photos"), header);
     m_add->setObjectName(QStringLiteral("addPhotosButton"));
     connect(m_add, &QPushButton::clicked, this, [this] { addPhoto(); });
     row->addWidget(m_add);
@@ -257,7 +257,7 @@ void GalleryManagementWidget::redraw()
         m_spin->start();
     } else if (!busy && m_spin->isActive()) {
         m_spin->stop();
-        m_add->setIcon(sectionIcon(SectionGlyph::AddPhoto, Qt::white));
+        m_add->setIcon(core::paintedIcon(core::Glyph::AddPhoto, Qt::white, 18));
     }
     const GalleryRunProgress progress =
         GalleryUploadRuns::instance().isRunning(m_portfolioId) ? GalleryUploadRuns::instance().progress(m_portfolioId)

@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/network_image_cache.h"
 #include "core/widgets/painted_icons.h"
-#include "features/portfolio/presentation/sections/section_icons.h"
+#include "core/widgets/painted_icons.h"
 #include "features/portfolio/presentation/sections/section_rules.h"
 
 #include <QMouseEvent>
@@ -221,7 +221,7 @@ void GalleryDelegate::paintPicture(QPainter* painter, const QRect& rect, const Q
     } else if (status == core::NetworkImageCache::Status::Failed) {
         const int size = qBound(16, rect.height() / 3, 36);
         painter->drawPixmap(rect.center().x() - size / 2, rect.center().y() - size / 2,
-                            sectionPixmap(SectionGlyph::BrokenImage, core::AppColors::mutedText, size));
+                            core::paintedPixmap(core::Glyph::BrokenImage, core::AppColors::mutedText, size));
     }
 }
 
@@ -256,11 +256,11 @@ void GalleryDelegate::paintTile(QPainter* painter, const QRect& rect, const Port
         painter->drawText(badge, Qt::AlignCenter, painter->fontMetrics().elidedText(*item.category, Qt::ElideRight, badge.width() - 8));
     }
     const QRect cell = rect.adjusted(0, 0, GalleryView::kGap, GalleryView::kGap);
-    paintButton(painter, editRect(cell, GalleryView::Mode::Grid), sectionPixmap(SectionGlyph::Edit, Qt::white, 16));
+    paintButton(painter, editRect(cell, GalleryView::Mode::Grid), core::paintedPixmap(core::Glyph::Edit, Qt::white, 16));
     paintButton(painter, deleteRect(cell, GalleryView::Mode::Grid),
                 core::paintedIcon(core::Glyph::Delete, core::AppColors::error, 16).pixmap(16, 16));
     // The drag mark has no action: the order is kept as stored.
-    painter->drawPixmap(rect.right() - 22, rect.bottom() - 22, sectionPixmap(SectionGlyph::DragHandle, QColor(255, 255, 255, 200), 18));
+    painter->drawPixmap(rect.right() - 22, rect.bottom() - 22, core::paintedPixmap(core::Glyph::DragHandle, QColor(255, 255, 255, 200), 18));
 }
 
 void GalleryDelegate::paintRow(QPainter* painter, const QRect& rect, const PortfolioGalleryItem& item) const
@@ -305,7 +305,7 @@ void GalleryDelegate::paintRow(QPainter* painter, const QRect& rect, const Portf
     painter->setPen(core::AppColors::mutedText);
     painter->drawText(QRect(x, y + 2, qMax(0, textLeft + textWidth - x), 18), Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("Order: %1").arg(item.order));
-    paintButton(painter, editRect(cell, GalleryView::Mode::List), sectionPixmap(SectionGlyph::Edit, Qt::white, 16));
+    paintButton(painter, editRect(cell, GalleryView::Mode::List), core::paintedPixmap(core::Glyph::Edit, Qt::white, 16));
     paintButton(painter, deleteRect(cell, GalleryView::Mode::List),
                 core::paintedIcon(core::Glyph::Delete, core::AppColors::error, 16).pixmap(16, 16));
 }

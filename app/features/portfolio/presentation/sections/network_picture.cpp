@@ -31,13 +31,13 @@ void NetworkPicture::setUrl(const std::optional<QString>& url)
     update();
 }
 
-void NetworkPicture::setPlaceholder(SectionGlyph glyph, const QString& line)
+void NetworkPicture::setPlaceholder(core::Glyph glyph, const QString& line)
 {
     m_placeholder = {glyph, line};
     update();
 }
 
-void NetworkPicture::setBrokenLook(SectionGlyph glyph, const QString& line)
+void NetworkPicture::setBrokenLook(core::Glyph glyph, const QString& line)
 {
     m_broken = {glyph, line};
     update();
@@ -88,7 +88,7 @@ void NetworkPicture::paintEvent(QPaintEvent*)
 void NetworkPicture::paintLook(QPainter& painter, const Look& look)
 {
     const int iconSize = qBound(16, qMin(width(), height()) / 3, 40);
-    const QPixmap icon = sectionPixmap(look.glyph, core::AppColors::mutedText, iconSize);
+    const QPixmap icon = core::paintedPixmap(look.glyph, core::AppColors::mutedText, iconSize);
     const int lineHeight = look.line.isEmpty() ? 0 : painter.fontMetrics().height() + 6;
     const int top = (height() - iconSize - lineHeight) / 2;
     painter.drawPixmap((width() - iconSize) / 2, top, icon);

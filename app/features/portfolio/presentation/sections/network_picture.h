@@ -3,7 +3,7 @@
 // address, or when it cannot be loaded, the widget draws its placeholder instead.
 #pragma once
 
-#include "features/portfolio/presentation/sections/section_icons.h"
+#include "core/widgets/painted_icons.h"
 
 #include <QWidget>
 
@@ -20,9 +20,9 @@ public:
 
     void setUrl(const std::optional<QString>& url);
     // Drawn without an address: an icon and an optional line below it.
-    void setPlaceholder(SectionGlyph glyph, const QString& line = {});
+    void setPlaceholder(core::Glyph glyph, const QString& line = {});
     // Drawn when the address cannot be loaded.
-    void setBrokenLook(SectionGlyph glyph, const QString& line = {});
+    void setBrokenLook(core::Glyph glyph, const QString& line = {});
     // A turning ring and `line` in place of everything else.
     void setBusy(bool busy, const QString& line = {});
     bool isBusy() const { return m_busy; }
@@ -32,14 +32,14 @@ protected:
 
 private:
     struct Look {
-        SectionGlyph glyph;
+        core::Glyph glyph;
         QString line;
     };
     void paintLook(QPainter& painter, const Look& look);
 
     std::optional<QString> m_url;
-    Look m_placeholder{SectionGlyph::AddPhoto, {}};
-    Look m_broken{SectionGlyph::BrokenImage, {}};
+    Look m_placeholder{core::Glyph::AddPhoto, {}};
+    Look m_broken{core::Glyph::BrokenImage, {}};
     static constexpr int kRadius = 8;
     bool m_busy = false;
     QString m_busyLine;

@@ -28,7 +28,7 @@ ProjectDialog::ProjectDialog(QWidget* anchor, const std::optional<PortfolioProje
     setObjectName(QStringLiteral("projectDialog"));
     m_image->setObjectName(QStringLiteral("projectImageArea"));
     m_image->setFixedHeight(160);
-    m_image->setBrokenLook(SectionGlyph::BrokenImage, QStringLiteral("Tap to change image"));
+    m_image->setBrokenLook(core::Glyph::BrokenImage, QStringLiteral("Tap to change image"));
     addWidget(m_image);
     onTap(m_image, [this] {
         if (!m_uploading)
@@ -39,7 +39,7 @@ ProjectDialog::ProjectDialog(QWidget* anchor, const std::optional<PortfolioProje
     m_client = new FormTextField(QStringLiteral("Client Name (Optional)"), QString(), 1);
     m_client->setObjectName(QStringLiteral("clientField"));
     m_dateBox->setObjectName(QStringLiteral("dateBox"));
-    m_dateBox->setIcon(sectionIcon(SectionGlyph::Calendar, core::AppColors::secondaryText));
+    m_dateBox->setIcon(core::paintedIcon(core::Glyph::Calendar, core::AppColors::secondaryText, 18));
     m_dateBox->setCursor(Qt::PointingHandCursor);
     auto* dateBlock = new QWidget;
     auto* dateColumn = new QVBoxLayout(dateBlock);
@@ -77,7 +77,7 @@ void ProjectDialog::setProjectDate(const std::optional<core::DateTime>& date)
 
 void ProjectDialog::showImageState()
 {
-    m_image->setPlaceholder(SectionGlyph::AddPhoto, QStringLiteral("Tap to add image"));
+    m_image->setPlaceholder(core::Glyph::AddPhoto, QStringLiteral("Tap to add image"));
     m_image->setBusy(m_uploading, QStringLiteral("Uploading image..."));
     m_image->setUrl(m_imageUrl);
     m_image->setCursor(m_uploading ? Qt::BusyCursor : Qt::PointingHandCursor);

@@ -47,8 +47,8 @@ QWidget* ProjectsManagementWidget::buildCard(int index, QWidget* parent)
     auto* thumbnail = new NetworkPicture(card);
     thumbnail->setObjectName(QStringLiteral("projectThumbnail"));
     thumbnail->setFixedSize(64, 64);
-    thumbnail->setPlaceholder(SectionGlyph::BrokenImage);
-    thumbnail->setBrokenLook(SectionGlyph::BrokenImage);
+    thumbnail->setPlaceholder(core::Glyph::BrokenImage);
+    thumbnail->setBrokenLook(core::Glyph::BrokenImage);
     thumbnail->setUrl(project.imageUrl);
     top->addWidget(thumbnail, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
@@ -69,7 +69,7 @@ QWidget* ProjectsManagementWidget::buildCard(int index, QWidget* parent)
     }
     texts->addStretch();
     top->addLayout(texts, 1);
-    QToolButton* edit = iconButton(sectionIcon(SectionGlyph::Edit, core::AppColors::secondaryText), QString(), card);
+    QToolButton* edit = iconButton(core::paintedIcon(core::Glyph::Edit, core::AppColors::secondaryText, 18), QString(), card);
     edit->setObjectName(QStringLiteral("editButton"));
     QToolButton* remove = iconButton(core::paintedIcon(core::Glyph::Delete, core::AppColors::error), QString(), card);
     remove->setObjectName(QStringLiteral("deleteButton"));

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/widgets/painted_icons.h"
-#include "features/portfolio/presentation/sections/section_icons.h"
+#include "core/widgets/painted_icons.h"
 
 #include <QColor>
 #include <QFrame>

@@ -70,7 +70,7 @@ QWidget* ServicesManagementWidget::buildCard(int index, QWidget* parent)
     description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(description);
     top->addLayout(texts, 1);
-    QToolButton* edit = iconButton(sectionIcon(SectionGlyph::Edit, core::AppColors::secondaryText), QStringLiteral("Edit Service"), card);
+    QToolButton* edit = iconButton(core::paintedIcon(core::Glyph::Edit, core::AppColors::secondaryText, 18), QStringLiteral("Edit Service"), card);
     edit->setObjectName(QStringLiteral("editButton"));
     QToolButton* remove = iconButton(core::paintedIcon(core::Glyph::Delete, core::AppColors::error), QStringLiteral("Delete Service"), card);
     remove->setObjectName(QStringLiteral("deleteButton"));

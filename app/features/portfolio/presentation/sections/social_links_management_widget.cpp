@@ -19,15 +19,15 @@ namespace kv::portfolio {
 const PlatformLook& platformLook(SocialPlatform platform)
 {
     static const std::array<PlatformLook, 9> looks{{
-        {QStringLiteral("Instagram"), SectionGlyph::Camera, QColor(0xE4405F)},
-        {QStringLiteral("Facebook"), SectionGlyph::FacebookF, QColor(0x1877F2)},
-        {QStringLiteral("LinkedIn"), SectionGlyph::Briefcase, QColor(0x0A66C2)},
-        {QStringLiteral("Twitter"), SectionGlyph::AtSign, QColor(0x1DA1F2)},
-        {QStringLiteral("YouTube"), SectionGlyph::PlayCircle, QColor(0xFF0000)},
-        {QStringLiteral("TikTok"), SectionGlyph::MusicNote, QColor(0, 0, 0)},
-        {QStringLiteral("Pinterest"), SectionGlyph::PushPin, QColor(0xBD081C)},
-        {QStringLiteral("Website"), SectionGlyph::Globe, QColor(0x4A90E2)},
-        {QStringLiteral("Other"), SectionGlyph::ChainLink, QColor(0xB3B3B3)},
+        {QStringLiteral("Instagram"), core::Glyph::Camera, QColor(0xE4405F)},
+        {QStringLiteral("Facebook"), core::Glyph::FacebookF, QColor(0x1877F2)},
+        {QStringLiteral("LinkedIn"), core::Glyph::Work, QColor(0x0A66C2)},
+        {QStringLiteral("Twitter"), core::Glyph::AtSign, QColor(0x1DA1F2)},
+        {QStringLiteral("YouTube"), core::Glyph::PlayCircle, QColor(0xFF0000)},
+        {QStringLiteral("TikTok"), core::Glyph::MusicNote, QColor(0, 0, 0)},
+        {QStringLiteral("Pinterest"), core::Glyph::PushPin, QColor(0xBD081C)},
+        {QStringLiteral("Website"), core::Glyph::Globe, QColor(0x4A90E2)},
+        {QStringLiteral("Other"), core::Glyph::Link, QColor(0xB3B3B3)},
     }};
     return looks.at(static_cast<size_t>(platform));
 }
@@ -44,7 +44,7 @@ QLabel* platformBadge(SocialPlatform platform, QWidget* parent)
     badge->setObjectName(QStringLiteral("platformBadge"));
     badge->setFixedSize(36, 36);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(sectionPixmap(look.icon, look.colour == QColor(Qt::black) ? core::AppColors::primaryText : look.colour, 20));
+    badge->setPixmap(core::paintedPixmap(look.icon, look.colour == QColor(Qt::black) ? core::AppColors::primaryText : look.colour, 20));
     badge->setStyleSheet(QStringLiteral("QLabel#platformBadge { background: %1; border-radius: 8px; }")
                              .arg(tint.name(QColor::HexArgb)));
     return badge;
@@ -54,7 +54,7 @@ QLabel* platformBadge(SocialPlatform platform, QWidget* parent)
 
 SocialLinksManagementWidget::SocialLinksManagementWidget(const SectionInputs& inputs, QWidget* parent)
     : ItemListSection(ItemListLook{QStringLiteral("Social Links"), QStringLiteral("Add Link"),
-                                   sectionPixmap(SectionGlyph::LinkOff, core::AppColors::mutedText, 48),
+                                   core::paintedPixmap(core::Glyph::LinkOff, core::AppColors::mutedText, 48),
                                    QStringLiteral("No Social Links Added"),
                                    QStringLiteral("Add your social media profiles and website links")},
                       inputs.portfolioId, parent)
@@ -87,7 +87,7 @@ QWidget* SocialLinksManagementWidget::buildCard(int index, QWidget* parent)
     QLabel* name = textLine(platformLook(link.platform).label, 15, QFont::DemiBold, core::AppColors::primaryText, card);
     name->setObjectName(QStringLiteral("platformLabel"));
     top->addWidget(name, 1);
-    QToolButton* edit = iconButton(sectionIcon(SectionGlyph::Edit, core::AppColors::secondaryText), QString(), card);
+    QToolButton* edit = iconButton(core::paintedIcon(core::Glyph::Edit, core::AppColors::secondaryText, 18), QString(), card);
     edit->setObjectName(QStringLiteral("editButton"));
     QToolButton* remove = iconButton(core::paintedIcon(core::Glyph::Delete, core::AppColors::error), QString(), card);
     remove->setObjectName(QStringLiteral("deleteButton"));
@@ -120,7 +120,7 @@ SectionFormDialog* SocialLinksManagementWidget::showSocialLinkDialog(std::option
     for (size_t i = 0; i < EnumNames<SocialPlatform>::members.size(); ++i) {
         const PlatformLook& look = platformLook(static_cast<SocialPlatform>(i));
         const QColor shown = look.colour == QColor(Qt::black) ? core::AppColors::primaryText : look.colour;
-        platforms->addItem(sectionIcon(look.icon, shown), look.label);
+        platforms->addItem(core::paintedIcon(look.icon, shown, 18), look.label);
     }
     platforms->setCurrentIndex(static_cast<int>(link ? link->platform : SocialPlatform::website));
     dialog->addLabelled(QStringLiteral("Platform"), platforms);

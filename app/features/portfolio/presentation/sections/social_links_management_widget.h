@@ -3,7 +3,7 @@
 #pragma once
 
 #include "features/portfolio/presentation/sections/item_list_section.h"
-#include "features/portfolio/presentation/sections/section_icons.h"
+#include "core/widgets/painted_icons.h"
 
 class QComboBox;
 
@@ -14,7 +14,7 @@ class SectionFormDialog;
 
 struct PlatformLook {
     QString label;
-    SectionGlyph icon;
+    core::Glyph icon;
     QColor colour;
 };
 const PlatformLook& platformLook(SocialPlatform platform);

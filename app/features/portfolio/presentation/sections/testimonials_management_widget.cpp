@@ -95,7 +95,7 @@ QWidget* buildStarRating(int64_t rating, QWidget* parent)
         auto* star = new QLabel(stars);
         const bool filled = i < rating;
         star->setObjectName(filled ? QStringLiteral("filledStar") : QStringLiteral("outlinedStar"));
-        star->setPixmap(sectionPixmap(filled ? SectionGlyph::StarFilled : SectionGlyph::StarOutline,
+        star->setPixmap(core::paintedPixmap(filled ? core::Glyph::StarFilled : core::Glyph::Star,
                                       filled ? kGold : core::AppColors::mutedText, 18));
         row->addWidget(star);
     }
@@ -104,7 +104,7 @@ QWidget* buildStarRating(int64_t rating, QWidget* parent)
 
 TestimonialsManagementWidget::TestimonialsManagementWidget(const SectionInputs& inputs, QWidget* parent)
     : ItemListSection(ItemListLook{QStringLiteral("Testimonials"), QStringLiteral("Add Testimonial"),
-                                   sectionPixmap(SectionGlyph::StarOutline, core::AppColors::mutedText, 48),
+                                   core::paintedPixmap(core::Glyph::Star, core::AppColors::mutedText, 48),
                                    QStringLiteral("No testimonials added yet"),
                                    QStringLiteral("Add client testimonials to build trust and credibility")},
                       inputs.portfolioId, parent)
@@ -157,7 +157,7 @@ QWidget* TestimonialsManagementWidget::buildCard(int index, QWidget* parent)
     content->addWidget(text);
     auto* actions = new QHBoxLayout();
     actions->addStretch();
-    QToolButton* edit = iconButton(sectionIcon(SectionGlyph::Edit, core::AppColors::secondaryText), QStringLiteral("Edit Testimonial"), card);
+    QToolButton* edit = iconButton(core::paintedIcon(core::Glyph::Edit, core::AppColors::secondaryText, 18), QStringLiteral("Edit Testimonial"), card);
     edit->setObjectName(QStringLiteral("editButton"));
     QToolButton* remove = iconButton(core::paintedIcon(core::Glyph::Delete, core::AppColors::error), QStringLiteral("Delete Testimonial"), card);
     remove->setObjectName(QStringLiteral("deleteButton"));
@@ -203,7 +203,7 @@ SectionFormDialog* TestimonialsManagementWidget::showTestimonialDialog(std::opti
     const auto showRating = [stars, starButtons](int64_t rating) {
         stars->setProperty("rating", qlonglong(rating));
         for (int i = 0; i < starButtons.size(); ++i)
-            starButtons[i]->setIcon(sectionIcon(i < rating ? SectionGlyph::StarFilled : SectionGlyph::StarOutline,
+            starButtons[i]->setIcon(core::paintedIcon(i < rating ? core::Glyph::StarFilled : core::Glyph::Star,
                                                 i < rating ? kGold : core::AppColors::mutedText, 26));
     };
     for (int i = 0; i < starButtons.size(); ++i)
