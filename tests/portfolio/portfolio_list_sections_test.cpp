@@ -142,7 +142,8 @@ TEST_F(PortfolioListSectionsTest, DeletingTheMiddleLinkKeepsOrdersAndTheNextTake
     ASSERT_TRUE(fresh->saveSocialLink("https://d.example", "", SocialPlatform::other, std::nullopt));
     ASSERT_TRUE(waitFor([&] { return itemsOf(storedNow(given.id).socialLinks).size() == 3; }));
     QList<int64_t> orders;
-    for (const SocialLink& l : itemsOf(storedNow(given.id).socialLinks))
+    const PortfolioEntity stored = storedNow(given.id);
+    for (const SocialLink& l : itemsOf(stored.socialLinks))
         orders << l.order;
     EXPECT_EQ(orders, (QList<int64_t>{0, 2, 2}));
 }
@@ -182,7 +183,8 @@ TEST_F(PortfolioListSectionsTest, ServicesEditAndDeleteTheServiceOfTheirIdAndSho
     ASSERT_TRUE(fresh->performDeleteService(1));
     ASSERT_TRUE(waitFor([&] { return itemsOf(storedNow(given.id).services).size() == 2; }));
     QStringList ids;
-    for (const PortfolioService& s : itemsOf(storedNow(given.id).services))
+    const PortfolioEntity stored = storedNow(given.id);
+    for (const PortfolioService& s : itemsOf(stored.services))
         ids << s.id;
     EXPECT_EQ(ids, (QStringList{"s0", "s2"}));
 }
