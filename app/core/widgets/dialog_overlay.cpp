@@ -4,12 +4,12 @@
 
 #include <QEvent>
 #include <QGraphicsBlurEffect>
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -30,11 +30,7 @@ DialogOverlay::DialogOverlay(QWidget* anchor, bool dismissible)
     m_panel->setMaximumWidth(520);
     m_panelLayout->setContentsMargins(24, 24, 24, 20);
     m_panelLayout->setSpacing(12);
-    auto* shadow = new QGraphicsDropShadowEffect(m_panel);
-    shadow->setBlurRadius(32);
-    shadow->setOffset(0, 8);
-    shadow->setColor(QColor(0, 0, 0, 160));
-    m_panel->setGraphicsEffect(shadow);
+    m_panel->installEventFilter(this);
     // Centred by stretches rather than by alignment, so a panel with wrapping text gets the
     // height that text needs at the panel's own width.
     auto* row = new QHBoxLayout;
@@ -97,6 +93,9 @@ bool DialogOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         fitToWindow();
+    // The shadow reaches beyond the panel's own area, which is all Qt repaints when it moves.
+    if (watched == m_panel && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        update();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -120,12 +119,14 @@ void DialogOverlay::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void DialogOverlay::paintEvent(QPaintEvent*)
+void DialogOverlay::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     if (!m_blurred.isNull())
         painter.drawPixmap(rect(), m_blurred);
     painter.fillRect(rect(), QColor(0, 0, 0, m_dimAlpha));
+    if (PanelShadow::areaAround(m_panel->geometry()).intersects(event->rect()))
+        m_shadow.paint(painter, m_panel);
 }
 
 } // namespace kv::core

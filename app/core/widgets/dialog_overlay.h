@@ -2,6 +2,8 @@
 // panel. A dismissible one closes on a click on the barrier or on Escape.
 #pragma once
 
+#include "core/widgets/panel_shadow.h"
+
 #include <QFrame>
 #include <QPixmap>
 #include <QPointer>
@@ -49,6 +51,7 @@ private:
     int m_dimAlpha = 138;
     qreal m_blurRadius = 0;
     QPixmap m_blurred;
+    PanelShadow m_shadow;
 };
 
 } // namespace kv::core
