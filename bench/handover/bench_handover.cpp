@@ -11,7 +11,9 @@
 #include "core/di/service_locator.h"
 #include "core/services/local_storage_service.h"
 #include "core/services/performance_settings_service.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/worker.h"
+#include "core/widgets/page_parts.h"
 #include "features/digital_album/data/datasources/digital_album_remote_datasource.h"
 #include "features/digital_album/presentation/bloc/digital_album_bloc.h"
 #include "features/photo_selection/presentation/widgets/handover/album_handover.h"
@@ -23,9 +25,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
+#include <QLabel>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <QCoroTimer>
 
@@ -89,11 +94,18 @@ QCoro::Task<void> albumCase(QStringList files, int batchSize, double referenceMs
     bloc->add(digital_album::album_event::Started{kProject});
     while (!std::holds_alternative<digital_album::album_state::Loaded>(bloc->state()))
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-    // The panel stands alone here; closing it must not end the program.
+    // The panel stands alone here; closing it must not end the program. As in the program, the
+    // app's look is set and the window has been drawn before the run starts.
     QApplication::setQuitOnLastWindowClosed(false);
+    core::AppTheme::applyDarkTheme(*qApp);
     QWidget panel;
     panel.resize(1200, 800);
+    (new QVBoxLayout(&panel))->addWidget(core::styledLabel(QStringLiteral("Customer picked files"), 16, QFont::Medium,
+                                                           core::AppColors::primaryText, &panel));
     panel.show();
+    if (!co_await waitUntil([&panel] { return panel.windowHandle() && panel.windowHandle()->isExposed(); }, 5000))
+        throw std::runtime_error("the panel was never shown");
+    panel.repaint();
 
     StallMeter stalls(10);
     stalls.start();
@@ -103,6 +115,7 @@ QCoro::Task<void> albumCase(QStringList files, int batchSize, double referenceMs
     co_await runAlbumHandOver({.panel = &panel, .bloc = bloc, .album = created.value(), .picked = {files, kProject}});
     const double runMs = msSince(wall);
     const double uiCpu = threadCpuMs() - cpuBefore;
+    const double stallBusy = stalls.worstBusyMs();
     const double stall = stalls.stopMs();
     bloc->close();
     const auto stored = co_await store.getAlbum(created.value().id);
@@ -111,10 +124,10 @@ QCoro::Task<void> albumCase(QStringList files, int batchSize, double referenceMs
     const double referencePerSecond = files.size() * 1000.0 / referenceMs;
     std::printf("album hand-over of %lld wallpapers, batch size %d: re-encoding %.1f files/s, reference vipsthumbnail "
                 "%d at a time %.1f files/s, ratio %.2f (peak RSS %.0f MB); whole run %.0f ms (%lld pages stored), "
-                "peak RSS %.0f MB, longest UI stall %.1f ms (10 ms beat), UI-thread CPU %.0f ms\n",
+                "peak RSS %.0f MB, longest UI stall %.1f ms (10 ms beat; at most %.1f ms of it busy), UI-thread CPU %.0f ms\n",
                 static_cast<long long>(files.size()), batchSize, filesPerSecond, batchSize, referencePerSecond,
                 filesPerSecond / referencePerSecond, encodeRss, runMs, static_cast<long long>(pages), peakRssMb(),
-                stall, uiCpu);
+                stall, stallBusy, uiCpu);
 }
 
 QCoro::Task<void> filterCase(QString folder)
