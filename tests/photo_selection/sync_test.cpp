@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDirIterator>
 #include <QImage>
+#include <QStandardPaths>
 
 #include <stdexcept>
 
@@ -382,6 +383,122 @@ TEST_F(SyncTest, AFileThatDoesNotDecodeIsUploadedAsItIsAndCountedAsCompressed)
     EXPECT_EQ(uploadedPaths, QStringList{path});
     EXPECT_EQ(storedSyncedIds(projectId), QStringList{"broken"});
     EXPECT_FALSE(leftoverCopies());
+}
+
+TEST_F(SyncTest, SyncAllWaitsOnceBeforeAFileWhenMoreFilesAreInTheirCompressionThanTheSettingsAllow)
+{
+    // A wait of this length can only be the throttle's.
+    constexpr std::chrono::milliseconds delay{777};
+    struct Case {
+        const char* what;
+        bool all;
+        bool throttling;
+        int files;
+        // Every file starts at once: the k-th sees k - 1 files in their compression step, and the
+        // self-test of sync-all has left the limit at 5.
+        int throttled;
+    };
+    const Case cases[] = {
+        {"the seventh and eighth files see six and then seven compressions", true, true, 8, 2},
+        {"never more than five compressions", true, true, 6, 0},
+        {"throttling switched off", true, false, 8, 0},
+        {"sync-selected never waits", false, true, 8, 0},
+    };
+    auto& settings = core::PerformanceSettingsService::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::PerformanceSettings custom = await(settings.getSettings());
+        custom.maxConcurrentFileProcessing = 8;
+        custom.maxConcurrentCompressions = 2;
+        custom.maxConcurrentUploads = 3;
+        custom.operationDelayMs = int(delay.count());
+        custom.enableThrottling = c.throttling;
+        await(settings.saveSettings(custom));
+
+        uploads.clear();
+        Gate uploadGate;
+        repository->uploadGate = &uploadGate;
+        const QString projectId = uniqueId();
+        LocalObjectList raw;
+        QStringList ids;
+        for (int i = 1; i <= c.files; ++i) {
+            ids << QStringLiteral("p%1").arg(i);
+            raw << photo(projectId, ids.last(), ids.last() + ".jpg");
+        }
+        open(projectId, raw);
+        const auto throttleWaits = [&] { return std::count(clock.waits().begin(), clock.waits().end(), delay); };
+        const auto waitsBefore = throttleWaits();
+        const auto compressed = [&] {
+            const Data* data = lastData();
+            return data && data->compressedFiles ? *data->compressedFiles : -1;
+        };
+        const size_t before = seen.size();
+        if (c.all)
+            bloc->add(ps::SyncAllFiles{});
+        else
+            bloc->add(ps::SyncSelectedFiles{ids});
+
+        // The files that did not wait are compressed and now wait for their uploads, which keeps both
+        // counts above their limits while the throttled files wake.
+        ASSERT_TRUE(waitFor([&] { return compressed() == c.files - c.throttled; }));
+        EXPECT_EQ(throttleWaits() - waitsBefore, c.throttled);
+        if (c.throttled > 0)
+            clock.advance();
+        ASSERT_TRUE(waitFor([&] { return compressed() == c.files; }));
+        EXPECT_EQ(throttleWaits() - waitsBefore, c.throttled) << "a throttled file waits once only";
+
+        uploadGate.open();
+        ASSERT_TRUE(waitFor([&] {
+            wakeBackoff();
+            const Data* data = seen.size() > before ? lastData() : nullptr;
+            return data && !data->isLoading;
+        }));
+        repository->uploadGate = nullptr;
+        EXPECT_EQ(int(uploads.size()), c.files);
+        EXPECT_EQ(int(syncedIds(lastData()->project.remoteFiles()).size()), c.files);
+        EXPECT_EQ(throttleWaits() - waitsBefore, c.throttled);
+        clock.drain();
+    }
+}
+
+TEST_F(SyncTest, AFatalErrorEndsTheRunWithItsMessageAndLetsTheNextSyncRun)
+{
+    const QString projectId = uniqueId();
+    open(projectId, {photo(projectId, "a", "a.jpg")});
+    // The self-test at the start of sync-all cannot store its result: something that is not a file
+    // stands where the key-value store writes.
+    const QString store
+        = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/kavisto/key_value_store.json";
+    const QByteArray kept = readFile(store);
+    ASSERT_TRUE(QFile::remove(store));
+    ASSERT_TRUE(QDir().mkpath(store + "/blocker"));
+    const size_t before = seen.size();
+    run(ps::SyncAllFiles{});
+    QDir(store).removeRecursively();
+    writeAt(store, kept);
+
+    ASSERT_GT(seen.size(), before);
+    const auto* failed = std::get_if<ps::PhotoSelectionFailed>(&seen.back());
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->failure->message().contains("Cannot write the key-value store")) << failed->failure->message().toStdString();
+    EXPECT_TRUE(uploads.isEmpty());
+    EXPECT_TRUE(storedSyncedIds(projectId).isEmpty());
+    EXPECT_TRUE(toasts.messages().isEmpty());
+
+    // The next state of any handler shows nothing running and nothing synced.
+    send(ps::SelectRawFiles{{"a"}});
+    ASSERT_TRUE(lastData());
+    EXPECT_FALSE(lastData()->isLoading);
+    EXPECT_FALSE(lastData()->loadingLabel);
+    EXPECT_TRUE(syncedIds(lastData()->project.remoteFiles()).isEmpty());
+
+    // The project is free for the next run, which starts with nothing counted as active.
+    const size_t next = seen.size();
+    run(ps::SyncAllFiles{});
+    EXPECT_TRUE(toasts.messages().isEmpty());
+    EXPECT_EQ(uploads, QStringList{"a.jpg"});
+    EXPECT_EQ(storedSyncedIds(projectId), QStringList{"a"});
+    EXPECT_EQ(steps(next).mid(0, 2).join(", ").toStdString(), "Preparing to compress 0, Compressing 0 c0/1 u0/1 s0");
 }
 
 } // namespace
