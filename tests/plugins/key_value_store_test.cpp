@@ -94,6 +94,26 @@ TEST_F(KeyValueStoreTest, AnInterruptedWriteKeepsTheLastCompleteContent)
     EXPECT_EQ(await(KeyValueStore::getString("performance_mode")), QString("high"));
 }
 
+TEST_F(KeyValueStoreTest, CallsSentTogetherTakeEffectAndAnswerInTheOrderTheyCame)
+{
+    kv::test::TestEngine engine;
+    // None waits for the one before it: the store still handles them one after another.
+    auto low = KeyValueStore::setString("performance_mode", "low");
+    auto high = KeyValueStore::setString("performance_mode", "high");
+    auto readHigh = KeyValueStore::getString("performance_mode");
+    auto removal = KeyValueStore::remove("performance_mode");
+    auto readNothing = KeyValueStore::getString("performance_mode");
+    auto user = KeyValueStore::setString("stored_user", "zoe");
+    EXPECT_EQ(await(std::move(readNothing)), std::nullopt);
+    EXPECT_EQ(await(std::move(readHigh)), QString("high"));
+    await(std::move(low));
+    await(std::move(high));
+    await(std::move(removal));
+    await(std::move(user));
+    EXPECT_FALSE(readAll(path).contains("performance_mode"));
+    EXPECT_TRUE(readAll(path).contains("zoe"));
+}
+
 TEST_F(KeyValueStoreTest, AFailedWriteReportsAnErrorAndKeepsTheOldValue)
 {
     kv::test::TestEngine engine;

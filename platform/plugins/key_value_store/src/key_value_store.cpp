@@ -5,8 +5,10 @@
 #include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/method_channel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -83,9 +85,26 @@ QString keyValueStoreFilePath()
 void registerKeyValueStorePlugin(PluginRegistrar& registrar)
 {
     auto store = std::make_shared<KeyValueFile>(keyValueStoreFilePath());
+    // A write waits for the disk (the new file is synced before it replaces the old one), which
+    // can take a busy disk hundreds of milliseconds: the calls run on a thread of their own, one
+    // at a time in the order they came, and answer on the UI thread. Its end waits for them.
+    auto thread = std::make_shared<QThreadPool>();
+    thread->setMaxThreadCount(1);
     MethodChannel(registrar.messenger(), QStringLiteral("kavisto/key_value_store"))
-        .setMethodCallHandler([store](const MethodCall& call, MethodChannel::ResultCallback result) {
-            result(handle(*store, call));
+        .setMethodCallHandler([store, thread](const MethodCall& call, MethodChannel::ResultCallback result) {
+            if (!QCoreApplication::instance()) {
+                result(handle(*store, call));
+                return;
+            }
+            thread->start([store, call, result = std::move(result)]() mutable {
+                MethodResult answer = handle(*store, call);
+                if (QCoreApplication* application = QCoreApplication::instance()) {
+                    QMetaObject::invokeMethod(
+                        application,
+                        [result = std::move(result), answer = std::move(answer)]() { result(answer); },
+                        Qt::QueuedConnection);
+                }
+            });
         });
 }
 
