@@ -480,7 +480,8 @@ TEST_F(SyncTest, AFatalErrorEndsTheRunWithItsMessageAndLetsTheNextSyncRun)
     ASSERT_GT(seen.size(), before);
     const auto* failed = std::get_if<ps::PhotoSelectionFailed>(&seen.back());
     ASSERT_TRUE(failed);
-    EXPECT_TRUE(failed->failure->message().contains("Cannot write the key-value store")) << failed->failure->message().toStdString();
+    const QString message = failed->failure->message();
+    EXPECT_TRUE(message.contains("Cannot write the key-value store")) << message.toStdString();
     EXPECT_TRUE(uploads.isEmpty());
     EXPECT_TRUE(storedSyncedIds(projectId).isEmpty());
     EXPECT_TRUE(toasts.messages().isEmpty());

@@ -61,6 +61,8 @@ protected:
         writes.usecase = std::make_shared<ps::CreateRemoteFilesUsecase>(
             std::make_shared<ps::PhotoSelectionRepoImpl>(std::make_shared<ps::PhotoSelectionRemoteDatasource>()));
     }
+    // The time limits of the writes that ended still wait on the clock: end them, so that nothing is left parked.
+    void TearDown() override { clock.drain(); }
 
     void makeQueue(int batchSize)
     {
