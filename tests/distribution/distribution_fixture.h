@@ -111,6 +111,8 @@ protected:
             cloud::Firestore::instance(), cloud::Storage::instanceFor(cloud::CloudApp::options().storageBucket),
             clock.sleep());
     }
+    // Time limits of calls that ended still wait on the clock: end them, so that nothing is left parked.
+    void TearDown() override { clock.drain(); }
 
     // A stored distribution of a new project.
     distribution::DistributionModel storedDistribution(const char* lead = "project")

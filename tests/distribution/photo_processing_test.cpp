@@ -198,6 +198,7 @@ TEST_F(PhotoProcessingTest, ChunksPauseBetweenThemOnlyWhenThrottled)
         EXPECT_EQ(done->results.size(), 7);
         EXPECT_EQ(done->failedCount, 0);
         EXPECT_EQ(std::count(pauses.waits().begin(), pauses.waits().end(), 250ms), throttling ? 2 : 0);
+        pauses.drain();
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ(done->results[i].filePath, files[i]);
     }

@@ -92,7 +92,10 @@ protected:
     void TearDown() override
     {
         window.reset();
+        // Runs whose panel went end at their next wait; time limits of calls that ended still wait too.
+        clock.drain();
         EXPECT_TRUE(settle());
+        clock.drain();
         core::sl.reset();
         if (customSettings)
             await(core::PerformanceSettingsService::instance().resetToDefault());

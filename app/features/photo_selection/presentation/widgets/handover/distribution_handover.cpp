@@ -120,6 +120,8 @@ void startUploadWhenLoaded(std::shared_ptr<Watch> watch, QPointer<HandOverRun> r
             run->publish({0, watch->newFiles, QStringLiteral("Uploading files to distribution..."), 0, 0});
             // Only one upload per run.
             bloc->add(dist::distribution_event::UploadPhotos{watch->newPaths, watch->handle});
+            // Waited for only once an upload will fill it: a run given up before would leave the wait behind.
+            noteRunEnd(watch);
             watch->loadSeen->complete();
         },
         Qt::QueuedConnection);
@@ -187,7 +189,6 @@ QCoro::Task<HandedOver> handOver(std::shared_ptr<HandOverRun> run, QPointer<dist
         if (bloc)
             bloc->removeListener(listener);
     };
-    noteRunEnd(watch);
     bloc->add(dist::distribution_event::LoadDistribution{projectId});
 
     co_await wokenWithin(watch->loadSeen, kLoadPoll * kLoadPolls, sleep);
