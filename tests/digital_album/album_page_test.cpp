@@ -1,103 +1,22 @@
 // The album tab offscreen: the real page over the real album container and store.
-#include "album_fixture.h"
-#include "album_ui_support.h"
+#include "album_page_fixture.h"
 
-#include "core/bloc/bloc_provider.h"
-#include "features/digital_album/data/repositories/digital_album_repository_impl.h"
-#include "features/digital_album/presentation/bloc/digital_album_bloc.h"
-#include "features/digital_album/presentation/pages/digital_album_page.h"
 #include "features/digital_album/presentation/widgets/album_card.h"
 #include "features/digital_album/presentation/widgets/album_page_strip.h"
 #include "features/digital_album/presentation/widgets/create_album_dialog.h"
 #include "features/digital_album/presentation/widgets/image_picker_widget.h"
 #include "features/digital_album/presentation/widgets/page_detail_dialog.h"
 #include "features/digital_album/presentation/widgets/page_strip_view.h"
-#include "test_wait.h"
-#include "virtual_clock.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QWheelEvent>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
-#include <QVBoxLayout>
 
 namespace kv::test {
 namespace {
 
 using namespace kv::digital_album;
-using Page = DigitalAlbumPage;
-
-class AlbumPageTest : public AlbumTest {
-protected:
-    void SetUp() override
-    {
-        window = std::make_unique<QWidget>();
-        auto* scope = new core::ProviderScope(window.get());
-        scope->provideValue(bloc);
-        new QVBoxLayout(window.get());
-        window->layout()->setContentsMargins(0, 0, 0, 0);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        clock.drain();
-        ASSERT_TRUE(settle());
-    }
-
-    Page* showPage(int width = 1200)
-    {
-        page = new Page(home::ProjectEntity(core::ProjectModel(projectId, QStringLiteral("Smith Wedding"), QString(),
-                                                               core::DateTime::now(), core::DateTime::now())),
-                        window.get());
-        page->setSleep(clock.sleep());
-        window->layout()->addWidget(page);
-        window->resize(width, 900);
-        window->show();
-        return page;
-    }
-
-    bool waitFor(const std::function<bool()>& condition)
-    {
-        return QTest::qWaitFor(condition, 30000);
-    }
-
-    bool waitForAlbums(int count)
-    {
-        return waitFor([&] { return page->view() == Page::View::Albums && page->albumIdsShown().size() == count; });
-    }
-
-    DigitalAlbumEntity stored(const QString& albumId)
-    {
-        const auto album = await(store.getAlbum(albumId));
-        if (album.isFailure())
-            throw std::runtime_error(album.failure()->message().toStdString());
-        return album.value();
-    }
-
-    DigitalAlbumEntity withStatus(const QString& albumId, AlbumStatus status)
-    {
-        DigitalAlbumEntity album = stored(albumId).copyWith({.status = status});
-        const auto updated = await(store.updateAlbum(album));
-        return updated.value();
-    }
-
-    QString pictureUrl(const QString& name)
-    {
-        return AlbumTest::stored(albumFolder(QStringLiteral("pictures")) + name, pictureBytes(QSize(40, 30)));
-    }
-
-    std::shared_ptr<DigitalAlbumRepository> repository = std::make_shared<DigitalAlbumRepositoryImpl>(
-        std::shared_ptr<DigitalAlbumRemoteDatasource>(&store, [](auto*) {}));
-    std::shared_ptr<DigitalAlbumBloc> bloc = std::make_shared<DigitalAlbumBloc>(
-        repository, std::make_shared<CreateDigitalAlbumUsecase>(repository), std::make_shared<GetDigitalAlbumUsecase>(),
-        std::make_shared<AddPageToAlbumUsecase>(repository), std::make_shared<GenerateDigitalAlbumUsecase>(repository),
-        std::make_shared<ShareDigitalAlbumUsecase>(repository));
-    VirtualClock clock;
-    std::unique_ptr<QWidget> window;
-    Page* page = nullptr;
-    QTemporaryDir files;
-};
 
 TEST_F(AlbumPageTest, ShowsLoadingThenTheEmptyViewThenCards)
 {

@@ -638,6 +638,7 @@ ImagePickerWidget* DigitalAlbumPage::showAddPagesDialog(const DigitalAlbumEntity
 {
     auto* dialog = new core::DialogOverlay(this, true);
     dialog->setObjectName(QStringLiteral("addPagesDialog"));
+    album_parts::setPanelMinimumWidth(dialog, dialog->panel()->minimumWidth());
     auto* picker = new ImagePickerWidget(20, true, dialog->panel());
     dialog->panelLayout()->addWidget(picker);
     connect(picker, &ImagePickerWidget::cancelled, dialog, &QWidget::close);

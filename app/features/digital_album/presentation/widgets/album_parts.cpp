@@ -170,6 +170,14 @@ core::DialogOverlay* dialogFrame(QWidget* anchor, bool dismissible, const QStrin
     return dialog;
 }
 
+int setPanelMinimumWidth(core::DialogOverlay* dialog, int width)
+{
+    const QWidget* window = dialog->parentWidget();
+    const int fitting = window ? std::min(width, window->width() - 40) : width;
+    dialog->panel()->setMinimumWidth(fitting);
+    return fitting;
+}
+
 void addTitle(core::DialogOverlay* dialog, const QString& title, std::optional<core::Glyph> glyph, const QColor& glyphColor)
 {
     auto* row = new QHBoxLayout();

@@ -60,6 +60,9 @@ QPushButton* plainButton(const QString& label, QWidget* parent);
 // A dialog over the window of `anchor` with a title row (optional glyph); the caller fills the
 // panel below it and opens it. At most `maxWidth` wide.
 core::DialogOverlay* dialogFrame(QWidget* anchor, bool dismissible, const QString& objectName, int maxWidth);
+// The panel's least width: `width`, or less in a window too narrow to hold it with 20 px on
+// each side. Answers the width set.
+int setPanelMinimumWidth(core::DialogOverlay* dialog, int width);
 void addTitle(core::DialogOverlay* dialog, const QString& title, std::optional<core::Glyph> glyph, const QColor& glyphColor);
 
 // A confirmation: title, optional large glyph, lines, "Cancel" and the confirming button.

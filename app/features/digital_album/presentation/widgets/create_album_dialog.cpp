@@ -29,7 +29,7 @@ CreateAlbumDialog::CreateAlbumDialog(QWidget* anchor, const QString& projectName
 {
     setObjectName(QStringLiteral("createAlbumDialog"));
     panel()->setMaximumWidth(420);
-    panel()->setMinimumWidth(std::min(420, anchor->window()->width() - 40));
+    album_parts::setPanelMinimumWidth(this, 420);
     panel()->setMaximumHeight(std::max(360, int(anchor->window()->height() * 0.6)));
     QVBoxLayout* column = panelLayout();
     column->setSpacing(10);

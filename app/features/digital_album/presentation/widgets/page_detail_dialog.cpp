@@ -25,8 +25,9 @@ PageDetailDialog::PageDetailDialog(QWidget* anchor, const AlbumPageEntity& page,
     setObjectName(QStringLiteral("pageDetailDialog"));
     m_network.setProxy(QNetworkProxy::NoProxy);
     const QWidget* window = anchor->window();
-    const int maxWidth = isNarrowWindow(window->width()) ? int(window->width() * 0.95) : 800;
-    panel()->setMaximumWidth(std::min(800, maxWidth));
+    const int maxWidth = std::min(800, isNarrowWindow(window->width()) ? int(window->width() * 0.95) : 800);
+    panel()->setMaximumWidth(maxWidth);
+    album_parts::setPanelMinimumWidth(this, std::min(panel()->minimumWidth(), maxWidth));
     panel()->setMaximumHeight(int(window->height() * 0.9));
     panel()->setStyleSheet(panel()->styleSheet() + QStringLiteral(" background: #111111;"));
     QVBoxLayout* column = panelLayout();
@@ -42,7 +43,10 @@ PageDetailDialog::PageDetailDialog(QWidget* anchor, const AlbumPageEntity& page,
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
     m_box = new QWidget(panel());
-    m_box->setFixedSize(400, 300);
+    // 400 x 300, smaller in a window too narrow for it and the panel's margins.
+    const QMargins margins = column->contentsMargins();
+    const int boxWidth = std::min(400, maxWidth - margins.left() - margins.right());
+    m_box->setFixedSize(boxWidth, boxWidth * 3 / 4);
     m_box->setAttribute(Qt::WA_StyledBackground);
     m_box->setStyleSheet(QStringLiteral("background: #1A1A1A; border-radius: 8px;"));
     auto* boxColumn = new QVBoxLayout(m_box);
