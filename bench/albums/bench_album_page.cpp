@@ -1,12 +1,13 @@
 // Album page benchmark, offscreen through the real page, container, store and plug-ins:
 //   1. the page with 50 albums of 50 pages: time from the container's loaded list to the end of
-//      the first painted frame of the album grid (target: under 300 ms), then the grid scrolled to
-//      its end: resident memory before and at its peak, the longest UI-thread stall;
+//      the first painted frame of the album grid (target: under 300 ms), the time until every card
+//      is made with the longest UI-thread stall meanwhile, then the grid scrolled to its end:
+//      resident memory before and at its peak, the longest UI-thread stall;
 //   2. the image picker shrinking the given wallpapers one at a time, against vipsthumbnail
 //      --size 2048x2048 (quality 75) on the same files one at a time, measured by run.sh (target:
 //      at least 0.8 of its rate);
-//   3. an add-pages run of 20 of those images with thumbnails: the longest UI-thread stall on a
-//      10 ms beat (target: under 50 ms).
+//   3. an add-pages run of 20 of those images with thumbnails, started once the page has made its
+//      cards: the longest UI-thread stall on a 10 ms beat (target: under 50 ms).
 // Run: bench/albums/run.sh
 #include "bench_app.h"
 #include "bench_measure.h"
@@ -34,6 +35,7 @@
 
 #include <qcorotimer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -125,6 +127,14 @@ QCoro::Task<void> storeAlbums()
     }
 }
 
+// The page shows `albums` albums, each with its card made.
+bool hasEveryCard(const DigitalAlbumPage* page, int albums)
+{
+    const QStringList shown = page->albumIdsShown();
+    return shown.size() == albums &&
+           std::all_of(shown.begin(), shown.end(), [page](const QString& id) { return page->cardFor(id) != nullptr; });
+}
+
 // Notes the end of the grid's first frame after the list arrived.
 class FirstFrame : public QObject {
 public:
@@ -196,14 +206,11 @@ QCoro::Task<void> pageCase(Rig& rig)
     if (page->albumIdsShown().size() != kAlbums)
         throw std::runtime_error("the page does not show every album");
     // Cards after the first rows are made a few per pass of the event loop.
-    co_await waitUntil([&] {
-        for (const QString& id : page->albumIdsShown()) {
-            if (!page->cardFor(id))
-                return false;
-        }
-        return true;
-    }, 120000);
+    StallMeter fillStalls(10);
+    fillStalls.start();
+    co_await waitUntil([&] { return hasEveryCard(page, kAlbums); }, 120000);
     const double allCardsMs = double(frame.clock.nsecsElapsed() - frame.loadedAt) / 1e6;
+    const double fillStallMs = fillStalls.stopMs();
 
     co_await QCoro::sleepFor(std::chrono::milliseconds(500));
     const double before = residentMb();
@@ -219,10 +226,10 @@ QCoro::Task<void> pageCase(Rig& rig)
             break;
     }
     const double stallMs = stalls.stopMs();
-    std::printf("album page of %d albums of %d pages: first paint %.1f ms (target 300), every card made %.0f ms, while "
-                "scrolling to the end longest UI stall %.1f ms (10 ms beat), memory before %.1f MB, peak %.1f MB, "
-                "ratio %.2f\n",
-                kAlbums, kPages, firstPaintMs, allCardsMs, stallMs, before, peak, peak / before);
+    std::printf("album page of %d albums of %d pages: first paint %.1f ms (target 300), every card made %.0f ms (longest "
+                "UI stall meanwhile %.1f ms), while scrolling to the end longest UI stall %.1f ms (10 ms beat), memory "
+                "before %.1f MB, peak %.1f MB, ratio %.2f\n",
+                kAlbums, kPages, firstPaintMs, allCardsMs, fillStallMs, stallMs, before, peak, peak / before);
     std::fflush(stdout);
 }
 
@@ -260,7 +267,8 @@ QCoro::Task<void> addPagesCase(Rig& rig, QStringList files)
     auto* page = new DigitalAlbumPage(benchProject(), &window);
     layout->addWidget(page);
     window.show();
-    if (!co_await waitUntil([&] { return page->view() == DigitalAlbumPage::View::Albums; }, 120000))
+    // A run starts from a card, once the page has made its cards.
+    if (!co_await waitUntil([&] { return hasEveryCard(page, kAlbums + 1); }, 120000))
         throw std::runtime_error("the albums never showed");
     StallMeter stalls(10);
     stalls.start();

@@ -17,6 +17,7 @@
 #include "features/digital_album/presentation/widgets/page_detail_dialog.h"
 #include "features/digital_album/presentation/widgets/upload_progress_dialog.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -40,6 +41,7 @@ using namespace album_state;
 
 constexpr int kGap = 12;
 constexpr int kCardsPerPass = 6;
+constexpr qint64 kFillPassMs = 8;
 constexpr int kFabSide = 56;
 constexpr int kPullDistance = 80;
 constexpr int kWheelPull = 240;
@@ -111,6 +113,16 @@ DigitalAlbumPage::DigitalAlbumPage(const home::ProjectEntity& project, QWidget* 
     m_fab->setToolTip(QStringLiteral("Create Album"));
     m_fab->setIconSize(QSize(24, 24));
     connect(m_fab, &QPushButton::clicked, this, &DigitalAlbumPage::showCreateAlbumDialog);
+
+    // The next pass of card making is a timer, not a posted call, so the event loop handles
+    // input, paints and other timers between passes.
+    m_fill = new QTimer(this);
+    m_fill->setSingleShot(true);
+    m_fill->setInterval(0);
+    connect(m_fill, &QTimer::timeout, this, [this] {
+        if (const auto current = shownAlbums(bloc().state()))
+            showAlbums(*current, true);
+    });
 
     core::blocBuilder(bloc(), this, [this](const DigitalAlbumState& state) { render(state); });
     core::blocListener(bloc(), this, [this](const DigitalAlbumState& state) { react(state); });
@@ -307,7 +319,7 @@ void DigitalAlbumPage::render(const DigitalAlbumState& state)
         [this](const auto& withAlbums) { showAlbums(withAlbums.albums); });
 }
 
-void DigitalAlbumPage::showAlbums(const AlbumEntities& albums)
+void DigitalAlbumPage::showAlbums(const AlbumEntities& albums, bool filling)
 {
     if (albums.isEmpty()) {
         for (AlbumCard* card : std::as_const(m_cards))
@@ -321,7 +333,11 @@ void DigitalAlbumPage::showAlbums(const AlbumEntities& albums)
     m_order.clear();
     const bool small = narrow();
     const core::DateTime now = core::DateTime::now();
-    // A few new cards per pass: the first rows paint at once, the rest follow pass by pass.
+    // A few new cards per pass: the first rows paint at once, the rest follow pass by pass. A
+    // card costs several milliseconds to make, so a later pass stops once it has had its share
+    // and the window stays responsive (an add-pages run may already be under way).
+    QElapsedTimer spent;
+    spent.start();
     int made = 0;
     bool more = false;
     for (const DigitalAlbumEntity& album : albums) {
@@ -329,12 +345,16 @@ void DigitalAlbumPage::showAlbums(const AlbumEntities& albums)
         m_order << album.id;
         AlbumCard* card = m_cards.value(album.id);
         if (!card) {
-            if (made == kCardsPerPass) {
+            if (made == kCardsPerPass || (filling && made > 0 && spent.elapsed() >= kFillPassMs)) {
                 more = true;
                 continue;
             }
             ++made;
             card = makeCard(album.id);
+            card->setAlbum(album, small, bloc().isGenerationRunning(album.id), now);
+            // Styled here rather than at the layout, so the pass's share counts it.
+            card->ensurePolished();
+            continue;
         }
         card->setAlbum(album, small, bloc().isGenerationRunning(album.id), now);
     }
@@ -347,15 +367,9 @@ void DigitalAlbumPage::showAlbums(const AlbumEntities& albums)
         it = m_cards.erase(it);
     }
     m_stack->setCurrentWidget(m_scroll);
-    layOutCards();
-    if (more && !m_fillQueued) {
-        m_fillQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_fillQueued = false;
-            if (const auto current = shownAlbums(bloc().state()))
-                showAlbums(*current);
-        });
-    }
+    layOutCards(filling);
+    if (more && !m_fill->isActive())
+        m_fill->start();
 }
 
 AlbumCard* DigitalAlbumPage::makeCard(const QString& albumId)
@@ -377,17 +391,24 @@ double DigitalAlbumPage::cellRatio() const
     return m_columns == 1 ? 1.4 : 1.8;
 }
 
-void DigitalAlbumPage::layOutCards()
+void DigitalAlbumPage::layOutCards(bool onlyAdded)
 {
     if (!m_gridLayout)
         return;
-    while (m_gridLayout->count() > 0)
-        delete m_gridLayout->takeAt(0);
     const int available = m_scroll->viewport()->width() - m_gridLayout->contentsMargins().left() -
                           m_gridLayout->contentsMargins().right();
     const int cardWidth = std::max(200, (available - (m_columns - 1) * kGap) / m_columns);
-    int cell = 0;
-    for (const QString& id : std::as_const(m_order)) {
+    // Cards only added after those in place keep the cells they have, so the cards on screen
+    // are neither laid out nor painted again.
+    const bool append = onlyAdded && cardWidth == m_laidOutWidth && m_order.mid(0, m_laidOut.size()) == m_laidOut;
+    if (!append) {
+        while (m_gridLayout->count() > 0)
+            delete m_gridLayout->takeAt(0);
+        m_laidOut.clear();
+    }
+    m_laidOutWidth = cardWidth;
+    int cell = int(m_laidOut.size());
+    for (const QString& id : m_order.mid(m_laidOut.size())) {
         AlbumCard* card = m_cards.value(id);
         if (!card)
             continue;
@@ -396,6 +417,7 @@ void DigitalAlbumPage::layOutCards()
         card->setFixedHeight(height);
         m_gridLayout->addWidget(card, cell / m_columns, cell % m_columns);
         card->show();
+        m_laidOut << id;
         ++cell;
     }
     for (int c = 0; c < 2; ++c)

@@ -22,6 +22,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QTimer;
 
 namespace kv::digital_album {
 
@@ -86,10 +87,12 @@ private:
     QWidget* buildEmptyView();
     void render(const DigitalAlbumState& state);
     void react(const DigitalAlbumState& state);
-    void showAlbums(const AlbumEntities& albums);
+    // `filling`: a later pass that only makes more of the cards of the albums shown.
+    void showAlbums(const AlbumEntities& albums, bool filling = false);
     AlbumCard* makeCard(const QString& albumId);
     void arrange();
-    void layOutCards();
+    // `onlyAdded`: cards were only added after the ones laid out.
+    void layOutCards(bool onlyAdded = false);
     void load();
     DigitalAlbumBloc& bloc() const;
     bool narrow() const;
@@ -125,8 +128,10 @@ private:
     QPushButton* m_fab = nullptr;
     QHash<QString, AlbumCard*> m_cards;
     QStringList m_order;
+    QStringList m_laidOut;
+    int m_laidOutWidth = -1;
     int m_wheelPull = 0;
-    bool m_fillQueued = false;
+    QTimer* m_fill = nullptr;
     std::optional<int> m_dragStartY;
 
     // Outcomes the page waits for before it speaks of success.
