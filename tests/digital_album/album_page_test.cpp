@@ -43,6 +43,26 @@ TEST_F(AlbumPageTest, ShowsLoadingThenTheEmptyViewThenCards)
     EXPECT_EQ(page->cardFor(card->album().id), card);
 }
 
+TEST_F(AlbumPageTest, ManyAlbumsGetTheirCardsPassByPassInTheirCells)
+{
+    for (int i = 0; i < 15; ++i)
+        createAlbum(QStringLiteral("Album %1").arg(i));
+    showPage();
+    ASSERT_TRUE(waitForAlbums(15));
+    const QStringList ids = page->albumIdsShown();
+    ASSERT_TRUE(waitFor([&] { return std::all_of(ids.begin(), ids.end(), [&](const QString& id) { return page->cardFor(id); }); }));
+    ASSERT_TRUE(settle());
+    // Two columns, row after row in the albums' order, no card over another.
+    for (int i = 0; i < ids.size(); ++i) {
+        const QRect cell = page->cardFor(ids[i])->geometry();
+        EXPECT_EQ(cell.left(), page->cardFor(ids[i % 2])->geometry().left()) << i;
+        if (i >= 2)
+            EXPECT_GT(cell.top(), page->cardFor(ids[i - 2])->geometry().bottom()) << i;
+        if (i % 2 == 1)
+            EXPECT_EQ(cell.top(), page->cardFor(ids[i - 1])->geometry().top()) << i;
+    }
+}
+
 TEST_F(AlbumPageTest, ColumnsAndCellRatioFollowTheWindowWidth)
 {
     createAlbum();
