@@ -26,7 +26,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
@@ -37,7 +36,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <stdexcept>
 
 using namespace kv;
@@ -51,18 +49,6 @@ constexpr int kPages = 50;
 constexpr int kPictures = 250;
 constexpr int kRunFiles = 20;
 const QString kProjectId = QStringLiteral("bench-page");
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 QByteArray pageJpeg(int i)
 {
@@ -78,18 +64,6 @@ QByteArray pageJpeg(int i)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 85);
     return bytes;
-}
-
-QCoro::Task<bool> waitUntil(std::function<bool()> condition, int limitMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > limitMs)
-            co_return false;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-    }
-    co_return true;
 }
 
 QCoro::Task<void> storeAlbums()
