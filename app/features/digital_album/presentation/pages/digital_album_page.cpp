@@ -326,6 +326,7 @@ void DigitalAlbumPage::showAlbums(const AlbumEntities& albums, bool filling)
             card->deleteLater();
         m_cards.clear();
         m_order.clear();
+        m_laidOut.clear();
         m_stack->setCurrentWidget(m_emptyView);
         return;
     }
@@ -338,6 +339,7 @@ void DigitalAlbumPage::showAlbums(const AlbumEntities& albums, bool filling)
     // and the window stays responsive (an add-pages run may already be under way).
     QElapsedTimer spent;
     spent.start();
+    const bool firstCards = m_cards.isEmpty();
     int made = 0;
     bool more = false;
     for (const DigitalAlbumEntity& album : albums) {
@@ -345,7 +347,7 @@ void DigitalAlbumPage::showAlbums(const AlbumEntities& albums, bool filling)
         m_order << album.id;
         AlbumCard* card = m_cards.value(album.id);
         if (!card) {
-            if (made == kCardsPerPass || (filling && made > 0 && spent.elapsed() >= kFillPassMs)) {
+            if (made == kCardsPerPass || (!firstCards && made > 0 && spent.elapsed() >= kFillPassMs)) {
                 more = true;
                 continue;
             }
