@@ -67,8 +67,6 @@ int main(int argc, char** argv)
         kv::plugins::setFileStorageServerPortForTesting(0);
         ::testing::InitGoogleTest(&argc, argv);
         status = RUN_ALL_TESTS();
-        // Objects let go with deleteLater() after the last event loop ran go now, not with the process.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         kv::test::destroySharedTestEngine();
     }
     return status;
