@@ -1,5 +1,6 @@
 // The photo grid, its tiles' gestures and the preview, offscreen.
 #include "distribution_bloc_fixture.h"
+#include "core/widgets/network_image_cache.h"
 #include "features/distribution/presentation/widgets/photo_download.h"
 #include "features/distribution/presentation/widgets/photo_grid_layout.h"
 #include "features/distribution/presentation/widgets/photo_grid_view.h"
@@ -7,8 +8,11 @@
 #include "features/distribution/presentation/widgets/photo_item_delegate.h"
 #include "features/distribution/presentation/widgets/photo_preview_widget.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -201,6 +205,84 @@ TEST_F(PhotoPreviewStoreTest, ThePreviewLoadsTheFullImageAndDownloadSavesItBesid
     EXPECT_EQ(a.readAll(), b.readAll());
     EXPECT_THROW(await(photo_download::downloadPhoto(url, folder.path(), QStringLiteral("../up.jpg"))),
                  std::runtime_error);
+}
+
+class PhotoGridStoreTest : public DistributionTest {
+protected:
+    // Each tile in view has its thumbnail or its failure.
+    static bool thumbnailsInView(PhotoGridView* view)
+    {
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QRect cell = view->visualRect(view->model()->index(row, 0));
+            if (cell.bottom() < 0 || cell.top() > view->viewport()->height())
+                continue;
+            QImage image;
+            if (view->thumbnails()->image(view->photoModel()->photoAt(row).thumbnailUrl, thumbnailPixels(view), &image)
+                == core::NetworkImageCache::Status::Loading)
+                return false;
+        }
+        return true;
+    }
+    static QSize thumbnailPixels(PhotoGridView* view) { return view->tileSize() * view->devicePixelRatioF(); }
+};
+
+TEST_F(PhotoGridStoreTest, ThumbnailsAreDecodedAtTileSizeAndTheGridKeepsAFewScreensOfThem)
+{
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    cloud::Storage storage = cloud::Storage::instanceFor(cloud::CloudApp::options().storageBucket);
+    const QString folder = QStringLiteral("tests/grid/") + uniqueProjectId("p") + QLatin1Char('/');
+    constexpr int kPhotos = 160;
+    QList<DistributionPhoto> photos;
+    for (int i = 0; i < kPhotos; ++i) {
+        const cloud::StorageReference ref = storage.ref(folder + QString::number(i) + QStringLiteral(".jpg"));
+        await(ref.putData(jpeg, cloud::SettableMetadata{.contentType = QStringLiteral("image/jpeg")}).result());
+        DistributionPhoto photo;
+        photo.id = QStringLiteral("photo_%1").arg(i);
+        photo.name = QStringLiteral("p%1.jpg").arg(i);
+        photo.thumbnailUrl = await(ref.getDownloadURL());
+        photos << photo;
+    }
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* grid = new PhotoGridWidget(clock.sleep(), &window);
+    layout->addWidget(grid);
+    window.resize(400, 300);
+    window.show();
+    grid->setPhotos(makePhotos(photos), {}, false);
+    PhotoGridView* view = grid->view();
+    ASSERT_TRUE(waitUntil([&] { return thumbnailsInView(view); }));
+
+    QImage shown;
+    ASSERT_EQ(view->thumbnails()->image(photos[0].thumbnailUrl, thumbnailPixels(view), &shown),
+              core::NetworkImageCache::Status::Ready);
+    EXPECT_EQ(shown.size(), thumbnailPixels(view));
+    const qint64 tilePixels = qint64(shown.width()) * shown.height();
+    const qint64 screenPixels = qint64(view->columnCount()) * (view->viewport()->height() / view->gridSize().height() + 1)
+        * tilePixels;
+    EXPECT_GE(view->thumbnails()->decodedPixelLimit(), 2 * screenPixels);
+    // Fewer than all the photos fit, so scrolling through them must let the first ones go.
+    ASSERT_LT(view->thumbnails()->decodedPixelLimit(), kPhotos * tilePixels);
+
+    QScrollBar* bar = view->verticalScrollBar();
+    for (int value = 0;; value = std::min(bar->maximum(), value + view->viewport()->height())) {
+        bar->setValue(value);
+        ASSERT_TRUE(waitUntil([&] { return thumbnailsInView(view); }));
+        EXPECT_LE(view->thumbnails()->decodedPixels(), view->thumbnails()->decodedPixelLimit());
+        if (value == bar->maximum())
+            break;
+    }
+    EXPECT_NE(view->thumbnails()->image(photos[0].thumbnailUrl, thumbnailPixels(view), &shown),
+              core::NetworkImageCache::Status::Ready);
+
+    // A larger window keeps more.
+    const int smallLimit = view->thumbnails()->decodedPixelLimit();
+    window.resize(700, 700);
+    ASSERT_TRUE(waitUntil([&] { return view->thumbnails()->decodedPixelLimit() > smallLimit; }));
 }
 
 } // namespace

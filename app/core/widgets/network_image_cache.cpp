@@ -14,9 +14,6 @@
 namespace kv::core {
 namespace {
 
-constexpr int kEncodedCacheBytes = 32 * 1024 * 1024;
-constexpr int kDecodedCachePixels = 16 * 1024 * 1024;
-
 QImage decodeCovering(const QByteArray& bytes, QSize pixelSize)
 {
     QBuffer buffer;
@@ -38,15 +35,20 @@ QImage decodeCovering(const QByteArray& bytes, QSize pixelSize)
 
 NetworkImageCache& NetworkImageCache::instance()
 {
-    static NetworkImageCache* cache = new NetworkImageCache();
+    static NetworkImageCache* cache = new NetworkImageCache(Limits{});
     return *cache;
 }
 
-NetworkImageCache::NetworkImageCache(QObject* parent)
+NetworkImageCache::NetworkImageCache(Limits limits, QObject* parent)
     : QObject(parent)
-    , m_encoded(kEncodedCacheBytes)
-    , m_decoded(kDecodedCachePixels)
+    , m_encoded(std::max(0, limits.encodedBytes))
+    , m_decoded(std::max(1, limits.decodedPixels))
 {
+}
+
+void NetworkImageCache::setDecodedPixelLimit(int pixels)
+{
+    m_decoded.setMaxCost(std::max(1, pixels));
 }
 
 bool NetworkImageCache::isFetchable(const QString& url)
@@ -96,15 +98,19 @@ NetworkImageCache::Status NetworkImageCache::image(const QString& url, QSize pix
     if (const QByteArray* bytes = m_encoded.object(url))
         decode(url, *bytes, pixelSize);
     else
-        fetch(url);
+        fetch(url, pixelSize);
     return Status::Loading;
 }
 
-void NetworkImageCache::fetch(const QString& url)
+void NetworkImageCache::fetch(const QString& url, QSize pixelSize)
 {
-    if (m_fetching.contains(url))
+    const auto running = m_fetching.find(url);
+    if (running != m_fetching.end()) {
+        if (!running->contains(pixelSize))
+            running->append(pixelSize);
         return;
-    m_fetching.insert(url);
+    }
+    m_fetching.insert(url, {pixelSize});
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply* reply = m_network.get(request);
@@ -117,7 +123,7 @@ void NetworkImageCache::fetch(const QString& url)
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
         reply->deleteLater();
-        m_fetching.remove(url);
+        const QList<QSize> sizes = m_fetching.take(url);
         const QByteArray bytes = reply->readAll();
         if (reply->error() != QNetworkReply::NoError || bytes.isEmpty()) {
             qWarning().noquote() << "🖼️ Picture not loaded:" << url << reply->errorString();
@@ -125,8 +131,10 @@ void NetworkImageCache::fetch(const QString& url)
             Q_EMIT imageReady(url);
             return;
         }
-        m_encoded.insert(url, new QByteArray(bytes), int(std::min<qsizetype>(bytes.size(), kEncodedCacheBytes)));
-        Q_EMIT imageReady(url);
+        if (m_encoded.maxCost() > 0)
+            m_encoded.insert(url, new QByteArray(bytes), int(std::min<qsizetype>(bytes.size(), m_encoded.maxCost())));
+        for (const QSize& size : sizes)
+            decode(url, bytes, size);
     });
 }
 

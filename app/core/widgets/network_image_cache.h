@@ -1,9 +1,13 @@
 // Pictures named by URL (project pictures, avatars), fetched once, decoded at the size they
 // are shown in off the UI thread, and kept in a bounded cache. Only loopback addresses are
-// fetched; any other address reads as a failed picture.
+// fetched; any other address reads as a failed picture. A screen that shows many small pictures
+// at one size (a grid of thumbnails) keeps a cache of its own that holds only those, a few
+// screenfuls of them, and frees them with the screen.
 #pragma once
 
 #include <QCache>
+#include <QHash>
+#include <QList>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -16,7 +20,17 @@ namespace kv::core {
 class NetworkImageCache : public QObject {
     Q_OBJECT
 public:
+    struct Limits {
+        // Fetched bytes kept to decode again at another size. With none, a fetch is decoded
+        // at once at the sizes asked for meanwhile, and its bytes are freed.
+        int encodedBytes = 32 * 1024 * 1024;
+        int decodedPixels = 16 * 1024 * 1024;
+    };
+
+    // The shared cache, with the default limits.
     static NetworkImageCache& instance();
+
+    explicit NetworkImageCache(Limits limits, QObject* parent = nullptr);
 
     enum class Status { Ready, Loading, Failed };
 
@@ -29,19 +43,24 @@ public:
     static QImage studioPicture(QSize pixelSize);
     static QImage coverCrop(const QImage& source, QSize pixelSize);
 
+    // Pictures beyond the new limit are dropped, the least recently used first.
+    void setDecodedPixelLimit(int pixels);
+    int decodedPixelLimit() const { return int(m_decoded.maxCost()); }
+    // The pixels of the decoded pictures held now.
+    int decodedPixels() const { return int(m_decoded.totalCost()); }
+
 Q_SIGNALS:
     void imageReady(const QString& url);
 
 private:
-    explicit NetworkImageCache(QObject* parent = nullptr);
-    void fetch(const QString& url);
+    void fetch(const QString& url, QSize pixelSize);
     void decode(const QString& url, const QByteArray& bytes, QSize pixelSize);
     static QString key(const QString& url, QSize pixelSize);
 
     QNetworkAccessManager m_network;
     QCache<QString, QByteArray> m_encoded;   // fetched bytes by URL
     QCache<QString, QImage> m_decoded;       // decoded pictures by URL and size
-    QSet<QString> m_fetching;
+    QHash<QString, QList<QSize>> m_fetching; // sizes asked for by URL, while its fetch runs
     QSet<QString> m_decoding;
     QSet<QString> m_failed;
 };

@@ -7,20 +7,22 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <limits>
 
 namespace kv::distribution {
 
 PhotoGridView::PhotoGridView(core::Sleep sleep, QWidget* parent)
     : core::WindowFollowingListView(parent)
     , m_model(new PhotoGridModel(this))
-    , m_delegate(new PhotoItemDelegate(this))
+    // The fetched bytes are not kept: every thumbnail is shown at one size.
+    , m_thumbnails(new core::NetworkImageCache(core::NetworkImageCache::Limits{.encodedBytes = 0}, this))
+    , m_delegate(new PhotoItemDelegate(m_thumbnails, this))
     , m_sleep(std::move(sleep))
 {
     setObjectName(QStringLiteral("photoGrid"));
     setModel(m_model);
     setItemDelegate(m_delegate);
-    connect(&core::NetworkImageCache::instance(), &core::NetworkImageCache::imageReady, viewport(),
-            qOverload<>(&QWidget::update));
+    connect(m_thumbnails, &core::NetworkImageCache::imageReady, viewport(), qOverload<>(&QWidget::update));
 }
 
 int PhotoGridView::columnCount() const
@@ -48,6 +50,11 @@ void PhotoGridView::updateGrid()
     const QSize grid(cell, cell);
     if (grid != gridSize())
         setGridSize(grid);
+    const QSize thumbnail = PhotoItemDelegate::thumbnailSize(PhotoItemDelegate::tileRect(QRect(QPoint(0, 0), grid)),
+                                                             devicePixelRatioF());
+    const int rowsInView = viewport()->height() / cell + 2;
+    const qint64 pixels = qint64(kScreensKept) * columns * rowsInView * thumbnail.width() * thumbnail.height();
+    m_thumbnails->setDecodedPixelLimit(int(std::min<qint64>(pixels, std::numeric_limits<int>::max())));
 }
 
 void PhotoGridView::mousePressEvent(QMouseEvent* event)

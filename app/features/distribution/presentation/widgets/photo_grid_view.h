@@ -1,6 +1,8 @@
 // The tiles of the photo grid: one model/view list in wrapping flow, tiles painted only for the
 // cells in view. Columns follow the whole window's width. A tap opens a photo (or, in selection
-// mode, toggles it); holding a tile for 500 ms toggles it outside selection mode.
+// mode, toggles it); holding a tile for 500 ms toggles it outside selection mode. Thumbnails are
+// decoded at tile size into a cache of the grid's own that holds a few screenfuls of them, so
+// scrolling through thousands of photos keeps memory flat.
 #pragma once
 
 #include "core/bloc/bloc.h"
@@ -12,6 +14,10 @@
 
 #include <chrono>
 
+namespace kv::core {
+class NetworkImageCache;
+}
+
 namespace kv::distribution {
 
 class PhotoItemDelegate;
@@ -20,11 +26,14 @@ class PhotoGridView : public core::WindowFollowingListView {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kLongPress{500};
+    // Screenfuls of decoded thumbnails kept: the one in view and room to scroll back and on.
+    static constexpr int kScreensKept = 3;
 
     // `sleep` measures the long press (a real timer when empty).
     explicit PhotoGridView(core::Sleep sleep = {}, QWidget* parent = nullptr);
 
     PhotoGridModel* photoModel() const { return m_model; }
+    core::NetworkImageCache* thumbnails() const { return m_thumbnails; }
     int columnCount() const;
     QSize tileSize() const;
     // The space around the tiles.
@@ -46,6 +55,7 @@ private:
     void longPress();
 
     PhotoGridModel* m_model;
+    core::NetworkImageCache* m_thumbnails;
     PhotoItemDelegate* m_delegate;
     core::Sleep m_sleep;
     QPersistentModelIndex m_pressed;

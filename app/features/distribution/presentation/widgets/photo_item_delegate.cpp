@@ -48,7 +48,8 @@ void paintBrokenImage(QPainter* painter, const QRect& tile)
     painter->drawLine(box.topLeft(), box.bottomRight());
 }
 
-void paintThumbnail(QPainter* painter, const DistributionPhoto& photo, const QRect& tile, qreal ratio)
+void paintThumbnail(QPainter* painter, core::NetworkImageCache& thumbnails, const DistributionPhoto& photo,
+                    const QRect& tile, qreal ratio)
 {
     painter->fillRect(tile, kTileBackground);
     if (photo.thumbnailUrl.isEmpty()) {
@@ -56,8 +57,7 @@ void paintThumbnail(QPainter* painter, const DistributionPhoto& photo, const QRe
         return;
     }
     QImage image;
-    switch (core::NetworkImageCache::instance().image(photo.thumbnailUrl, PhotoItemDelegate::thumbnailSize(tile, ratio),
-                                                      &image)) {
+    switch (thumbnails.image(photo.thumbnailUrl, PhotoItemDelegate::thumbnailSize(tile, ratio), &image)) {
     case core::NetworkImageCache::Status::Ready:
         painter->drawImage(tile, image);
         break;
@@ -131,7 +131,10 @@ void paintDeleteMark(QPainter* painter, const QRect& mark)
 
 } // namespace
 
-PhotoItemDelegate::PhotoItemDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+PhotoItemDelegate::PhotoItemDelegate(core::NetworkImageCache* thumbnails, QObject* parent)
+    : QStyledItemDelegate(parent), m_thumbnails(thumbnails)
+{
+}
 
 QRect PhotoItemDelegate::tileRect(const QRect& cell)
 {
@@ -171,7 +174,7 @@ void PhotoItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     QPainterPath clip;
     clip.addRoundedRect(QRectF(tile), kRadius, kRadius);
     painter->setClipPath(clip);
-    paintThumbnail(painter, photo, tile, ratio);
+    paintThumbnail(painter, *m_thumbnails, photo, tile, ratio);
     if (selected)
         paintSelection(painter, tile);
     paintInfo(painter, photo, tile);

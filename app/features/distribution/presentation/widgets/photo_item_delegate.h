@@ -6,6 +6,10 @@
 #include <QRect>
 #include <QStyledItemDelegate>
 
+namespace kv::core {
+class NetworkImageCache;
+}
+
 namespace kv::distribution {
 
 class PhotoItemDelegate : public QStyledItemDelegate {
@@ -14,7 +18,8 @@ public:
     static constexpr int kGap = 4;
     static constexpr int kRadius = 6;
 
-    explicit PhotoItemDelegate(QObject* parent = nullptr);
+    // Thumbnails come from `thumbnails`, which outlives the delegate.
+    explicit PhotoItemDelegate(core::NetworkImageCache* thumbnails, QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -24,6 +29,9 @@ public:
     static QRect deleteMarkRect(const QRect& cell);
     // The thumbnail's pixel size for a tile of that size.
     static QSize thumbnailSize(const QRect& tile, qreal devicePixelRatio);
+
+private:
+    core::NetworkImageCache* m_thumbnails;
 };
 
 } // namespace kv::distribution
