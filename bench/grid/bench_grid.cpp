@@ -1,5 +1,5 @@
-// Photo-selection grid benchmark, offscreen, through the real container, plug-ins and store: the
-// photo-selection tab of a project whose raw root holds 10,000 photos (links to the desktop
+// Grid benchmark, offscreen, through the real containers, plug-ins and store.
+// The photo-selection tab of a project whose raw root holds 10,000 photos (links to the desktop
 // wallpapers, each under its own name, so every tile decodes its own thumbnail), beside the same
 // tab on a project of 100 photos measured in the same run:
 //   - first paint: from showing the tab (which sends `started`) to the end of the raw grid's first
@@ -9,9 +9,14 @@
 //     thread's CPU time meanwhile, resident memory before and at its peak (aim: flat), the
 //     process's peak RSS;
 //   - 1,000 selection events (half clicks, half Shift-clicks) with the tab showing.
-// Run: bench/grid/run.sh [--files N] (the script passes the photos)
+// The distribution tab over 5,000 photo records (distribution_case.h), beside the same raw-panel
+// case at 5,000 files.
+// Run: bench/grid/run.sh [--files N] [--only photo-selection|distribution] (the script passes
+// the photos)
 #include "bench_app.h"
 #include "bench_measure.h"
+#include "distribution_case.h"
+#include "screen_measure.h"
 #include "core/bloc/bloc_provider.h"
 #include "core/cloud/firestore.h"
 #include "core/widgets/local_thumbnail_cache.h"
@@ -44,13 +49,8 @@ constexpr int kSelections = 1000;
 
 struct Figures {
     double firstPaintMs = 0;
-    double scrollStallMs = 0;
-    double scrollSeconds = 0;
-    double scrollBusyMs = 0;
-    double rssBeforeMb = 0;
-    double rssPeakMb = 0;
+    ScrollFigures scroll;
     double selectionsMs = 0;
-    int steps = 0;
 };
 
 std::shared_ptr<ps::PhotoSelectionBloc> makeBloc()
@@ -84,28 +84,6 @@ QCoro::Task<void> storeProject(QString projectId, int count, QStringList photos)
         {QStringLiteral("rawFiles"), Value(std::move(raw))}});
 }
 
-// Notes the end of the grid's first frame that holds tiles.
-class FirstFrame : public QObject {
-public:
-    FirstFrame(ps::FileTileGrid* grid) : m_grid(grid) { clock.start(); }
-    QElapsedTimer clock;
-    qint64 paintedAt = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Paint || paintedAt >= 0 || m_grid->model()->rowCount() == 0)
-            return false;
-        watched->removeEventFilter(this);
-        QCoreApplication::sendEvent(watched, event);
-        paintedAt = clock.nsecsElapsed();
-        return true;
-    }
-
-private:
-    ps::FileTileGrid* m_grid;
-};
-
 // Every thumbnail in view is drawn (or given up).
 bool thumbnailsInView(ps::FileTileGrid* grid)
 {
@@ -127,6 +105,8 @@ bool thumbnailsInView(ps::FileTileGrid* grid)
 QCoro::Task<Figures> measure(QString projectId, int files, QStringList photos)
 {
     co_await storeProject(projectId, files, photos);
+    if (!co_await waitUntilQuiet())
+        std::fprintf(stderr, "the process did not come to rest before the %d-file case\n", files);
     auto bloc = makeBloc();
     QObject scopeHost;
     auto* scope = new core::ProviderScope(&scopeHost);
@@ -143,42 +123,17 @@ QCoro::Task<Figures> measure(QString projectId, int files, QStringList photos)
             home::ProjectEntity(projectId, projectId, QString(), core::DateTime::now(), core::DateTime::now()), &window);
         layout->addWidget(page);
         ps::FileTileGrid* grid = page->rawSection()->grid();
-        FirstFrame frame(grid);
-        grid->viewport()->installEventFilter(&frame);
+        FirstFrame frame([grid] { return grid->model()->rowCount() > 0; });
+        frame.watch(grid->viewport());
         window.show(); // the page sends `started`
-        if (!co_await waitUntil([&] { return frame.paintedAt >= 0; }, 60000))
-            throw std::runtime_error("the grid was never painted");
-        figures.firstPaintMs = double(frame.paintedAt) / 1e6;
+        figures.firstPaintMs = co_await frame.paintedMs();
         if (grid->model()->rowCount() != files)
             throw std::runtime_error("the grid does not show every photo");
 
-        co_await waitUntil([&] { return thumbnailsInView(grid); }, 30000);
-        figures.rssBeforeMb = residentMb();
-        figures.rssPeakMb = figures.rssBeforeMb;
-        StallMeter stalls;
-        QElapsedTimer scrolling;
-        scrolling.start();
-        const double cpuBefore = threadCpuMs();
-        stalls.start();
         // A fling: one screen further every frame, thumbnails arriving as they decode, then the
         // last screen's thumbnails.
-        QScrollBar* bar = grid->verticalScrollBar();
-        for (int value = 0;; value = std::min(bar->maximum(), value + grid->viewport()->height())) {
-            bar->setValue(value);
-            co_await QCoro::sleepFor(std::chrono::milliseconds(16));
-            figures.rssPeakMb = std::max(figures.rssPeakMb, residentMb());
-            ++figures.steps;
-            if (value == bar->maximum())
-                break;
-        }
-        if (!co_await waitUntil([&] {
-                figures.rssPeakMb = std::max(figures.rssPeakMb, residentMb());
-                return thumbnailsInView(grid);
-            }, 60000))
-            throw std::runtime_error("the last screen's thumbnails never came");
-        figures.scrollStallMs = stalls.stopMs();
-        figures.scrollBusyMs = threadCpuMs() - cpuBefore;
-        figures.scrollSeconds = msSince(scrolling) / 1000;
+        figures.scroll =
+            co_await scrollToEnd(grid, [grid] { return thumbnailsInView(grid); }, ScrollPlan{.settleEachStep = false});
 
         int delivered = 0;
         bloc->listen([&delivered](const ps::PhotoSelectionState&) { ++delivered; });
@@ -202,17 +157,54 @@ QCoro::Task<Figures> measure(QString projectId, int files, QStringList photos)
     co_return figures;
 }
 
-int filesFromArguments(QStringList& arguments)
+// Takes "<name> <value>" out of the arguments; `fallback` when absent.
+QString takeOption(QStringList& arguments, const QString& name, const QString& fallback)
 {
-    int files = 10000;
-    const qsizetype at = arguments.indexOf(QStringLiteral("--files"));
-    if (at >= 0 && at + 1 < arguments.size()) {
-        files = arguments[at + 1].toInt();
-        arguments.remove(at, 2);
-    }
-    if (files < kReferenceFiles)
-        throw std::runtime_error("--files must be at least 100");
-    return files;
+    const qsizetype at = arguments.indexOf(name);
+    if (at < 0 || at + 1 >= arguments.size())
+        return fallback;
+    const QString value = arguments[at + 1];
+    arguments.remove(at, 2);
+    return value;
+}
+
+void printPhotoSelection(int files, const Figures& big, const Figures& small)
+{
+    const ScrollFigures& b = big.scroll;
+    const ScrollFigures& s = small.scroll;
+    std::printf("grid first paint, %d files: %.1f ms (aim < 300), %d files: %.1f ms, ratio %.2f\n", files,
+                big.firstPaintMs, kReferenceFiles, small.firstPaintMs, big.firstPaintMs / small.firstPaintMs);
+    std::printf("grid flung to its end, %d files (%d screens, %.1f s): longest UI stall %.1f ms (aim <= 50), UI thread "
+                "busy %.0f ms, RSS %.0f -> %.0f MB; %d files (%d screens, %.1f s): longest UI stall %.1f ms, UI thread "
+                "busy %.0f ms, RSS %.0f -> %.0f MB; stall ratio %.2f\n",
+                files, b.steps, b.seconds, b.stallMs, b.busyMs, b.rssBeforeMb, b.rssPeakMb, kReferenceFiles, s.steps,
+                s.seconds, s.stallMs, s.busyMs, s.rssBeforeMb, s.rssPeakMb, b.stallMs / s.stallMs);
+    std::printf("grid %d selection events with the tab showing, %d files: %.0f ms, %d files: %.0f ms, ratio %.2f\n",
+                kSelections, files, big.selectionsMs, kReferenceFiles, small.selectionsMs,
+                big.selectionsMs / small.selectionsMs);
+    std::printf("grid %d files: first paint %.0f ms, peak RSS %.0f MB, RSS growth while scrolling %.1f MB, "
+                "1000 selections %.0f ms\n",
+                files, big.firstPaintMs, peakRssMb(), b.rssPeakMb - b.rssBeforeMb, big.selectionsMs);
+    std::fflush(stdout);
+}
+
+void printDistribution(const Figures& raw, const DistributionFigures& d)
+{
+    const ScrollFigures& r = raw.scroll;
+    const ScrollFigures& s = d.scroll;
+    std::printf("distribution tab first paint, %d photos: %.1f ms (aim < 300; %.1f ms of it after the loaded state); "
+                "raw panel, %d files: %.1f ms; ratio %.2f (aim <= 1.5)\n",
+                kDistributionPhotos, d.firstPaintMs, d.afterLoadedMs, kDistributionPhotos, raw.firstPaintMs,
+                d.firstPaintMs / raw.firstPaintMs);
+    std::printf("distribution grid scrolled to its end, %d photos (%d screens, %.1f s): RSS %.1f -> %.1f MB, ratio "
+                "%.2f (aim: flat), longest UI stall %.1f ms; raw panel flung to its end, %d files: RSS %.1f -> %.1f "
+                "MB, ratio %.2f, longest UI stall %.1f ms\n",
+                kDistributionPhotos, s.steps, s.seconds, s.rssBeforeMb, s.rssPeakMb, s.rssPeakMb / s.rssBeforeMb,
+                s.stallMs, kDistributionPhotos, r.rssBeforeMb, r.rssPeakMb, r.rssPeakMb / r.rssBeforeMb, r.stallMs);
+    std::printf("distribution upload of %d wallpapers with the tab showing: %.1f s, %d stored, %d states, longest UI "
+                "stall beyond the 10 ms beat %.1f ms (aim <= 50)\n",
+                kDistributionUploads, d.uploadSeconds, d.uploadsStored, d.uploadStates, d.uploadStallMs);
+    std::fflush(stdout);
 }
 
 QCoro::Task<void> allCases()
@@ -220,27 +212,25 @@ QCoro::Task<void> allCases()
     // Each case shows and closes a window of its own; closing the first must not end the run.
     QApplication::setQuitOnLastWindowClosed(false);
     QStringList photos = QCoreApplication::arguments().mid(1);
-    const int files = filesFromArguments(photos);
+    const int files = takeOption(photos, QStringLiteral("--files"), QStringLiteral("10000")).toInt();
+    const QString only = takeOption(photos, QStringLiteral("--only"), QString());
+    if (files < kReferenceFiles)
+        throw std::runtime_error("--files must be at least 100");
+    if (!only.isEmpty() && only != QLatin1String("photo-selection") && only != QLatin1String("distribution"))
+        throw std::runtime_error("--only takes photo-selection or distribution");
     if (photos.isEmpty())
         throw std::runtime_error("no photos given (run bench/grid/run.sh)");
 
-    const Figures small = co_await measure(QStringLiteral("bench-grid-small"), kReferenceFiles, photos);
-    const Figures big = co_await measure(QStringLiteral("bench-grid-big"), files, photos);
-    std::printf("grid first paint, %d files: %.1f ms (aim < 300), %d files: %.1f ms, ratio %.2f\n", files,
-                big.firstPaintMs, kReferenceFiles, small.firstPaintMs, big.firstPaintMs / small.firstPaintMs);
-    std::printf("grid flung to its end, %d files (%d screens, %.1f s): longest UI stall %.1f ms (aim <= 50), UI thread "
-                "busy %.0f ms, RSS %.0f -> %.0f MB; %d files (%d screens, %.1f s): longest UI stall %.1f ms, UI thread "
-                "busy %.0f ms, RSS %.0f -> %.0f MB; stall ratio %.2f\n",
-                files, big.steps, big.scrollSeconds, big.scrollStallMs, big.scrollBusyMs, big.rssBeforeMb, big.rssPeakMb,
-                kReferenceFiles, small.steps, small.scrollSeconds, small.scrollStallMs, small.scrollBusyMs,
-                small.rssBeforeMb, small.rssPeakMb, big.scrollStallMs / small.scrollStallMs);
-    std::printf("grid %d selection events with the tab showing, %d files: %.0f ms, %d files: %.0f ms, ratio %.2f\n",
-                kSelections, files, big.selectionsMs, kReferenceFiles, small.selectionsMs,
-                big.selectionsMs / small.selectionsMs);
-    std::printf("grid %d files: first paint %.0f ms, peak RSS %.0f MB, RSS growth while scrolling %.1f MB, "
-                "1000 selections %.0f ms\n",
-                files, big.firstPaintMs, peakRssMb(), big.rssPeakMb - big.rssBeforeMb, big.selectionsMs);
-    std::fflush(stdout);
+    if (only != QLatin1String("distribution")) {
+        const Figures small = co_await measure(QStringLiteral("bench-grid-small"), kReferenceFiles, photos);
+        const Figures big = co_await measure(QStringLiteral("bench-grid-big"), files, photos);
+        printPhotoSelection(files, big, small);
+    }
+    if (only != QLatin1String("photo-selection")) {
+        const Figures raw = co_await measure(QStringLiteral("bench-grid-raw"), kDistributionPhotos, photos);
+        const DistributionFigures distribution = co_await measureDistribution(photos);
+        printDistribution(raw, distribution);
+    }
 }
 
 } // namespace

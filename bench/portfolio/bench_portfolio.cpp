@@ -18,10 +18,10 @@
 // Run: ./scripts/build.sh --target bench_portfolio && build/bin/bench_portfolio
 #include "bench_app.h"
 #include "bench_measure.h"
-#include "container/injection_container.h"
+#include "bench_user.h"
+#include "screen_measure.h"
 #include "core/bloc/bloc_provider.h"
 #include "core/di/service_locator.h"
-#include "features/authentication/data/datasources/authentication_remote_datasource.h"
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
 #include "features/portfolio/presentation/pages/portfolio_editor_page.h"
 #include "features/portfolio/presentation/sections/gallery_management_widget.h"
@@ -30,7 +30,6 @@
 #include "core/cloud/firestore.h"
 #include "core/cloud/storage.h"
 #include "core/models/collection_names.h"
-#include "core/models/user_model.h"
 #include "core/services/signed_in_user_service.h"
 #include "core/widgets/network_image_cache.h"
 #include "features/portfolio/data/datasources/portfolio_remote_data_source.h"
@@ -63,7 +62,6 @@ using namespace kv::bench;
 namespace {
 
 constexpr int kPortfolios = 200;
-const QString kUserId = QStringLiteral("bench-user");
 
 QByteArray coverJpeg(int i, QSize size = QSize(1600, 1200))
 {
@@ -101,42 +99,22 @@ portfolio::PortfolioEntity benchPortfolio(int i, const QString& coverUrl)
         .status = PortfolioStatus::published, .createdAt = at, .updatedAt = at};
 }
 
-QCoro::Task<void> storePortfolios()
+QCoro::Task<void> storePortfolios(QString userId)
 {
     cloud::WriteBatch batch = cloud::Firestore::instance().batch();
     for (int i = 0; i < kPortfolios; ++i) {
         const cloud::StorageReference ref =
-            cloud::Storage::instance().ref(QStringLiteral("portfolios/%1/cover-%2.jpg").arg(kUserId).arg(i));
+            cloud::Storage::instance().ref(QStringLiteral("portfolios/%1/cover-%2.jpg").arg(userId).arg(i));
         co_await ref.putData(coverJpeg(i), cloud::SettableMetadata{.contentType = QStringLiteral("image/jpeg")}).result();
         const QString url = co_await ref.getDownloadURL();
         cloud::Fields fields = benchPortfolio(i, url).toMap();
-        fields.emplace_back(Value("userId"), Value(kUserId));
+        fields.emplace_back(Value("userId"), Value(userId));
         batch.set(cloud::Firestore::instance().collection(core::collections::portfolios).doc(
                       QStringLiteral("bench-%1").arg(i, 3, 10, QLatin1Char('0'))),
                   std::move(fields));
     }
     co_await batch.commit();
 }
-
-// Paints the grid when it asks to, noting the end of its first frame after the list arrived.
-class FirstFrame : public QObject {
-public:
-    using QObject::QObject;
-    QElapsedTimer clock;
-    qint64 loadedAt = -1;
-    qint64 paintedAt = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Paint || loadedAt < 0 || paintedAt >= 0)
-            return false;
-        watched->removeEventFilter(this);
-        QCoreApplication::sendEvent(watched, event);
-        paintedAt = clock.nsecsElapsed();
-        return true;
-    }
-};
 
 // Every card in view has its cover drawn (or given up). Looks only at the rows in view, so the
 // check itself costs the UI thread little.
@@ -160,19 +138,17 @@ bool coversInView(portfolio::PortfolioDashboardPage* page)
     return true;
 }
 
-QCoro::Task<void> dashboardCase()
+QCoro::Task<void> dashboardCase(QString userId)
 {
-    co_await storePortfolios();
+    co_await storePortfolios(userId);
     using namespace kv::portfolio;
-    auto signedInUser = std::make_shared<core::SignedInUserService>();
-    signedInUser->setUser(core::UserModel(core::UserFields{.id = kUserId}));
     auto repository = std::make_shared<PortfolioRepositoryImpl>(
         std::make_shared<PortfolioRemoteDataSourceImpl>(cloud::Firestore::instance()));
     auto bloc = std::make_shared<PortfolioManagementBloc>(
         std::make_shared<GetPortfoliosUseCase>(repository), std::make_shared<CreatePortfolioUseCase>(repository),
         std::make_shared<UpdatePortfolioUseCase>(repository), std::make_shared<DeletePortfolioUseCase>(repository),
         std::make_shared<PublishPortfolioUseCase>(repository), std::make_shared<ArchivePortfolioUseCase>(repository),
-        std::make_shared<DuplicatePortfolioUseCase>(), signedInUser);
+        std::make_shared<DuplicatePortfolioUseCase>(), core::sl.getShared<core::SignedInUserService>());
     QObject scopeHost;
     auto* scope = new core::ProviderScope(&scopeHost);
     scope->provideValue(bloc);
@@ -182,44 +158,27 @@ QCoro::Task<void> dashboardCase()
     window.resize(1280, 800);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    FirstFrame frame;
-    frame.clock.start();
-    bloc->listen([&frame](const PortfolioManagementState& s) {
-        if (std::holds_alternative<PortfoliosLoaded>(s) && frame.loadedAt < 0)
-            frame.loadedAt = frame.clock.nsecsElapsed();
+    double loadedAtMs = -1;
+    FirstFrame frame([&loadedAtMs] { return loadedAtMs >= 0; });
+    bloc->listen([&frame, &loadedAtMs](const PortfolioManagementState& s) {
+        if (std::holds_alternative<PortfoliosLoaded>(s) && loadedAtMs < 0)
+            loadedAtMs = frame.nowMs();
     });
     auto* page = new PortfolioDashboardPage(&window);
-    page->grid()->viewport()->installEventFilter(&frame);
+    frame.watch(page->grid()->viewport());
     layout->addWidget(page);
     window.show();
-    if (!co_await waitUntil([&] { return frame.paintedAt >= 0; }, 60000))
-        throw std::runtime_error("the grid was never painted");
-    const double firstPaintMs = double(frame.paintedAt - frame.loadedAt) / 1e6;
+    const double firstPaintMs = co_await frame.paintedMs() - loadedAtMs;
     if (page->grid()->portfolioModel()->rowCount() != kPortfolios)
         throw std::runtime_error("the dashboard does not show every portfolio");
 
-    co_await waitUntil([&] { return coversInView(page); }, 10000);
-    const double before = residentMb();
-    double peak = before;
-    StallMeter stalls;
-    QElapsedTimer scrolling;
-    scrolling.start();
-    const double cpuBefore = threadCpuMs();
-    stalls.start();
-    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
-    for (int value = 0;; value = std::min(bar->maximum(), value + 240)) {
-        bar->setValue(value);
-        co_await waitUntil([&] { return coversInView(page); }, 10000);
-        peak = std::max(peak, residentMb());
-        if (value == bar->maximum())
-            break;
-    }
-    const double stallMs = stalls.stopMs();
-    const double busyMs = threadCpuMs() - cpuBefore;
+    const ScrollFigures scroll =
+        co_await scrollToEnd(page->scrollArea(), [page] { return coversInView(page); }, ScrollPlan{.stepPx = 240});
     std::printf("dashboard of %d portfolios with covers: first paint %.1f ms (target 300), longest UI stall "
                 "while scrolling %.1f ms (target 50; UI thread busy %.0f of %.0f ms), memory before scrolling "
                 "%.1f MB, peak while scrolling %.1f MB, ratio %.2f\n",
-                kPortfolios, firstPaintMs, stallMs, busyMs, msSince(scrolling), before, peak, peak / before);
+                kPortfolios, firstPaintMs, scroll.stallMs, scroll.busyMs, scroll.seconds * 1000, scroll.rssBeforeMb,
+                scroll.rssPeakMb, scroll.rssPeakMb / scroll.rssBeforeMb);
     std::fflush(stdout);
     core::ProviderScope::setRoot(nullptr);
     bloc->close();
@@ -245,23 +204,6 @@ bool tilesInView(portfolio::GalleryView* view, QScrollArea* scroll)
             return false;
     }
     return true;
-}
-
-QCoro::Task<QString> signUpAndIn()
-{
-    auth::AuthenticationRemoteDatasource accounts{cloud::Firestore::instance()};
-    const auto made = co_await accounts.signupExtended(auth::SignupDetails{
-        .displayName = QStringLiteral("Bench Studio"), .emailAddress = QStringLiteral("bench@portfolio.test"),
-        .password = QStringLiteral("bench-pass"), .mobileNumber = QStringLiteral("0123456789"),
-        .userType = QStringLiteral("Studio"), .studioName = QStringLiteral("Bench"),
-        .referralSource = QStringLiteral("Google Search")});
-    if (!made.isValue())
-        throw std::runtime_error("sign-up failed: " + made.failure()->message().toStdString());
-    core::sl.get<auth::AuthenticationBloc>().add(
-        auth::LoginEvent{{}, QStringLiteral("bench@portfolio.test"), QStringLiteral("bench-pass")});
-    if (!co_await waitUntil([&] { return core::sl.get<core::SignedInUserService>().userId() == made.value().id(); }, 30000))
-        throw std::runtime_error("sign-in failed");
-    co_return made.value().id();
 }
 
 QCoro::Task<portfolio::PortfolioEntity> storeGalleryPortfolio(QString userId)
@@ -295,21 +237,14 @@ QCoro::Task<double> firstPaintOf(portfolio::PortfolioEditorPage* editor, portfol
                                  std::function<QWidget*()> painted)
 {
     FirstFrame frame;
-    frame.clock.start();
-    frame.loadedAt = 0;
     editor->selectSection(section);
-    painted()->installEventFilter(&frame);
-    if (!co_await waitUntil([&] { return frame.paintedAt >= 0; }, 30000))
-        throw std::runtime_error("the section was never painted");
-    co_return double(frame.paintedAt) / 1e6;
+    frame.watch(painted());
+    co_return co_await frame.paintedMs(30000);
 }
 
-QCoro::Task<void> editorCase()
+QCoro::Task<void> editorCase(QString userId)
 {
     using namespace kv::portfolio;
-    core::sl.reset();
-    container::init();
-    const QString userId = co_await signUpAndIn();
     const PortfolioEntity stored = co_await storeGalleryPortfolio(userId);
     auto& bloc = core::sl.get<PortfolioManagementBloc>();
     QWidget loader;
@@ -343,31 +278,16 @@ QCoro::Task<void> editorCase()
         });
         auto* section = qobject_cast<GalleryManagementWidget*>(editor->sectionHost()->current());
         GalleryView* view = section->galleryView();
-        co_await waitUntil([&] { return tilesInView(view, scroll); }, 10000);
-        const double before = residentMb();
-        double peak = before;
-        StallMeter stalls;
-        QElapsedTimer scrolling;
-        scrolling.start();
-        const double cpuBefore = threadCpuMs();
-        stalls.start();
-        QScrollBar* bar = scroll->verticalScrollBar();
-        for (int value = 0;; value = std::min(bar->maximum(), value + 240)) {
-            bar->setValue(value);
-            co_await waitUntil([&] { return tilesInView(view, scroll); }, 10000);
-            peak = std::max(peak, residentMb());
-            if (value == bar->maximum())
-                break;
-        }
-        const double stallMs = stalls.stopMs();
-        const double busyMs = threadCpuMs() - cpuBefore;
+        const ScrollFigures scrolled =
+            co_await scrollToEnd(scroll, [view, scroll] { return tilesInView(view, scroll); }, ScrollPlan{.stepPx = 240});
         std::printf("editor gallery of %d items, %s: first paint %.1f ms (target 300; empty section %.1f ms, "
                     "ratio %.1f), longest UI stall while scrolling %.1f ms (target 50; UI thread busy %.0f of "
                     "%.0f ms), memory before scrolling %.1f MB, peak %.1f MB, ratio %.2f\n",
                     kGalleryItems, grid ? "grid" : "list", firstPaintMs, referenceMs, firstPaintMs / referenceMs,
-                    stallMs, busyMs, msSince(scrolling), before, peak, peak / before);
+                    scrolled.stallMs, scrolled.busyMs, scrolled.seconds * 1000, scrolled.rssBeforeMb,
+                    scrolled.rssPeakMb, scrolled.rssPeakMb / scrolled.rssBeforeMb);
         std::fflush(stdout);
-        bar->setValue(0);
+        scroll->verticalScrollBar()->setValue(0);
         editor->selectSection(EditorSection::BasicInfo);
     }
 
@@ -405,8 +325,9 @@ QCoro::Task<void> allCases()
 {
     // The first case's window closes before the next opens.
     QApplication::setQuitOnLastWindowClosed(false);
-    co_await dashboardCase();
-    co_await editorCase();
+    const QString userId = co_await signInBenchStudio();
+    co_await dashboardCase(userId);
+    co_await editorCase(userId);
 }
 
 } // namespace
