@@ -116,6 +116,30 @@ TEST_F(Queries, TextsWithNulCharactersMatchOnlyThemselves)
     EXPECT_EQ(errorCode(c.where(QStringLiteral("s") + nul, "a").get()), error_code::invalidArgument);
 }
 
+// The filtered field may come after large values full of JSON punctuation; they are stepped over
+// to reach it, whatever they hold.
+TEST_F(Queries, AFieldAfterLargeNestedValuesIsFound)
+{
+    ValueList records;
+    for (int i = 0; i < 2000; ++i)
+        records.emplace_back(makeFields({{"name", QStringLiteral("a \"quoted\" }],{ \\ name %1").arg(i)},
+                                         {"n", i},
+                                         {"x", 0.5},
+                                         {"none", Value()},
+                                         {"on", true},
+                                         {"inner", Value(ValueList{Value(makeFields({{"k\"ey", "}"}}))})}}));
+    const CollectionReference c = db.collection(collectionName() + QStringLiteral("_large"));
+    WriteBatch batch = db.batch();
+    batch.set(c.doc(QStringLiteral("mine")), makeFields({{"records", Value(records)}, {"owner", "ann"},
+                                                         {"meta", Value(makeFields({{"big", Value(records)}, {"kind", "x"}}))}}));
+    batch.set(c.doc(QStringLiteral("other")), makeFields({{"records", Value(records)}, {"owner", "bob"}}));
+    await(batch.commit());
+    EXPECT_EQ(ids(await(c.where(QStringLiteral("owner"), "ann").get())), QStringList{"mine"});
+    EXPECT_EQ(ids(await(c.where(QStringLiteral("meta.kind"), "x").get())), QStringList{"mine"});
+    EXPECT_TRUE(await(c.where(QStringLiteral("meta.missing"), "x").get()).empty());
+    EXPECT_EQ(ids(await(c.where(QStringLiteral("records"), Value(records)).get())), (QStringList{"mine", "other"}));
+}
+
 TEST_F(Queries, FilterValuesAreDataNotSql)
 {
     const QuerySnapshot snapshot = await(collection().where(QStringLiteral("owner"), "ann' OR '1'='1").get());

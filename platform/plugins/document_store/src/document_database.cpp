@@ -95,14 +95,23 @@ const ValueMap& writeData(const Value& write)
 // row cannot fail a whole query.
 constexpr const char* kJsonData = "(CASE WHEN json_valid(d.data) THEN d.data END)";
 
+// The names of a field path a query may use.
+QStringList queryFieldParts(const QString& fieldPath)
+{
+    const QStringList parts = parseFieldPath(fieldPath);
+    for (const QString& part : parts) {
+        if (part.contains(QLatin1Char('"')) || part.contains(QLatin1Char('\\')) || part.contains(QChar(0)))
+            throwInvalid(QStringLiteral("Field path \"%1\" cannot be used in a query").arg(fieldPath));
+    }
+    return parts;
+}
+
 // A JSON path to a typed field value: "$.\"a\".mapValue.fields.\"b\"".
 std::string jsonFieldPath(const QString& fieldPath)
 {
     std::string out = "$";
     bool first = true;
-    for (const QString& part : parseFieldPath(fieldPath)) {
-        if (part.contains(QLatin1Char('"')) || part.contains(QLatin1Char('\\')) || part.contains(QChar(0)))
-            throwInvalid(QStringLiteral("Field path \"%1\" cannot be used in a query").arg(fieldPath));
+    for (const QString& part : queryFieldParts(fieldPath)) {
         if (!first)
             out += ".mapValue.fields";
         out += ".\"" + part.toStdString() + "\"";
@@ -124,49 +133,40 @@ struct SqlBuilder {
     }
 };
 
-// One equality test on a typed field; kinds must match (5 is not 5.0).
+// One equality test on a typed field; kinds must match (5 is not 5.0). Our own function finds
+// the field without parsing the whole document, which SQL's JSON functions do on every row.
 std::string equalityCondition(SqlBuilder& b, const QString& field, const Value& value)
 {
-    const std::string path = jsonFieldPath(field);
-    const std::string data = kJsonData;
-    auto scalar = [&](const char* kind, SqlParameter p) {
-        return "json_extract(" + data + ", " + b.param(path + "." + kind) + ") = " + b.param(std::move(p));
-    };
-    // json_extract ends a text at its first NUL. It still picks the candidates quickly; the whole
-    // literal, decoded, decides.
-    if (value.isString()) {
-        const std::string text = value.toString().toStdString();
-        const std::string stringPath = b.param(path + ".stringValue");
-        return "CASE WHEN json_extract(" + data + ", " + stringPath + ") = " + b.param(text.substr(0, text.find('\0')))
-            + " THEN json_string_text(" + data + " -> " + stringPath + ") = " + b.param(text) + " ELSE 0 END";
-    }
-    if (value.isInt())
-        return scalar("integerValue", std::to_string(value.toInt()));
-    if (value.isBool())
-        return scalar("booleanValue", int64_t(value.toBool() ? 1 : 0));
-    if (value.isDouble())
-        return scalar("doubleValue", value.toDouble());
-    if (value.isNull())
-        return "json_type(" + data + ", " + b.param(path + ".nullValue") + ") = 'null'";
-    if (auto ts = StoreTimestamp::fromValue(value))
-        return scalar("timestampValue", ts->toText());
-    // Maps, lists and bytes compare as their whole typed form.
-    const std::string encoded = encodeValueText(value, StoreTimestamp{});
-    return "json_extract(" + data + ", " + b.param(path) + ") = json(" + b.param(encoded) + ")";
+    std::string condition = "kv_field_equals(d.data, " + b.param(encodeValueText(value, StoreTimestamp{}));
+    for (const QString& part : queryFieldParts(field))
+        condition += ", " + b.param(part.toStdString());
+    return condition + ")";
 }
 
-// SQL json_string_text(literal): the text of a JSON string literal, NUL characters included;
-// null for anything else.
-void jsonStringText(sqlite3_context* context, int, sqlite3_value** arguments)
+std::string_view textArgument(sqlite3_value* value)
 {
-    std::optional<std::string> text;
-    if (sqlite3_value_type(arguments[0]) == SQLITE_TEXT)
-        text = decodeJsonString(std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(arguments[0])),
-                                                 size_t(sqlite3_value_bytes(arguments[0]))));
-    if (text)
-        sqlite3_result_text(context, text->data(), int(text->size()), SQLITE_TRANSIENT);
-    else
-        sqlite3_result_null(context);
+    return std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(value)), size_t(sqlite3_value_bytes(value)));
+}
+
+// SQL kv_field_equals(document text, typed value text, field name, ...): 1 when the document
+// holds that value at the field path; 0 otherwise, also for text that is not a document.
+void fieldEqualsFunction(sqlite3_context* context, int count, sqlite3_value** arguments)
+{
+    bool equal = false;
+    try {
+        std::optional<Value> literal;
+        if (count >= 3 && sqlite3_value_type(arguments[0]) == SQLITE_TEXT)
+            literal = decodeValueText(textArgument(arguments[1]));
+        if (literal) {
+            std::vector<std::string> path;
+            for (int i = 2; i < count; ++i)
+                path.emplace_back(textArgument(arguments[i]));
+            equal = fieldEquals(textArgument(arguments[0]), path, *literal);
+        }
+    } catch (...) {
+        equal = false;
+    }
+    sqlite3_result_int(context, equal ? 1 : 0);
 }
 
 } // namespace
@@ -191,7 +191,7 @@ void DocumentDatabase::open(const QString& root)
               " update_time TEXT NOT NULL)");
     m_db.exec("CREATE INDEX IF NOT EXISTS documents_by_collection ON documents (collection_path, doc_id)");
     m_db.exec("CREATE TABLE IF NOT EXISTS store_meta (name TEXT PRIMARY KEY, value INTEGER NOT NULL)");
-    m_db.createFunction("json_string_text", 1, &jsonStringText);
+    m_db.createFunction("kv_field_equals", -1, &fieldEqualsFunction);
     m_root = root;
     m_lastRead.reset();
 }

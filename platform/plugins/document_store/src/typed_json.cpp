@@ -235,14 +235,6 @@ public:
     {
     }
 
-    // One JSON string literal and nothing after it.
-    std::string readStringLiteral()
-    {
-        std::string text(readString());
-        expectEnd();
-        return text;
-    }
-
 protected:
     void expectEnd()
     {
@@ -387,6 +379,13 @@ public:
         ValueMap fields = readFields(0);
         expectEnd();
         return fields;
+    }
+
+    Value readValue()
+    {
+        Value value = readTyped(0);
+        expectEnd();
+        return value;
     }
 
 private:
@@ -572,6 +571,111 @@ private:
     std::deque<ValueList> m_scratchLists;
 };
 
+// Finds the typed value at a field path, stepping over the values before it without building them.
+class FieldFinder : private JsonCursor {
+public:
+    using JsonCursor::JsonCursor;
+
+    // The text of the typed value at `path`, or nothing when a field on the way is missing.
+    std::optional<std::string_view> find(const std::vector<std::string>& path)
+    {
+        for (size_t level = 0; level < path.size(); ++level) {
+            if (level > 0 && !enterMapFields())
+                return std::nullopt;
+            if (!findKey(path[level]))
+                return std::nullopt;
+        }
+        skipSpace();
+        const char* start = m_p;
+        skipValue(0);
+        return std::string_view(start, size_t(m_p - start));
+    }
+
+private:
+    // Past the name and colon of `name` in the object that starts here.
+    bool findKey(const std::string& name)
+    {
+        expect('{');
+        if (consume('}'))
+            return false;
+        do {
+            if (readString() == name) {
+                expect(':');
+                return true;
+            }
+            expect(':');
+            skipValue(0);
+        } while (consume(','));
+        return false;
+    }
+
+    // From a typed map value to the start of its fields' object.
+    bool enterMapFields()
+    {
+        expect('{');
+        if (readString() != "mapValue")
+            return false;
+        expect(':');
+        expect('{');
+        if (consume('}') || readString() != "fields")
+            return false;
+        expect(':');
+        return true;
+    }
+
+    void skipString()
+    {
+        expect('"');
+        while (m_p != m_end) {
+            const char c = *m_p++;
+            if (c == '"')
+                return;
+            if (c == '\\') {
+                if (m_p == m_end)
+                    break;
+                ++m_p;
+            }
+        }
+        corrupt("unterminated text");
+    }
+
+    void skipValue(int depth)
+    {
+        if (depth > kMaxDepth)
+            corrupt("nested too deeply");
+        skipSpace();
+        if (m_p == m_end)
+            corrupt("missing value");
+        const char open = *m_p;
+        if (open == '"') {
+            skipString();
+            return;
+        }
+        if (open == '{' || open == '[') {
+            ++m_p;
+            const char close = open == '{' ? '}' : ']';
+            if (consume(close))
+                return;
+            do {
+                if (open == '{') {
+                    skipString();
+                    expect(':');
+                }
+                skipValue(depth + 1);
+            } while (consume(','));
+            expect(close);
+            return;
+        }
+        // A number, true, false or null.
+        const char* start = m_p;
+        while (m_p != m_end && *m_p != ',' && *m_p != '}' && *m_p != ']' && *m_p != ' ' && *m_p != '\n'
+               && *m_p != '\r' && *m_p != '\t')
+            ++m_p;
+        if (m_p == start)
+            corrupt("unexpected character");
+    }
+};
+
 } // namespace
 
 void encodeFieldsText(std::string& out, const ValueMap& fields, const StoreTimestamp& serverTime)
@@ -592,12 +696,27 @@ ValueMap decodeFieldsText(std::string_view text)
     return TypedJsonReader(text).readDocument();
 }
 
-std::optional<std::string> decodeJsonString(std::string_view literal)
+std::optional<Value> decodeValueText(std::string_view text)
 {
     try {
-        return JsonCursor(literal).readStringLiteral();
+        return TypedJsonReader(text).readValue();
     } catch (const StoreError&) {
         return std::nullopt;
+    }
+}
+
+bool fieldEquals(std::string_view text, const std::vector<std::string>& path, const Value& value)
+{
+    if (path.empty())
+        return false;
+    try {
+        const std::optional<std::string_view> stored = FieldFinder(text).find(path);
+        if (!stored)
+            return false;
+        const std::optional<Value> decoded = decodeValueText(*stored);
+        return decoded && *decoded == value;
+    } catch (const StoreError&) {
+        return false;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv::document_store {
 
@@ -24,8 +25,12 @@ std::string encodeValueText(const Value& value, const StoreTimestamp& serverTime
 
 // Throws StoreError("data-loss") for text that is not typed JSON.
 ValueMap decodeFieldsText(std::string_view text);
-// The text of one JSON string literal, any escapes and NUL characters included; nothing when
-// `literal` is not one.
-std::optional<std::string> decodeJsonString(std::string_view literal);
+// Whether the document text holds `value` at the field path (names, outermost first), the two
+// compared as values: kinds must match (5 is not 5.0). Only that field's value is decoded; the
+// fields before it are skipped over, so a small field of a large document costs little. False
+// when the document lacks the field or is not typed JSON.
+bool fieldEquals(std::string_view text, const std::vector<std::string>& path, const Value& value);
+// One typed value, as encodeValueText writes it; nothing when `text` is not one.
+std::optional<Value> decodeValueText(std::string_view text);
 
 } // namespace kv::document_store
