@@ -3,7 +3,8 @@
 // wallpapers, each under its own name, so every tile decodes its own thumbnail), beside the same
 // tab on a project of 100 photos measured in the same run:
 //   - first paint: from showing the tab (which sends `started`) to the end of the raw grid's first
-//     frame with tiles (aim: under 300 ms);
+//     frame with tiles, the median of three showings with a container of their own (aim: under
+//     300 ms);
 //   - scrolling: the grid flung to its end, one screen further every frame, then the last
 //     screen's thumbnails awaited: the longest UI-thread stall (aim: under 50 ms) and the UI
 //     thread's CPU time meanwhile, resident memory before and at its peak (aim: flat), the
@@ -46,6 +47,8 @@ namespace {
 
 constexpr int kReferenceFiles = 100;
 constexpr int kSelections = 1000;
+// Times the tab is shown afresh; the first paint is the median.
+constexpr int kShowings = 3;
 
 struct Figures {
     double firstPaintMs = 0;
@@ -102,57 +105,70 @@ bool thumbnailsInView(ps::FileTileGrid* grid)
     return true;
 }
 
+// Time to publish and draw kSelections selection events with the tab showing.
+QCoro::Task<double> selectionsMs(std::shared_ptr<ps::PhotoSelectionBloc> bloc, int files)
+{
+    int delivered = 0;
+    const auto listener = bloc->listen([&delivered](const ps::PhotoSelectionState&) { ++delivered; });
+    QElapsedTimer selecting;
+    selecting.start();
+    for (int i = 0; i < kSelections; ++i) {
+        const QStringList ids{QStringLiteral("f%1").arg(i % files)};
+        if (i % 2 == 0)
+            bloc->add(ps::SelectRawFiles{ids});
+        else
+            bloc->add(ps::AddToSelectedRawFiles{ids});
+    }
+    // Each plain selection publishes one state, each Shift-add two; the page draws each.
+    const bool published = co_await waitUntil([&] { return delivered >= kSelections * 3 / 2; }, 120000);
+    bloc->removeListener(listener);
+    if (!published)
+        throw std::runtime_error("the selections were not all published");
+    co_return msSince(selecting);
+}
+
 QCoro::Task<Figures> measure(QString projectId, int files, QStringList photos)
 {
     co_await storeProject(projectId, files, photos);
     if (!co_await waitUntilQuiet())
         std::fprintf(stderr, "the process did not come to rest before the %d-file case\n", files);
-    auto bloc = makeBloc();
-    QObject scopeHost;
-    auto* scope = new core::ProviderScope(&scopeHost);
-    scope->provideValue(bloc);
-    core::ProviderScope::setRoot(scope);
-
     Figures figures;
-    {
-        QWidget window;
-        window.resize(1280, 800);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* page = new ps::PhotoSelectionPage(
-            home::ProjectEntity(projectId, projectId, QString(), core::DateTime::now(), core::DateTime::now()), &window);
-        layout->addWidget(page);
-        ps::FileTileGrid* grid = page->rawSection()->grid();
-        FirstFrame frame([grid] { return grid->model()->rowCount() > 0; });
-        frame.watch(grid->viewport());
-        window.show(); // the page sends `started`
-        figures.firstPaintMs = co_await frame.paintedMs();
-        if (grid->model()->rowCount() != files)
-            throw std::runtime_error("the grid does not show every photo");
-
-        // A fling: one screen further every frame, thumbnails arriving as they decode, then the
-        // last screen's thumbnails.
-        figures.scroll =
-            co_await scrollToEnd(grid, [grid] { return thumbnailsInView(grid); }, ScrollPlan{.settleEachStep = false});
-
-        int delivered = 0;
-        bloc->listen([&delivered](const ps::PhotoSelectionState&) { ++delivered; });
-        QElapsedTimer selecting;
-        selecting.start();
-        for (int i = 0; i < kSelections; ++i) {
-            const QStringList ids{QStringLiteral("f%1").arg(i % files)};
-            if (i % 2 == 0)
-                bloc->add(ps::SelectRawFiles{ids});
-            else
-                bloc->add(ps::AddToSelectedRawFiles{ids});
+    std::vector<double> firstPaints;
+    // Each showing has a container and page of its own; the last one goes on to scroll and select.
+    for (int showing = 1; showing <= kShowings; ++showing) {
+        auto bloc = makeBloc();
+        QObject scopeHost;
+        auto* scope = new core::ProviderScope(&scopeHost);
+        scope->provideValue(bloc);
+        core::ProviderScope::setRoot(scope);
+        {
+            QWidget window;
+            window.resize(1280, 800);
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* page = new ps::PhotoSelectionPage(
+                home::ProjectEntity(projectId, projectId, QString(), core::DateTime::now(), core::DateTime::now()),
+                &window);
+            layout->addWidget(page);
+            ps::FileTileGrid* grid = page->rawSection()->grid();
+            FirstFrame frame([grid] { return grid->model()->rowCount() > 0; });
+            frame.watch(grid->viewport());
+            window.show(); // the page sends `started`
+            firstPaints.push_back(co_await frame.paintedMs());
+            if (grid->model()->rowCount() != files)
+                throw std::runtime_error("the grid does not show every photo");
+            if (showing == kShowings) {
+                // A fling: one screen further every frame, thumbnails arriving as they decode,
+                // then the last screen's thumbnails.
+                figures.scroll = co_await scrollToEnd(grid, [grid] { return thumbnailsInView(grid); },
+                                                      ScrollPlan{.settleEachStep = false});
+                figures.selectionsMs = co_await selectionsMs(bloc, files);
+            }
         }
-        // Each plain selection publishes one state, each Shift-add two; the page draws each.
-        if (!co_await waitUntil([&] { return delivered >= kSelections * 3 / 2; }, 120000))
-            throw std::runtime_error("the selections were not all published");
-        figures.selectionsMs = msSince(selecting);
+        core::ProviderScope::setRoot(nullptr);
+        bloc->close();
     }
-    core::ProviderScope::setRoot(nullptr);
-    bloc->close();
+    figures.firstPaintMs = median(firstPaints);
     std::fprintf(stderr, "%d files measured\n", files);
     co_return figures;
 }
@@ -221,8 +237,10 @@ QCoro::Task<void> allCases()
     if (photos.isEmpty())
         throw std::runtime_error("no photos given (run bench/grid/run.sh)");
 
+    // The small case comes first in every run: it also takes the process's one-time costs (the
+    // first window, fonts, styles) out of the cases measured after it.
+    const Figures small = co_await measure(QStringLiteral("bench-grid-small"), kReferenceFiles, photos);
     if (only != QLatin1String("distribution")) {
-        const Figures small = co_await measure(QStringLiteral("bench-grid-small"), kReferenceFiles, photos);
         const Figures big = co_await measure(QStringLiteral("bench-grid-big"), files, photos);
         printPhotoSelection(files, big, small);
     }

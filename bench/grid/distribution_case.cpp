@@ -109,6 +109,26 @@ bool thumbnailsInView(dist::PhotoGridView* grid)
     return true;
 }
 
+// An upload run with the tab showing: its time, and the longest stall on a 10 ms beat while the
+// container publishes its states.
+QCoro::Task<void> uploadRun(std::shared_ptr<dist::DistributionBloc> bloc, QStringList files, DistributionFigures& figures)
+{
+    int states = 0;
+    const auto counting = bloc->listen([&states](const dist::DistributionState&) { ++states; });
+    auto handle = std::make_shared<dist::UploadRunHandle>();
+    StallMeter stalls(10);
+    QElapsedTimer uploading;
+    uploading.start();
+    stalls.start();
+    bloc->add(dist::distribution_event::UploadPhotos{files, handle});
+    const dist::UploadRunCounts counts = co_await handle->result();
+    figures.uploadStallMs = stalls.stopBeyondBeatMs();
+    figures.uploadSeconds = msSince(uploading) / 1000;
+    figures.uploadsStored = counts.stored;
+    figures.uploadStates = states;
+    bloc->removeListener(counting);
+}
+
 } // namespace
 
 QCoro::Task<DistributionFigures> measureDistribution(QStringList photos)
@@ -120,54 +140,51 @@ QCoro::Task<DistributionFigures> measureDistribution(QStringList photos)
         std::fprintf(stderr, "the process did not come to rest before the distribution case\n");
     auto repository =
         std::make_shared<dist::DistributionRepositoryImpl>(std::make_shared<dist::DistributionRemoteDatasource>());
-    auto bloc = std::make_shared<dist::DistributionBloc>(repository);
-    QObject scopeHost;
-    auto* scope = new core::ProviderScope(&scopeHost);
-    scope->provideValue(bloc);
-    core::ProviderScope::setRoot(scope);
-
     DistributionFigures figures;
-    {
-        QWidget window;
-        window.resize(1280, 800);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        window.show();
-        co_await waitUntil([] { return false; }, 100);
-        dist::PhotoGridView* grid = nullptr;
-        double loadedAtMs = -1;
-        FirstFrame frame([&grid] { return grid && grid->model()->rowCount() > 0; });
-        bloc->listen([&frame, &loadedAtMs](const dist::DistributionState& s) {
-            if (loadedAtMs < 0 && std::holds_alternative<dist::distribution_state::DistributionLoaded>(s))
-                loadedAtMs = frame.nowMs();
-        });
-        frame.restart();
-        auto* page = new dist::DistributionEditorPage(projectId, &window); // sends LoadDistribution
-        grid = page->photoGrid()->view();
-        frame.watch(grid->viewport());
-        layout->addWidget(page);
-        figures.firstPaintMs = co_await frame.paintedMs();
-        figures.afterLoadedMs = figures.firstPaintMs - loadedAtMs;
-        if (grid->model()->rowCount() != kDistributionPhotos)
-            throw std::runtime_error("the distribution grid does not show every photo");
-
-        figures.scroll = co_await scrollToEnd(grid, [grid] { return thumbnailsInView(grid); });
-
-        grid->verticalScrollBar()->setValue(0);
-        bloc->listen([&figures](const dist::DistributionState&) { ++figures.uploadStates; });
-        auto handle = std::make_shared<dist::UploadRunHandle>();
-        StallMeter stalls(10);
-        QElapsedTimer uploading;
-        uploading.start();
-        stalls.start();
-        bloc->add(dist::distribution_event::UploadPhotos{photos.mid(0, kDistributionUploads), handle});
-        const dist::UploadRunCounts counts = co_await handle->result();
-        figures.uploadStallMs = stalls.stopBeyondBeatMs();
-        figures.uploadSeconds = msSince(uploading) / 1000;
-        figures.uploadsStored = counts.stored;
+    std::vector<double> firstPaints;
+    std::vector<double> afterLoaded;
+    // Each showing has a container and page of its own; the last one goes on to scroll and upload.
+    for (int showing = 1; showing <= kDistributionShowings; ++showing) {
+        auto bloc = std::make_shared<dist::DistributionBloc>(repository);
+        QObject scopeHost;
+        auto* scope = new core::ProviderScope(&scopeHost);
+        scope->provideValue(bloc);
+        core::ProviderScope::setRoot(scope);
+        {
+            QWidget window;
+            window.resize(1280, 800);
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            window.show();
+            co_await waitUntil([] { return false; }, 100);
+            dist::PhotoGridView* grid = nullptr;
+            double loadedAtMs = -1;
+            FirstFrame frame([&grid] { return grid && grid->model()->rowCount() > 0; });
+            const auto loaded = bloc->listen([&frame, &loadedAtMs](const dist::DistributionState& s) {
+                if (loadedAtMs < 0 && std::holds_alternative<dist::distribution_state::DistributionLoaded>(s))
+                    loadedAtMs = frame.nowMs();
+            });
+            frame.restart();
+            auto* page = new dist::DistributionEditorPage(projectId, &window); // sends LoadDistribution
+            grid = page->photoGrid()->view();
+            frame.watch(grid->viewport());
+            layout->addWidget(page);
+            firstPaints.push_back(co_await frame.paintedMs());
+            afterLoaded.push_back(firstPaints.back() - loadedAtMs);
+            bloc->removeListener(loaded);
+            if (grid->model()->rowCount() != kDistributionPhotos)
+                throw std::runtime_error("the distribution grid does not show every photo");
+            if (showing == kDistributionShowings) {
+                figures.scroll = co_await scrollToEnd(grid, [grid] { return thumbnailsInView(grid); });
+                grid->verticalScrollBar()->setValue(0);
+                co_await uploadRun(bloc, photos.mid(0, kDistributionUploads), figures);
+            }
+        }
+        core::ProviderScope::setRoot(nullptr);
+        bloc->close();
     }
-    core::ProviderScope::setRoot(nullptr);
-    bloc->close();
+    figures.firstPaintMs = median(firstPaints);
+    figures.afterLoadedMs = median(afterLoaded);
     co_return figures;
 }
 
