@@ -213,10 +213,11 @@ void printDistribution(const Figures& raw, const DistributionFigures& d)
                 kDistributionPhotos, d.firstPaintMs, d.afterLoadedMs, kDistributionPhotos, raw.firstPaintMs,
                 d.firstPaintMs / raw.firstPaintMs);
     std::printf("distribution grid scrolled to its end, %d photos (%d screens, %.1f s): RSS %.1f -> %.1f MB, ratio "
-                "%.2f (aim: flat), longest UI stall %.1f ms; raw panel flung to its end, %d files: RSS %.1f -> %.1f "
-                "MB, ratio %.2f, longest UI stall %.1f ms\n",
+                "%.2f (aim: flat), longest UI stall %.1f ms, UI thread busy %.0f ms; raw panel flung to its end, %d "
+                "files: RSS %.1f -> %.1f MB, ratio %.2f, longest UI stall %.1f ms\n",
                 kDistributionPhotos, s.steps, s.seconds, s.rssBeforeMb, s.rssPeakMb, s.rssPeakMb / s.rssBeforeMb,
-                s.stallMs, kDistributionPhotos, r.rssBeforeMb, r.rssPeakMb, r.rssPeakMb / r.rssBeforeMb, r.stallMs);
+                s.stallMs, s.busyMs, kDistributionPhotos, r.rssBeforeMb, r.rssPeakMb, r.rssPeakMb / r.rssBeforeMb,
+                r.stallMs);
     std::printf("distribution upload of %d wallpapers with the tab showing: %.1f s, %d stored, %d states, longest UI "
                 "stall beyond the 10 ms beat %.1f ms (aim <= 50)\n",
                 kDistributionUploads, d.uploadSeconds, d.uploadsStored, d.uploadStates, d.uploadStallMs);
