@@ -22,7 +22,20 @@ PhotoGridView::PhotoGridView(core::Sleep sleep, QWidget* parent)
     setObjectName(QStringLiteral("photoGrid"));
     setModel(m_model);
     setItemDelegate(m_delegate);
-    connect(m_thumbnails, &core::NetworkImageCache::imageReady, viewport(), qOverload<>(&QWidget::update));
+    connect(m_thumbnails, &core::NetworkImageCache::imageReady, this, &PhotoGridView::repaintTilesOf);
+}
+
+void PhotoGridView::repaintTilesOf(const QString& url)
+{
+    // Only the tiles showing that thumbnail: a screen of them arrives one by one.
+    const QModelIndex first = indexAt(QPoint(1, 1));
+    for (int row = first.isValid() ? first.row() : 0; row < m_model->rowCount(); ++row) {
+        const QRect cell = visualRect(m_model->index(row));
+        if (cell.top() > viewport()->height())
+            break;
+        if (m_model->photoAt(row).thumbnailUrl == url)
+            viewport()->update(cell);
+    }
 }
 
 int PhotoGridView::columnCount() const

@@ -52,6 +52,7 @@ protected:
 private:
     static QCoro::Task<void> watchLongPress(QPointer<PhotoGridView> self, quint64 press, core::Sleep sleep);
     void updateGrid() override;
+    void repaintTilesOf(const QString& url);
     void longPress();
 
     PhotoGridModel* m_model;
