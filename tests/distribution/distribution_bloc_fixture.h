@@ -37,6 +37,8 @@ protected:
     {
         for (const auto& made : blocs)
             made->close();
+        // Time limits of requests that ended still wait: end them, so that nothing is left parked.
+        limits.drain();
         DistributionTest::TearDown();
     }
 
@@ -55,11 +57,12 @@ protected:
     }
 
     // Pauses and retry waits run on the virtual clock, which the test moves; time limits (10 s
-    // and more) on real timers, so moving the clock never cuts a request short.
+    // and more) on a clock of their own that moves only once the test is over, so moving the
+    // first never cuts a request short.
     core::Sleep shortWaits()
     {
         return [this](std::chrono::milliseconds wait) {
-            return wait >= std::chrono::seconds(10) ? core::sleepOn({}, wait) : clock.sleep()(wait);
+            return wait >= std::chrono::seconds(10) ? limits.sleep()(wait) : clock.sleep()(wait);
         };
     }
 
@@ -118,6 +121,7 @@ protected:
         return count;
     }
 
+    VirtualClock limits; // outlives the containers, whose waits it holds
     FaceServiceStandIn face;
     QTemporaryDir runFolder;
     std::shared_ptr<distribution::DistributionRepository> repository;
