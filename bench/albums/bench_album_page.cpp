@@ -11,6 +11,8 @@
 // Run: bench/albums/run.sh
 #include "bench_app.h"
 #include "bench_measure.h"
+#include "bench_pictures.h"
+#include "screen_measure.h"
 #include "core/bloc/bloc_provider.h"
 #include "core/cloud/firestore.h"
 #include "core/cloud/storage.h"
@@ -23,13 +25,9 @@
 #include "features/digital_album/presentation/widgets/image_picker_widget.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
-#include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <qcorotimer.h>
@@ -50,21 +48,6 @@ constexpr int kPictures = 250;
 constexpr int kRunFiles = 20;
 const QString kProjectId = QStringLiteral("bench-page");
 
-QByteArray pageJpeg(int i)
-{
-    QImage image(600, 400, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 600, 400);
-    gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 160, 200));
-    gradient.setColorAt(1, QColor::fromHsv((i * 37 + 120) % 360, 200, 90));
-    painter.fillRect(image.rect(), gradient);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes;
-}
 
 QCoro::Task<void> storeAlbums()
 {
@@ -72,7 +55,7 @@ QCoro::Task<void> storeAlbums()
     QStringList urls;
     for (int i = 0; i < kPictures; ++i) {
         const cloud::StorageReference ref = cloud::Storage::instance().ref(QStringLiteral("bench/pages/%1.jpg").arg(i));
-        co_await ref.putData(pageJpeg(i), cloud::SettableMetadata{.contentType = QStringLiteral("image/jpeg")}).result();
+        co_await ref.putData(gradientJpeg(i, QSize(600, 400)), cloud::SettableMetadata{.contentType = QStringLiteral("image/jpeg")}).result();
         urls << co_await ref.getDownloadURL();
     }
     const core::DateTime now = core::DateTime::now();
@@ -109,26 +92,6 @@ bool hasEveryCard(const DigitalAlbumPage* page, int albums)
            std::all_of(shown.begin(), shown.end(), [page](const QString& id) { return page->cardFor(id) != nullptr; });
 }
 
-// Notes the end of the grid's first frame after the list arrived.
-class FirstFrame : public QObject {
-public:
-    using QObject::QObject;
-    QElapsedTimer clock;
-    qint64 loadedAt = -1;
-    qint64 paintedAt = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Paint || loadedAt < 0 || paintedAt >= 0)
-            return false;
-        watched->removeEventFilter(this);
-        QCoreApplication::sendEvent(watched, event);
-        paintedAt = clock.nsecsElapsed();
-        return true;
-    }
-};
-
 struct Rig {
     std::shared_ptr<DigitalAlbumRemoteDatasource> store = std::make_shared<DigitalAlbumRemoteDatasource>();
     std::shared_ptr<DigitalAlbumRepository> repository = std::make_shared<DigitalAlbumRepositoryImpl>(store);
@@ -163,43 +126,33 @@ QCoro::Task<void> pageCase(Rig& rig)
     window.resize(1280, 800);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    FirstFrame frame;
-    frame.clock.start();
-    rig.bloc->listen([&frame](const DigitalAlbumState& s) {
-        if (std::holds_alternative<album_state::Loaded>(s) && frame.loadedAt < 0)
-            frame.loadedAt = frame.clock.nsecsElapsed();
+    double loadedAtMs = -1;
+    FirstFrame frame([&loadedAtMs] { return loadedAtMs >= 0; });
+    rig.bloc->listen([&frame, &loadedAtMs](const DigitalAlbumState& s) {
+        if (std::holds_alternative<album_state::Loaded>(s) && loadedAtMs < 0)
+            loadedAtMs = frame.nowMs();
     });
     auto* page = new DigitalAlbumPage(benchProject(), &window);
     auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("albumScroll"));
-    scroll->viewport()->installEventFilter(&frame);
+    frame.watch(scroll->viewport());
     layout->addWidget(page);
     window.show();
-    if (!co_await waitUntil([&] { return frame.paintedAt >= 0; }, 120000))
-        throw std::runtime_error("the album grid was never painted");
-    const double firstPaintMs = double(frame.paintedAt - frame.loadedAt) / 1e6;
+    const double firstPaintMs = co_await frame.paintedMs(120000) - loadedAtMs;
     if (page->albumIdsShown().size() != kAlbums)
         throw std::runtime_error("the page does not show every album");
     // Cards after the first rows are made a few per pass of the event loop.
     StallMeter fillStalls(10);
     fillStalls.start();
     co_await waitUntil([&] { return hasEveryCard(page, kAlbums); }, 120000);
-    const double allCardsMs = double(frame.clock.nsecsElapsed() - frame.loadedAt) / 1e6;
+    const double allCardsMs = frame.nowMs() - loadedAtMs;
     const double fillStallMs = fillStalls.stopMs();
 
     co_await QCoro::sleepFor(std::chrono::milliseconds(500));
-    const double before = residentMb();
-    double peak = before;
-    StallMeter stalls(10);
-    stalls.start();
-    QScrollBar* bar = scroll->verticalScrollBar();
-    for (int value = 0;; value = std::min(bar->maximum(), value + 240)) {
-        bar->setValue(value);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(30));
-        peak = std::max(peak, residentMb());
-        if (value == bar->maximum())
-            break;
-    }
-    const double stallMs = stalls.stopMs();
+    const ScrollFigures scrolled =
+        co_await scrollToEnd(scroll, [] { return true; }, ScrollPlan{.stepPx = 240, .settleEachStep = false, .beatMs = 10});
+    const double before = scrolled.rssBeforeMb;
+    const double peak = scrolled.rssPeakMb;
+    const double stallMs = scrolled.stallMs;
     std::printf("album page of %d albums of %d pages: first paint %.1f ms (target 300), every card made %.0f ms (longest "
                 "UI stall meanwhile %.1f ms), while scrolling to the end longest UI stall %.1f ms (10 ms beat), memory "
                 "before %.1f MB, peak %.1f MB, ratio %.2f\n",

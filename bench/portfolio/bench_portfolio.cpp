@@ -18,6 +18,7 @@
 // Run: ./scripts/build.sh --target bench_portfolio && build/bin/bench_portfolio
 #include "bench_app.h"
 #include "bench_measure.h"
+#include "bench_pictures.h"
 #include "bench_user.h"
 #include "screen_measure.h"
 #include "core/bloc/bloc_provider.h"
@@ -40,11 +41,9 @@
 #include "features/portfolio/presentation/widgets/portfolio_grid_view.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -65,18 +64,7 @@ constexpr int kPortfolios = 200;
 
 QByteArray coverJpeg(int i, QSize size = QSize(1600, 1200))
 {
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 160, 200));
-    gradient.setColorAt(1, QColor::fromHsv((i * 37 + 120) % 360, 200, 90));
-    painter.fillRect(image.rect(), gradient);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes;
+    return gradientJpeg(i, size);
 }
 
 portfolio::PortfolioEntity benchPortfolio(int i, const QString& coverUrl)
