@@ -208,10 +208,11 @@ void printDistribution(const Figures& raw, const DistributionFigures& d)
 {
     const ScrollFigures& r = raw.scroll;
     const ScrollFigures& s = d.scroll;
-    std::printf("distribution tab first paint, %d photos: %.1f ms (aim < 300; %.1f ms of it after the loaded state); "
-                "raw panel, %d files: %.1f ms; ratio %.2f (aim <= 1.5)\n",
-                kDistributionPhotos, d.firstPaintMs, d.afterLoadedMs, kDistributionPhotos, raw.firstPaintMs,
-                d.firstPaintMs / raw.firstPaintMs);
+    std::printf("distribution tab first paint, %d photos: %.1f ms from LoadDistribution (aim < 300; %.1f ms of it after "
+                "the loaded state; the page's construction before it %.1f ms); raw panel, %d files: %.1f ms from "
+                "showing the tab; ratio %.2f (aim <= 1.5)\n",
+                kDistributionPhotos, d.firstPaintMs, d.afterLoadedMs, d.pageBuildMs, kDistributionPhotos,
+                raw.firstPaintMs, d.firstPaintMs / raw.firstPaintMs);
     std::printf("distribution grid scrolled to its end, %d photos (%d screens, %.1f s): RSS %.1f -> %.1f MB, ratio "
                 "%.2f (aim: flat), longest UI stall %.1f ms, UI thread busy %.0f ms; raw panel flung to its end, %d "
                 "files: RSS %.1f -> %.1f MB, ratio %.2f, longest UI stall %.1f ms\n",

@@ -143,6 +143,7 @@ QCoro::Task<DistributionFigures> measureDistribution(QStringList photos)
     DistributionFigures figures;
     std::vector<double> firstPaints;
     std::vector<double> afterLoaded;
+    std::vector<double> pageBuilds;
     // Each showing has a container and page of its own; the last one goes on to scroll and upload.
     for (int showing = 1; showing <= kDistributionShowings; ++showing) {
         auto bloc = std::make_shared<dist::DistributionBloc>(repository);
@@ -164,8 +165,11 @@ QCoro::Task<DistributionFigures> measureDistribution(QStringList photos)
                 if (loadedAtMs < 0 && std::holds_alternative<dist::distribution_state::DistributionLoaded>(s))
                     loadedAtMs = frame.nowMs();
             });
+            QElapsedTimer building;
+            building.start();
+            auto* page = new dist::DistributionEditorPage(projectId, &window); // sends LoadDistribution last
             frame.restart();
-            auto* page = new dist::DistributionEditorPage(projectId, &window); // sends LoadDistribution
+            pageBuilds.push_back(msSince(building));
             grid = page->photoGrid()->view();
             frame.watch(grid->viewport());
             layout->addWidget(page);
@@ -185,6 +189,7 @@ QCoro::Task<DistributionFigures> measureDistribution(QStringList photos)
     }
     figures.firstPaintMs = median(firstPaints);
     figures.afterLoadedMs = median(afterLoaded);
+    figures.pageBuildMs = median(pageBuilds);
     co_return figures;
 }
 

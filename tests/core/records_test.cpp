@@ -155,6 +155,52 @@ TEST(DateTimeTest, IsoTextKeepsMicrosecondsOnlyWhenPresentAndReadsZonesAsTheSame
     EXPECT_EQ(DateTime::fromTimestamp(1714572202, 123456789).microsecondsSinceEpoch(), 1714572202123456);
 }
 
+TEST(DateTimeTest, IsoReadingTakesExactlyTheDocumentedForms)
+{
+    const auto local = [](int hour, int minute, int second, int ms) {
+        return DateTime::fromQDateTime(QDateTime(QDate(2024, 5, 1), QTime(hour, minute, second, ms), Qt::LocalTime));
+    };
+    const DateTime utc = DateTime::fromMillisecondsSinceEpoch(1714572202000); // 2024-05-01T14:03:22Z
+    const struct {
+        const char* text;
+        std::optional<DateTime> read;
+    } cases[] = {
+        {"2024-05-01T14:03", local(14, 3, 0, 0)},
+        {"2024-05-01 14:03:22", local(14, 3, 22, 0)},
+        {"2024-05-01T14:03:22,5", local(14, 3, 22, 500)},
+        {"  2024-05-01T14:03:22Z \n", utc},
+        {"2024-05-01T14:03:22 Z", utc},
+        {"2024-05-01T14:03:22z", utc},
+        {"2024-05-01T16:03:22+02", utc},
+        {"2024-05-01T16:33:22+0230", utc},
+        {"2024-05-01T14:03:22.", std::nullopt},
+        {"2024-05-01T14:03.5", std::nullopt},
+        {"2024-05-01T14:03:22-", std::nullopt},
+        {"2024-05-01T14:03:22+02:", std::nullopt},
+        {"2024-05-01T14:03:22+0", std::nullopt},
+        {"2024-05-01T14:03:22+02:00:00", std::nullopt},
+        {"2024-05-01T14:03:22+24:00", std::nullopt},
+        {"2024-05-01T14:03:22+02:60", std::nullopt},
+        {"2024-05-01T14:03:22Zx", std::nullopt},
+        {"2024-05-01t14:03:22", std::nullopt},
+        {"2024-05-01T24:00:00", std::nullopt},
+        {"2024-05-01T14:60", std::nullopt},
+        {"2024-05-01T14:03:60", std::nullopt},
+        {"2024-05-011", std::nullopt},
+        {"2024-5-01", std::nullopt},
+        {"024-05-01", std::nullopt},
+        {"1234567-05-01", std::nullopt},
+        {"2024-02-30", std::nullopt},
+        {"+-2024-05-01", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DateTime::parseIso(QString::fromUtf8(c.text)), c.read);
+    }
+    // Digits of other scripts are no digits here.
+    EXPECT_FALSE(DateTime::parseIso(QStringLiteral("\u0662\u0660\u0662\u0664-05-01")).has_value());
+}
+
 TEST(DateTimeTest, LocalTimesReadLikeTheSystemConvertsThemAcrossZoneChanges)
 {
     // Every second around the spring and autumn changes of a zone with summer time, read in

@@ -23,8 +23,9 @@ const Value& require(const ValueMap& map, const char* record, const char* key, c
 
 const Value* find(const ValueMap& map, const char* key)
 {
+    const QLatin1StringView wanted(key);
     for (const auto& [k, v] : map) {
-        if (k.isString() && k.toString() == QLatin1String(key))
+        if (k.isString() && k.toString() == wanted)
             return v.isNull() ? nullptr : &v;
     }
     return nullptr;

@@ -1,6 +1,5 @@
 #include "core/utils/date_time.h"
 
-#include <QRegularExpression>
 
 #include <chrono>
 #include <cstdlib>
@@ -79,6 +78,125 @@ std::optional<int64_t> localMilliseconds(const QDate& date, int hour, int minute
     return *last.start + int64_t(second) * 1000;
 }
 
+
+struct IsoFields {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int64_t micros = 0;
+    std::optional<int> offsetSeconds; // none: local time
+};
+
+// Reads the ISO-8601 forms parseIso() takes, by hand: lists of thousands of stored dates are
+// read at a time, and a regular expression with its captured texts made that slow.
+class IsoReader {
+public:
+    explicit IsoReader(QStringView text) : m_text(text) {}
+
+    std::optional<IsoFields> read()
+    {
+        IsoFields f;
+        const bool negative = take(u'-');
+        if (!negative)
+            take(u'+');
+        const std::optional<int64_t> year = digits(4, 6);
+        if (!year || !take(u'-') || !number(2, f.month) || !take(u'-') || !number(2, f.day))
+            return std::nullopt;
+        f.year = int(negative ? -*year : *year);
+        if (atEnd())
+            return f;
+        if (!(take(u'T') || take(u' ')) || !number(2, f.hour) || !take(u':') || !number(2, f.minute))
+            return std::nullopt;
+        if (take(u':')) {
+            if (!number(2, f.second))
+                return std::nullopt;
+            if (take(u'.') || take(u','))
+                if (!fraction(f.micros))
+                    return std::nullopt;
+        }
+        while (!atEnd() && isBlank(m_text[m_at]))
+            ++m_at;
+        if (atEnd())
+            return f;
+        if (take(u'Z') || take(u'z')) {
+            f.offsetSeconds = 0;
+        } else if (const bool behind = take(u'-'); behind || take(u'+')) {
+            int hours = 0;
+            int minutes = 0;
+            if (!number(2, hours))
+                return std::nullopt;
+            if (!atEnd()) {
+                take(u':');
+                if (!number(2, minutes))
+                    return std::nullopt;
+            }
+            if (hours > 23 || minutes > 59)
+                return std::nullopt;
+            f.offsetSeconds = (behind ? -1 : 1) * (hours * 60 + minutes) * 60;
+        }
+        return atEnd() ? std::optional<IsoFields>(f) : std::nullopt;
+    }
+
+private:
+    static bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+    // What "\\s" matched: ASCII blanks and line ends.
+    static bool isBlank(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    }
+    bool atEnd() const { return m_at >= m_text.size(); }
+    bool take(char16_t c)
+    {
+        if (atEnd() || m_text[m_at].unicode() != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+    // A whole run of `least` to `most` digits.
+    std::optional<int64_t> digits(int least, int most)
+    {
+        int64_t value = 0;
+        int count = 0;
+        while (!atEnd() && isDigit(m_text[m_at])) {
+            if (++count > most)
+                return std::nullopt;
+            value = value * 10 + (m_text[m_at].unicode() - u'0');
+            ++m_at;
+        }
+        return count >= least ? std::optional<int64_t>(value) : std::nullopt;
+    }
+    // Exactly `count` digits.
+    bool number(int count, int& out)
+    {
+        int value = 0;
+        for (int n = 0; n < count; ++n, ++m_at) {
+            if (atEnd() || !isDigit(m_text[m_at]))
+                return false;
+            value = value * 10 + (m_text[m_at].unicode() - u'0');
+        }
+        out = value;
+        return true;
+    }
+    // 1 to 6 fraction digits, as microseconds.
+    bool fraction(int64_t& micros)
+    {
+        const qsizetype start = m_at;
+        const std::optional<int64_t> value = digits(1, 6);
+        if (!value)
+            return false;
+        micros = *value;
+        for (qsizetype n = m_at - start; n < 6; ++n)
+            micros *= 10;
+        return true;
+    }
+
+    QStringView m_text;
+    qsizetype m_at = 0;
+};
 } // namespace
 
 DateTime DateTime::now()
@@ -139,48 +257,24 @@ QString DateTime::toString() const
 
 std::optional<DateTime> DateTime::parseIso(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([+-]?\\d{4,6})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,6}))?)?"
-        "\\s*(Z|z|[+-]\\d{2}(?::?\\d{2})?)?)?$"));
-    const QRegularExpressionMatch match = pattern.match(text.trimmed());
-    if (!match.hasMatch())
+    IsoReader reader(QStringView(text).trimmed());
+    const std::optional<IsoFields> fields = reader.read();
+    if (!fields)
         return std::nullopt;
-
-    const QDate date(qDateYear(match.captured(1).toInt()), match.captured(2).toInt(), match.captured(3).toInt());
-    const int hour = match.captured(4).toInt();
-    const int minute = match.captured(5).toInt();
-    const int second = match.captured(6).isEmpty() ? 0 : match.captured(6).toInt();
-    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+    const QDate date(qDateYear(fields->year), fields->month, fields->day);
+    if (!date.isValid() || fields->hour > 23 || fields->minute > 59 || fields->second > 59)
         return std::nullopt;
-
-    QString fraction = match.captured(7);
-    const int64_t fractionMicros = fraction.isEmpty() ? 0 : fraction.leftJustified(6, QLatin1Char('0')).toLongLong();
-
-    const QString zone = match.captured(8);
-    if (zone.isEmpty()) {
-        const std::optional<int64_t> local = localMilliseconds(date, hour, minute, second);
+    if (!fields->offsetSeconds) {
+        const std::optional<int64_t> local = localMilliseconds(date, fields->hour, fields->minute, fields->second);
         if (!local)
             return std::nullopt;
-        return DateTime(*local * 1000 + fractionMicros);
+        return DateTime(*local * 1000 + fields->micros);
     }
-    QDateTime base;
-    if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0) {
-        base = QDateTime(date, QTime(hour, minute, second), Qt::UTC);
-    } else {
-        QString digits = zone.mid(1);
-        digits.remove(QLatin1Char(':'));
-        const int offsetHours = digits.left(2).toInt();
-        const int offsetMinutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
-        if (offsetHours > 23 || offsetMinutes > 59)
-            return std::nullopt;
-        int offsetSeconds = (offsetHours * 60 + offsetMinutes) * 60;
-        if (zone.startsWith(QLatin1Char('-')))
-            offsetSeconds = -offsetSeconds;
-        base = QDateTime(date, QTime(hour, minute, second), Qt::OffsetFromUTC, offsetSeconds);
-    }
+    const QDateTime base(date, QTime(fields->hour, fields->minute, fields->second), Qt::OffsetFromUTC,
+                         *fields->offsetSeconds);
     if (!base.isValid())
         return std::nullopt;
-    return DateTime(base.toMSecsSinceEpoch() * 1000 + fractionMicros);
+    return DateTime(base.toMSecsSinceEpoch() * 1000 + fields->micros);
 }
 
 size_t qHash(const DateTime& dateTime, size_t seed)

@@ -41,6 +41,7 @@ NetworkImageCache& NetworkImageCache::instance()
 
 NetworkImageCache::NetworkImageCache(Limits limits, QObject* parent)
     : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
     , m_encoded(std::max(0, limits.encodedBytes))
     , m_decoded(std::max(1, limits.decodedPixels))
 {
@@ -95,6 +96,9 @@ NetworkImageCache::Status NetworkImageCache::image(const QString& url, QSize pix
         *out = *hit;
         return Status::Ready;
     }
+    // Its bytes may be gone already (none kept) while it decodes.
+    if (m_decoding.contains(cacheKey))
+        return Status::Loading;
     if (const QByteArray* bytes = m_encoded.object(url))
         decode(url, *bytes, pixelSize);
     else
@@ -104,16 +108,40 @@ NetworkImageCache::Status NetworkImageCache::image(const QString& url, QSize pix
 
 void NetworkImageCache::fetch(const QString& url, QSize pixelSize)
 {
-    const auto running = m_fetching.find(url);
-    if (running != m_fetching.end()) {
-        if (!running->contains(pixelSize))
-            running->append(pixelSize);
+    const auto known = m_fetching.find(url);
+    if (known != m_fetching.end()) {
+        if (!known->contains(pixelSize))
+            known->append(pixelSize);
         return;
     }
     m_fetching.insert(url, {pixelSize});
+    m_waiting.append(url);
+    // Asked for while a view paints: a request takes a while to set up, and a screen of them
+    // would hold up the frame.
+    if (!m_startPosted) {
+        m_startPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_startPosted = false;
+                startWaitingFetches();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void NetworkImageCache::startWaitingFetches()
+{
+    while (m_running < kFetchesAtOnce && !m_waiting.isEmpty())
+        startFetch(m_waiting.takeFirst());
+}
+
+void NetworkImageCache::startFetch(const QString& url)
+{
+    ++m_running;
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    QNetworkReply* reply = m_network.get(request);
+    QNetworkReply* reply = m_network->get(request);
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
         // A redirect away from this machine is not followed.
         if (!isFetchable(target.toString()))
@@ -123,6 +151,8 @@ void NetworkImageCache::fetch(const QString& url, QSize pixelSize)
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
         reply->deleteLater();
+        --m_running;
+        startWaitingFetches();
         const QList<QSize> sizes = m_fetching.take(url);
         const QByteArray bytes = reply->readAll();
         if (reply->error() != QNetworkReply::NoError || bytes.isEmpty()) {

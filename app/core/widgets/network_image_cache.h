@@ -53,14 +53,22 @@ Q_SIGNALS:
     void imageReady(const QString& url);
 
 private:
+    // Fetches at a time; the rest wait their turn in the order they were asked for.
+    static constexpr int kFetchesAtOnce = 6;
+
     void fetch(const QString& url, QSize pixelSize);
+    void startWaitingFetches();
+    void startFetch(const QString& url);
     void decode(const QString& url, const QByteArray& bytes, QSize pixelSize);
     static QString key(const QString& url, QSize pixelSize);
 
-    QNetworkAccessManager m_network;
+    QNetworkAccessManager* m_network;
     QCache<QString, QByteArray> m_encoded;   // fetched bytes by URL
     QCache<QString, QImage> m_decoded;       // decoded pictures by URL and size
-    QHash<QString, QList<QSize>> m_fetching; // sizes asked for by URL, while its fetch runs
+    QHash<QString, QList<QSize>> m_fetching; // sizes asked for by URL, while its fetch waits or runs
+    QList<QString> m_waiting;                // fetches not started yet, oldest first
+    int m_running = 0;
+    bool m_startPosted = false;
     QSet<QString> m_decoding;
     QSet<QString> m_failed;
 };

@@ -71,8 +71,10 @@ DistributionModel DistributionModel::fromMap(const ValueMap& map)
     model.userId = reading::requireText(map, kRecord, "userId");
     model.name = reading::requireText(map, kRecord, "name");
     model.description = reading::optionalText(map, kRecord, "description");
+    const ValueList& records = reading::requireMapList(map, kRecord, "photos");
     QList<DistributionPhoto> photos;
-    for (const Value& record : reading::requireMapList(map, kRecord, "photos"))
+    photos.reserve(qsizetype(records.size()));
+    for (const Value& record : records)
         photos.append(DistributionPhotoModel::fromMap(record.toMap()));
     model.photos = makePhotos(std::move(photos));
     model.isPublished = reading::requireBool(map, kRecord, "isPublished");

@@ -47,7 +47,8 @@ DistributionPhotoModel DistributionPhotoModel::fromMap(const ValueMap& map)
     photo.thumbnailUrl = reading::requireText(map, kRecord, "thumbnailUrl");
     photo.size = reading::requireInteger(map, kRecord, "size");
     photo.mimeType = reading::requireText(map, kRecord, "mimeType");
-    photo.metadata = std::make_shared<const ValueMap>(reading::requireMap(map, kRecord, "metadata"));
+    const ValueMap& metadata = reading::requireMap(map, kRecord, "metadata");
+    photo.metadata = metadata.empty() ? noMetadata() : std::make_shared<const ValueMap>(metadata);
     const Value* uploadedAt = reading::find(map, "uploadedAt");
     photo.uploadedAt = DistributionModel::parseTimestamp(uploadedAt ? *uploadedAt : Value());
     photo.faceDetections = readFaces<FaceDetection>(map, "faceDetections");

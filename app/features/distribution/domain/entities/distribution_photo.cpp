@@ -6,6 +6,12 @@
 #include <QStringList>
 
 namespace kv::distribution {
+
+const PhotoMetadata& noMetadata()
+{
+    static const PhotoMetadata empty = std::make_shared<const ValueMap>();
+    return empty;
+}
 namespace {
 
 QString listText(const ValueList& list)

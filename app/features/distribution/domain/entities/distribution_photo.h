@@ -16,6 +16,8 @@ namespace kv::distribution {
 // Facts about the image ("width", "height", "originalName", "uploadedAt", "originalSize",
 // "compressed"); shared between copies and compared by identity.
 using PhotoMetadata = std::shared_ptr<const ValueMap>;
+// The one empty map every photo without facts shares: thousands of records are read at a time.
+const PhotoMetadata& noMetadata();
 
 class DistributionPhoto {
 public:
@@ -26,7 +28,7 @@ public:
     QString thumbnailUrl;
     int64_t size = 0;
     QString mimeType;
-    PhotoMetadata metadata = std::make_shared<const ValueMap>();
+    PhotoMetadata metadata = noMetadata();
     core::DateTime uploadedAt;
     FaceDetections faceDetections;
     FaceEmbeddings faceEmbeddings;
