@@ -1,6 +1,5 @@
 #include "core/utils/date_time.h"
 
-
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -78,7 +77,6 @@ std::optional<int64_t> localMilliseconds(const QDate& date, int hour, int minute
     return *last.start + int64_t(second) * 1000;
 }
 
-
 struct IsoFields {
     int year = 0;
     int month = 0;
@@ -142,7 +140,7 @@ public:
 
 private:
     static bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
-    // What "\\s" matched: ASCII blanks and line ends.
+    // Blanks allowed before the zone: ASCII spaces, tabs and line ends.
     static bool isBlank(QChar c)
     {
         const char16_t u = c.unicode();
@@ -197,6 +195,7 @@ private:
     QStringView m_text;
     qsizetype m_at = 0;
 };
+
 } // namespace
 
 DateTime DateTime::now()
