@@ -63,7 +63,6 @@ protected:
         const auto* label = window.findChild<QLabel*>(QStringLiteral("snackBarMessage"));
         return label ? label->text() : QString();
     }
-    bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
 
     QWidget window;
     core::ProviderScope* scope = nullptr;

@@ -90,7 +90,6 @@ protected:
         core::AppRouter::resetForTests();
     }
 
-    bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
     bool waitForState(const AuthenticationState& state)
     {
         return waitFor([&] { return std::find(seen.begin(), seen.end(), state) != seen.end(); });

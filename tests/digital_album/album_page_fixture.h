@@ -51,11 +51,6 @@ protected:
         return page;
     }
 
-    bool waitFor(const std::function<bool()>& condition)
-    {
-        return QTest::qWaitFor(condition, 30000);
-    }
-
     bool waitForAlbums(int count)
     {
         return waitFor([&] { return page->view() == Page::View::Albums && page->albumIdsShown().size() == count; });

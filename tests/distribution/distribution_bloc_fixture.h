@@ -69,7 +69,7 @@ protected:
     // Runs the event loop, moving the virtual clock, until `condition` holds.
     bool run(const std::function<bool()>& condition)
     {
-        return waitUntil([&] {
+        return waitFor([&] {
             clock.advance();
             return condition();
         });
@@ -82,6 +82,11 @@ protected:
     const DistributionLoadedState* loaded(const std::shared_ptr<distribution::DistributionBloc>& b)
     {
         return core::as<DistributionLoadedState>(b->state());
+    }
+    // The last state the container's listeners were given, which follows its own state a little.
+    const DistributionLoadedState* lastDelivered(const std::shared_ptr<distribution::DistributionBloc>& b)
+    {
+        return statesOf(b).empty() ? nullptr : core::as<DistributionLoadedState>(statesOf(b).back());
     }
     bool loadFor(const std::shared_ptr<distribution::DistributionBloc>& b, const QString& projectId)
     {

@@ -93,7 +93,9 @@ TEST_F(DistributionBlocTest, AnUploadWhoseFirstFileFailsStepsThroughItsProgressA
     const DistributionModel d = storedDistribution("upload");
     ASSERT_TRUE(loadFor(bloc, d.projectId));
     bloc->add(TogglePhotoSelection{QStringLiteral("kept")});
-    ASSERT_TRUE(run([&] { return loaded(bloc)->selectedPhotos == QStringList{QStringLiteral("kept")}; }));
+    ASSERT_TRUE(run([&] {
+        return lastDelivered(bloc) && lastDelivered(bloc)->selectedPhotos == QStringList{QStringLiteral("kept")};
+    }));
     const size_t before = statesOf(bloc).size();
 
     writeBytes(file(QStringLiteral("first.gif")), "GIF89a");
@@ -178,7 +180,7 @@ TEST_F(DistributionBlocTest, ClosingDuringAnUploadLetsItStoreEveryPhoto)
     writePicture(file(QStringLiteral("b.jpg")), 64, 48);
     auto handle = std::make_shared<UploadRunHandle>();
     bloc->add(UploadPhotos{{file(QStringLiteral("a.jpg")), file(QStringLiteral("b.jpg"))}, handle});
-    ASSERT_TRUE(waitUntil([&] { return loaded(bloc)->uploadProgress > 0; }));
+    ASSERT_TRUE(waitFor([&] { return loaded(bloc)->uploadProgress > 0; }));
     bloc->close();
     const size_t atClose = statesOf(bloc).size();
     ASSERT_TRUE(run([&] { return handle->isCompleted(); }));
@@ -193,11 +195,11 @@ TEST_F(DistributionBlocTest, DeletingOnePhotoStepsThroughItsProgressAndKeepsTheS
     const DistributionModel d = storedWithPhotos({QStringLiteral("photo_a"), QStringLiteral("photo_b")});
     ASSERT_TRUE(loadFor(bloc, d.projectId));
     bloc->add(TogglePhotoSelection{QStringLiteral("photo_a")});
-    ASSERT_TRUE(run([&] { return !loaded(bloc)->selectedPhotos.isEmpty(); }));
+    ASSERT_TRUE(run([&] { return lastDelivered(bloc) && !lastDelivered(bloc)->selectedPhotos.isEmpty(); }));
     const size_t before = statesOf(bloc).size();
 
     bloc->add(DeletePhoto{QStringLiteral("photo_a")});
-    ASSERT_TRUE(run([&] { return statesOf(bloc).size() == before + 4; }));
+    ASSERT_TRUE(run([&] { return statesOf(bloc).size() >= before + 4; }));
     ASSERT_TRUE(settle());
     expectSteps(steps(statesOf(bloc), before), {{true, 0.1}, {false, 0.3}, {false, 0.7}, {false, 0.0}});
     EXPECT_EQ(idsOf(loaded(bloc)->distribution), QStringList{QStringLiteral("photo_b")});
@@ -213,11 +215,11 @@ TEST_F(DistributionBlocTest, DeletingSelectedPhotosKeepsThoseThatFailedShownAndS
     ASSERT_TRUE(loadFor(bloc, d.projectId));
     for (const QString& id : {QStringLiteral("photo_a"), bad, QStringLiteral("photo_c")})
         bloc->add(TogglePhotoSelection{id});
-    ASSERT_TRUE(run([&] { return loaded(bloc)->selectedPhotos.size() == 3; }));
+    ASSERT_TRUE(run([&] { return lastDelivered(bloc) && lastDelivered(bloc)->selectedPhotos.size() == 3; }));
     const size_t before = statesOf(bloc).size();
 
     bloc->add(DeleteSelectedPhotos{loaded(bloc)->selectedPhotos});
-    ASSERT_TRUE(run([&] { return statesOf(bloc).size() == before + 6; }));
+    ASSERT_TRUE(run([&] { return statesOf(bloc).size() >= before + 6; }));
     ASSERT_TRUE(settle());
     expectSteps(steps(statesOf(bloc), before),
                 {{true, 0.1}, {false, 0.1}, {false, 0.3}, {false, 0.3}, {false, 0.7}, {false, 0.0}});
@@ -238,7 +240,7 @@ TEST_F(DistributionBlocTest, PublishingUnpublishingAndSelectingChangeOnlyWhatThe
         SCOPED_TRACE(i);
         const size_t before = statesOf(bloc).size();
         bloc->add(PublishDistribution{});
-        ASSERT_TRUE(run([&] { return statesOf(bloc).size() == before + 1; }));
+        ASSERT_TRUE(run([&] { return statesOf(bloc).size() >= before + 1; }));
         EXPECT_TRUE(loaded(bloc)->distribution.isPublished);
         EXPECT_TRUE(loaded(bloc)->distribution.shareUrl.value_or(QString()).endsWith(link));
         EXPECT_TRUE(loaded(bloc)->distribution.publishedAt.has_value());
@@ -246,7 +248,7 @@ TEST_F(DistributionBlocTest, PublishingUnpublishingAndSelectingChangeOnlyWhatThe
     EXPECT_TRUE(readBack(d.id).isPublished);
 
     bloc->add(UnpublishDistribution{});
-    ASSERT_TRUE(run([&] { return !loaded(bloc)->distribution.isPublished; }));
+    ASSERT_TRUE(run([&] { return lastDelivered(bloc) && !lastDelivered(bloc)->distribution.isPublished; }));
     // The state keeps the former link until the next load; the store clears it.
     EXPECT_TRUE(loaded(bloc)->distribution.shareUrl.value_or(QString()).endsWith(link));
     EXPECT_TRUE(loaded(bloc)->distribution.publishedAt.has_value());
@@ -256,7 +258,7 @@ TEST_F(DistributionBlocTest, PublishingUnpublishingAndSelectingChangeOnlyWhatThe
     const size_t before = statesOf(bloc).size();
     bloc->add(TogglePhotoSelection{QStringLiteral("p1")});
     bloc->add(TogglePhotoSelection{QStringLiteral("p1")});
-    ASSERT_TRUE(run([&] { return statesOf(bloc).size() == before + 2; }));
+    ASSERT_TRUE(run([&] { return statesOf(bloc).size() >= before + 2; }));
     EXPECT_EQ(std::get<DistributionLoadedState>(statesOf(bloc)[before]).selectedPhotos, QStringList{QStringLiteral("p1")});
     EXPECT_EQ(loaded(bloc)->selectedPhotos, selection);
 

@@ -28,7 +28,7 @@ T awaitAdvancing(QCoro::Task<T> task, VirtualClock& clock)
     std::optional<T> value;
     auto runner = [](QCoro::Task<T> t, std::optional<T>& out) -> QCoro::Task<void> { out.emplace(co_await std::move(t)); }(
         std::move(task), value);
-    EXPECT_TRUE(waitUntil([&] {
+    EXPECT_TRUE(waitFor([&] {
         if (!value && clock.parked() > 0)
             clock.advance();
         return value.has_value();

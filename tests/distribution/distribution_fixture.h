@@ -11,10 +11,9 @@
 #include "features/distribution/domain/entities/distribution_ids.h"
 #include "test_await.h"
 #include "test_cloud.h"
+#include "test_wait.h"
 #include "virtual_clock.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,18 +31,6 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace kv::test {
-
-// Runs the event loop until `condition` holds; false when it did not within the limit.
-inline bool waitUntil(const std::function<bool()>& condition, int limitMs = 20000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 enum class PictureFormat { jpeg, png, webp };
 

@@ -56,7 +56,7 @@ protected:
         window->layout()->addWidget(page);
         window->resize(width, 800);
         window->show();
-        EXPECT_TRUE(waitUntil(
+        EXPECT_TRUE(waitFor(
             [&] { return page->showsLoaded() && loaded(bloc) && loaded(bloc)->distribution.projectId == projectId; }));
         return page;
     }
@@ -119,7 +119,7 @@ TEST_F(DistributionPageTest, PublishThenUpdateTheFormerLinkThenCopyIt)
     DistributionEditorPage* page = showStored(d);
     ASSERT_TRUE(page->updateUrlButton()->isVisible());
     page->updateUrlButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !page->updateUrlButton()->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return !page->updateUrlButton()->isVisible(); }));
     EXPECT_EQ(page->shareUrl()->text(), QStringLiteral("http://127.0.0.1:5173/app/distributions/") + d.id);
 
     page->copyButton()->click();
@@ -127,7 +127,7 @@ TEST_F(DistributionPageTest, PublishThenUpdateTheFormerLinkThenCopyIt)
     EXPECT_EQ(snackBarText(window.get()), QStringLiteral("URL copied to clipboard"));
 
     page->publishButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return page->statusBadge()->text() == QStringLiteral("Draft"); }));
+    ASSERT_TRUE(waitFor([&] { return page->statusBadge()->text() == QStringLiteral("Draft"); }));
     EXPECT_FALSE(page->shareRow()->isVisible());
     EXPECT_EQ(page->publishButton()->text(), QStringLiteral("Publish"));
 }
@@ -141,7 +141,7 @@ TEST_F(DistributionPageTest, CountsAndTheSelectionBarFollowThePhotos)
     EXPECT_FALSE(page->photoGrid()->showsSelectionHeader());
 
     bloc->add(TogglePhotoSelection{QStringLiteral("photo_1")});
-    ASSERT_TRUE(waitUntil([&] { return page->selectionBar()->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return page->selectionBar()->isVisible(); }));
     EXPECT_EQ(page->selectionCount()->text(), QStringLiteral("1 selected"));
     EXPECT_TRUE(page->photoGrid()->showsSelectionHeader());
     EXPECT_EQ(page->photoGrid()->selectionText(), QStringLiteral("1 photos selected"));
@@ -153,9 +153,12 @@ TEST_F(DistributionPageTest, DeleteInTheSelectionBarSendsTheSelectionAtOnce)
     DistributionEditorPage* page = showPage(d.projectId);
     bloc->add(TogglePhotoSelection{QStringLiteral("p_c")});
     bloc->add(TogglePhotoSelection{QStringLiteral("p_a")});
-    ASSERT_TRUE(waitUntil([&] { return page->selectionCount()->text() == QStringLiteral("2 selected"); }));
+    ASSERT_TRUE(waitFor([&] { return page->selectionCount()->text() == QStringLiteral("2 selected"); }));
     page->deleteSelectedButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return loaded(bloc)->distribution.photos->size() == 1 && !loaded(bloc)->isUploading; }));
+    ASSERT_TRUE(waitFor([&] {
+        return loaded(bloc)->distribution.photos->size() == 1 && !loaded(bloc)->isUploading
+            && !page->selectionBar()->isVisible();
+    }));
     EXPECT_EQ(loaded(bloc)->distribution.photos->front().id, QStringLiteral("p_b"));
     EXPECT_FALSE(page->selectionBar()->isVisible());
     EXPECT_EQ(readBack(d.id).photos->size(), 1);
@@ -175,11 +178,11 @@ TEST_F(DistributionPageTest, TypingSendsOneUpdatePerFieldAfterItsPause)
     EXPECT_EQ(published(), before);
     // A state that comes meanwhile leaves what is being typed alone.
     bloc->add(TogglePhotoSelection{QStringLiteral("x")});
-    ASSERT_TRUE(waitUntil([&] { return published() == before + 1; }));
+    ASSERT_TRUE(waitFor([&] { return published() == before + 1; }));
     EXPECT_EQ(page->nameField()->text(), QStringLiteral("Distributionabc"));
 
     clock.advance();
-    ASSERT_TRUE(waitUntil([&] { return published() == before + 2; }));
+    ASSERT_TRUE(waitFor([&] { return published() == before + 2; }));
     ASSERT_TRUE(settle());
     EXPECT_EQ(published(), before + 2);
     EXPECT_EQ(loaded(bloc)->distribution.name, QStringLiteral("Distributionabc"));
@@ -192,7 +195,7 @@ TEST_F(DistributionPageTest, TypingSendsOneUpdatePerFieldAfterItsPause)
     page->descriptionField()->setFocus();
     QTest::keyClicks(page->descriptionField(), QStringLiteral("Summer"));
     clock.advance();
-    ASSERT_TRUE(waitUntil([&] { return published() == before + 2; }));
+    ASSERT_TRUE(waitFor([&] { return published() == before + 2; }));
     ASSERT_TRUE(settle());
     EXPECT_EQ(published(), before + 2);
     const DistributionModel stored = readBack(d.id);
@@ -208,7 +211,7 @@ TEST_F(DistributionPageTest, LeavingTheTabStoresAnEditStillWaitingForItsPause)
     QTest::keyClicks(page->descriptionField(), QStringLiteral("Kept"));
     delete page;
     bloc->close();
-    ASSERT_TRUE(waitUntil([&] { return readBack(d.id).description == QStringLiteral("Kept"); }));
+    ASSERT_TRUE(waitFor([&] { return readBack(d.id).description == QStringLiteral("Kept"); }));
     EXPECT_EQ(readBack(d.id).name, QStringLiteral("Distribution"));
 }
 
@@ -218,12 +221,12 @@ TEST_F(DistributionPageTest, AnErrorReplacesTheViewAndRetryLoadsTheSameProject)
     DistributionEditorPage* page = showPage(d.projectId);
     page->nameField()->setText(QStringLiteral("typed"));
     bloc->add(UploadPhotos{{file(QStringLiteral("missing.jpg"))}, nullptr});
-    ASSERT_TRUE(waitUntil([&] { return page->showsError(); }));
+    ASSERT_TRUE(waitFor([&] { return page->showsError(); }));
     EXPECT_EQ(page->errorMessage()->text(), QStringLiteral("No valid files found to upload"));
     EXPECT_EQ(snackBarText(window.get()), QStringLiteral("No valid files found to upload"));
 
     page->retryButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return page->showsLoaded(); }));
+    ASSERT_TRUE(waitFor([&] { return page->showsLoaded(); }));
     EXPECT_EQ(loaded(bloc)->distribution.id, d.id);
     EXPECT_EQ(page->nameField()->text(), QStringLiteral("Distribution"));
 }
@@ -289,7 +292,7 @@ TEST_F(DistributionPageTest, FilesDroppedOnTheUploadAreaAreTakenLikePickedOnes)
     QApplication::sendEvent(&view, &enter);
     QDropEvent drop(inside, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &drop);
-    EXPECT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return !received.isEmpty(); }));
     EXPECT_EQ(received, QStringList{file("dropped.jpg")});
     delete area;
 }

@@ -117,7 +117,7 @@ TEST_F(DistributionRepositoryTest, BatchesOfFiveWithPausesBetween)
                      std::optional<core::Result<QList<DistributionPhoto>>>& out) -> QCoro::Task<void> {
         out.emplace(co_await r->uploadPhotos(id, p));
     }(repository, d.id, photos, done);
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
         if (!done && !clock.waits().empty() && clock.waits().back() == 500ms && clock.parked() > 0)
             clock.advance();
         return done.has_value();
@@ -141,7 +141,7 @@ TEST_F(DistributionRepositoryTest, ABatchWithNothingStoredIsPassedOverThreeTimes
                      std::optional<core::Result<QList<DistributionPhoto>>>& out) -> QCoro::Task<void> {
         out.emplace(co_await r->uploadPhotos(id, p));
     }(repository, d.id, {gone}, done);
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
         if (!done && clock.parked() > 0)
             clock.advance();
         return done.has_value();
@@ -166,7 +166,7 @@ TEST_F(DistributionRepositoryTest, ARecordThatCannotBeAppendedFailsThePhotoAndRe
                      std::optional<core::Result<QList<DistributionPhoto>>>& out) -> QCoro::Task<void> {
         out.emplace(co_await r->uploadPhotos(id, p));
     }(repository, d.id, {photo}, done);
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
         if (!done && !clock.waits().empty() && clock.waits().back() == 2s && clock.parked() > 0)
             clock.advance();
         return done.has_value();

@@ -51,7 +51,7 @@ TEST_F(DistributionTabTest, EachShowingMakesItsOwnContainerFromTheRegistrysRepos
     ASSERT_NE(firstBloc, nullptr);
     ASSERT_NE(first->findChild<DistributionEditorPage*>(), nullptr);
     // The page loads its project as soon as it is built.
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
         const auto* l = core::as<distribution_state::DistributionLoaded>(firstBloc->state());
         return l && l->distribution.id == d.id;
     }));

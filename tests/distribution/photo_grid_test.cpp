@@ -78,7 +78,7 @@ TEST_F(PhotoGridTest, ColumnsAndPaddingFollowTheWindowNotTheGrid)
     for (const Case& c : {Case{767, 6, 8}, Case{768, 16, 12}, Case{1400, 16, 12}}) {
         SCOPED_TRACE(c.windowWidth);
         window->resize(c.windowWidth, 800);
-        ASSERT_TRUE(waitUntil([&] { return grid->view()->columnCount() == c.columns; }));
+        ASSERT_TRUE(waitFor([&] { return grid->view()->columnCount() == c.columns; }));
         ASSERT_TRUE(settle());
         // The grid is 200 narrower than the window; its columns still follow the window.
         EXPECT_LT(grid->width(), c.windowWidth);
@@ -175,7 +175,7 @@ TEST_F(PhotoPreviewStoreTest, ThePreviewLoadsTheFullImageAndDownloadSavesItBesid
     window.resize(900, 700);
     window.show();
     PhotoPreviewWidget* preview = PhotoPreviewWidget::showOver(&window, photo, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return preview->imageStatus() != PhotoPreviewWidget::ImageStatus::Loading; }));
+    ASSERT_TRUE(waitFor([&] { return preview->imageStatus() != PhotoPreviewWidget::ImageStatus::Loading; }));
     EXPECT_EQ(preview->imageStatus(), PhotoPreviewWidget::ImageStatus::Ready);
     EXPECT_EQ(preview->geometry(), window.rect());
     EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("previewSize"))->text(), QStringLiteral("2.0KB"));
@@ -255,7 +255,7 @@ TEST_F(PhotoGridStoreTest, ThumbnailsAreDecodedAtTileSizeAndTheGridKeepsAFewScre
     window.show();
     grid->setPhotos(makePhotos(photos), {}, false);
     PhotoGridView* view = grid->view();
-    ASSERT_TRUE(waitUntil([&] { return thumbnailsInView(view); }));
+    ASSERT_TRUE(waitFor([&] { return thumbnailsInView(view); }));
 
     QImage shown;
     ASSERT_EQ(view->thumbnails()->image(photos[0].thumbnailUrl, thumbnailPixels(view), &shown),
@@ -271,7 +271,7 @@ TEST_F(PhotoGridStoreTest, ThumbnailsAreDecodedAtTileSizeAndTheGridKeepsAFewScre
     QScrollBar* bar = view->verticalScrollBar();
     for (int value = 0;; value = std::min(bar->maximum(), value + view->viewport()->height())) {
         bar->setValue(value);
-        ASSERT_TRUE(waitUntil([&] { return thumbnailsInView(view); }));
+        ASSERT_TRUE(waitFor([&] { return thumbnailsInView(view); }));
         EXPECT_LE(view->thumbnails()->decodedPixels(), view->thumbnails()->decodedPixelLimit());
         if (value == bar->maximum())
             break;
@@ -282,7 +282,7 @@ TEST_F(PhotoGridStoreTest, ThumbnailsAreDecodedAtTileSizeAndTheGridKeepsAFewScre
     // A larger window keeps more.
     const int smallLimit = view->thumbnails()->decodedPixelLimit();
     window.resize(700, 700);
-    ASSERT_TRUE(waitUntil([&] { return view->thumbnails()->decodedPixelLimit() > smallLimit; }));
+    ASSERT_TRUE(waitFor([&] { return view->thumbnails()->decodedPixelLimit() > smallLimit; }));
 }
 
 } // namespace

@@ -190,7 +190,7 @@ TEST_F(PhotoProcessingTest, ChunksPauseBetweenThemOnlyWhenThrottled)
             out.emplace(co_await UploadManager::processWithRetry(f, r));
         }(run, files, done);
         // Moves the clock only for a pause, never for a face request's time limit.
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(waitFor([&] {
             if (!done && !pauses.waits().empty() && pauses.waits().back() == 250ms && pauses.parked() > 0)
                 pauses.advance();
             return done.has_value();
@@ -222,7 +222,7 @@ TEST_F(PhotoProcessingTest, FailedFilesThatStillExistGetOneMorePass)
                      std::optional<BatchProcessingResult>& out) -> QCoro::Task<void> {
         out.emplace(co_await UploadManager::processWithRetry(f, r));
     }(run, {file(QStringLiteral("bad.jpg")), file(QStringLiteral("good.jpg"))}, retried);
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
         if (!retried && !clock.waits().empty() && clock.waits().back() == 2s && clock.parked() > 0)
             clock.advance();
         return retried.has_value();

@@ -1,6 +1,7 @@
 #include "core/utils/keyed_serial_queue.h"
 
 #include "test_gate.h"
+#include "test_wait.h"
 
 #include <QTest>
 
@@ -13,6 +14,7 @@
 
 using kv::core::KeyedSerialQueue;
 using kv::test::Gate;
+using kv::test::waitFor;
 
 namespace {
 
@@ -42,11 +44,6 @@ QCoro::Task<void> record(QCoro::Task<int> result, Log* log, QString name)
     } catch (const std::exception& error) {
         log->outcomes[name] = QStringLiteral("error: ") + error.what();
     }
-}
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    return QTest::qWaitFor(condition, 10000);
 }
 
 void submit(KeyedSerialQueue& queue, QString key, Log& log, Gate* gate, int* counter, QString name, bool fail = false)

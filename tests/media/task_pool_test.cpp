@@ -1,6 +1,7 @@
 #include "core/utils/task_pool.h"
 
 #include "test_gate.h"
+#include "test_wait.h"
 
 #include <QTest>
 
@@ -14,6 +15,7 @@
 using kv::core::TaskPool;
 using kv::core::TaskPoolClosed;
 using kv::test::Gate;
+using kv::test::waitFor;
 
 namespace {
 
@@ -56,11 +58,6 @@ QCoro::Task<void> record(QCoro::Task<int> result, Log* log, int number)
     } catch (const std::exception& error) {
         log->outcomes[number] = QStringLiteral("error: ") + error.what();
     }
-}
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    return QTest::qWaitFor(condition, 10000);
 }
 
 struct Gates {

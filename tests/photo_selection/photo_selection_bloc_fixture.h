@@ -125,8 +125,6 @@ protected:
         bloc->close();
     }
 
-    static bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
-
     // The data states published from `from` on.
     std::vector<Data> dataStates(size_t from = 0) const
     {

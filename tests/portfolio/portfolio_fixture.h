@@ -12,6 +12,7 @@
 #include "test_await.h"
 #include "test_cloud.h"
 #include "test_gate.h"
+#include "test_wait.h"
 
 #include <QAtomicInt>
 #include <QStringList>
@@ -227,8 +228,6 @@ protected:
         return await(db.collection(core::collections::portfolios).where(QStringLiteral("userId"), Value(userId)).get())
             .size();
     }
-
-    static bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
 
     cloud::Firestore db = cloud::Firestore::instance();
     std::shared_ptr<portfolio::PortfolioRemoteDataSourceImpl> dataSource =

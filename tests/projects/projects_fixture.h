@@ -154,8 +154,6 @@ protected:
         return made.value();
     }
 
-    bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
-
     template <class Case>
     const Case* lastSeen() const
     {

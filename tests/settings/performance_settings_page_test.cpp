@@ -38,7 +38,7 @@ protected:
         auto page = std::make_unique<PerformanceSettingsPage>();
         page->resize(600, 900);
         page->show();
-        EXPECT_TRUE(waitUntil([&] { return !page->isLoading(); }));
+        EXPECT_TRUE(waitFor([&] { return !page->isLoading(); }));
         return page;
     }
 
@@ -110,7 +110,7 @@ TEST_F(PageTest, ChoosingTheSelectedCardEnablesSaving)
 {
     const auto page = openPage();
     choose(*page, PerformanceMode::Auto);
-    EXPECT_TRUE(waitUntil([&] { return page->editedSettings()->maxConcurrentUploads.has_value(); }));
+    EXPECT_TRUE(waitFor([&] { return page->editedSettings()->maxConcurrentUploads.has_value(); }));
     EXPECT_TRUE(button(*page, "saveChangesButton")->isEnabled());
     EXPECT_EQ(*page->editedSettings(), preset(PerformanceMode::High));
 }
@@ -120,7 +120,7 @@ TEST_F(PageTest, RefreshingAutoValuesLeavesNothingToSave)
     reportedCores = 1;
     const auto page = openPage();
     QTest::mouseClick(page->findChild<QToolButton*>("refreshAutoButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return page->editedSettings()->batchSize.has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return page->editedSettings()->batchSize.has_value(); }));
     EXPECT_EQ(*page->editedSettings(), preset(PerformanceMode::Low));
     EXPECT_FALSE(page->hasChanges());
     EXPECT_FALSE(button(*page, "saveChangesButton")->isEnabled());
@@ -153,7 +153,7 @@ TEST_F(PageTest, OneSliderStepMovesByItsStep)
     EXPECT_EQ(page->currentMode(), PerformanceMode::Custom);
 
     QTest::mouseClick(button(*page, "saveChangesButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !page->hasChanges(); }));
+    ASSERT_TRUE(waitFor([&] { return !page->hasChanges(); }));
     const auto saved = await(service().getSettings());
     EXPECT_EQ(saved.maxImageWidth, 822);
     EXPECT_EQ(saved.timeoutMultiplier, 2.25);
@@ -169,7 +169,7 @@ TEST_F(PageTest, AutoOnTwoCoresMergesTheStoredNumbersOverTheMediumRow)
     storeRecord(PerformanceSettings{}.copyWith({.maxConcurrentUploads = 7, .batchSize = 44}), PerformanceMode::Custom);
     const auto page = openPage();
     choose(*page, PerformanceMode::Auto);
-    ASSERT_TRUE(waitUntil([&] { return page->editedSettings()->maxImageWidth.has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return page->editedSettings()->maxImageWidth.has_value(); }));
     EXPECT_EQ(shownNumbers(*page), (std::vector<double>{1, 7, 4, 1080, 75, 50, 500, 500, 2.0, 44}));
 }
 
@@ -181,7 +181,7 @@ TEST_F(PageTest, SwitchChangeIsKeptAndResetKeepsUnsavedFlag)
     EXPECT_TRUE(page->hasChanges());
 
     QTest::mouseClick(button(*page, "resetButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return page->editedSettings()->enableThrottling; }));
+    ASSERT_TRUE(waitFor([&] { return page->editedSettings()->enableThrottling; }));
     EXPECT_TRUE(button(*page, "saveChangesButton")->isEnabled());
     EXPECT_EQ(page->currentMode(), PerformanceMode::Auto);
 }
@@ -224,7 +224,7 @@ TEST_F(PageTest, TestSettingsIsSeenWhenThePageIsOpenedAgain)
         const auto page = openPage();
         EXPECT_DOUBLE_EQ(slider(*page, "maxConcurrentCompressions")->shownValue(), 1);
         QTest::mouseClick(button(*page, "testSettingsButton"), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(waitFor([&] {
             const auto text = storedText(QStringLiteral("performance_settings"));
             return text && text->contains(QStringLiteral("\"maxConcurrentCompressions\":5"));
         }));
@@ -273,14 +273,14 @@ TEST_F(PageTest, ALateAutoAnswerLeavesTheModeChosenSince)
     choose(*page, PerformanceMode::Auto);
     choose(*page, PerformanceMode::High);
     gate.open();
-    ASSERT_TRUE(waitUntil([&] { return console.countStartingWith(QStringLiteral("🔧 Effective settings: ")) > 0; }));
+    ASSERT_TRUE(waitFor([&] { return console.countStartingWith(QStringLiteral("🔧 Effective settings: ")) > 0; }));
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(selected(*page, PerformanceMode::High));
     EXPECT_EQ(*page->editedSettings(), preset(PerformanceMode::High).copyWith({.performanceMode = PerformanceMode::High}));
     EXPECT_EQ(shownNumbers(*page), (std::vector<double>{3, 6, 8, 1980, 85, 100, 100, 250, 1.0, 30}));
     QTest::mouseClick(button(*page, "saveChangesButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !page->hasChanges(); }));
+    ASSERT_TRUE(waitFor([&] { return !page->hasChanges(); }));
     EXPECT_EQ(await(service().getSettings()).maxConcurrentCompressions, 3);
     EXPECT_EQ(await(service().getPerformanceMode()), PerformanceMode::High);
     cpuGate = nullptr;

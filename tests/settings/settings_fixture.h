@@ -8,9 +8,8 @@
 #include "core/services/performance_settings_service.h"
 #include "test_await.h"
 #include "test_engine.h"
+#include "test_wait.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -20,6 +19,8 @@
 #include <stdexcept>
 
 namespace kv::settings_test {
+
+using kv::test::waitFor;
 
 using core::DeviceInfo;
 using core::PerformanceMode;
@@ -97,19 +98,6 @@ protected:
         await(service().saveSettings(settings));
         await(service().savePerformanceMode(mode));
         service().clearCache();
-    }
-
-    // Runs the event loop until the condition holds (false after 5 s without it).
-    static bool waitUntil(const std::function<bool()>& condition)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > 5000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
     }
 };
 
