@@ -157,8 +157,19 @@ PageStripView::PageStripView(QWidget* parent)
                                  "QScrollBar:horizontal { height: 6px; background: transparent; }"
                                  "QScrollBar::handle:horizontal { background: #4A4A4A; border-radius: 3px; }"
                                  "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"));
-    connect(&core::NetworkImageCache::instance(), &core::NetworkImageCache::imageReady, viewport(),
-            qOverload<>(&QWidget::update));
+    connect(&core::NetworkImageCache::instance(), &core::NetworkImageCache::imageReady, this,
+            &PageStripView::repaintIfShown);
+}
+
+void PageStripView::repaintIfShown(const QString& url)
+{
+    for (const AlbumPageEntity& page : m_model->pages()) {
+        const TileImageChoice choice = tileImageChoice(page);
+        if (choice.first == url || choice.fallback == url || page.imageUrl == url) {
+            viewport()->update();
+            return;
+        }
+    }
 }
 
 void PageStripView::setPages(const QList<AlbumPageEntity>& pages, bool narrow)

@@ -75,6 +75,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A picture arrived in the shared cache: only strips that show it repaint.
+    void repaintIfShown(const QString& url);
+
     PageStripModel* m_model;
     PageTileDelegate* m_delegate;
     int m_pressedRow = -1;
