@@ -1,6 +1,7 @@
 #include "features/digital_album/presentation/widgets/page_strip_view.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/cells_in_view.h"
 #include "core/widgets/network_image_cache.h"
 #include "core/widgets/painted_icons.h"
 #include "features/digital_album/presentation/widgets/album_view_rules.h"
@@ -163,13 +164,11 @@ PageStripView::PageStripView(QWidget* parent)
 
 void PageStripView::repaintIfShown(const QString& url)
 {
-    for (const AlbumPageEntity& page : m_model->pages()) {
+    core::repaintCellsInView(this, [this, &url](int row) {
+        const AlbumPageEntity& page = m_model->pages()[row];
         const TileImageChoice choice = tileImageChoice(page);
-        if (choice.first == url || choice.fallback == url || page.imageUrl == url) {
-            viewport()->update();
-            return;
-        }
-    }
+        return choice.first == url || choice.fallback == url || page.imageUrl == url;
+    });
 }
 
 void PageStripView::setPages(const QList<AlbumPageEntity>& pages, bool narrow)

@@ -1,5 +1,6 @@
 #include "features/distribution/presentation/widgets/photo_grid_view.h"
 
+#include "core/widgets/cells_in_view.h"
 #include "core/widgets/network_image_cache.h"
 #include "features/distribution/presentation/widgets/photo_grid_layout.h"
 #include "features/distribution/presentation/widgets/photo_item_delegate.h"
@@ -28,14 +29,7 @@ PhotoGridView::PhotoGridView(core::Sleep sleep, QWidget* parent)
 void PhotoGridView::repaintTilesOf(const QString& url)
 {
     // Only the tiles showing that thumbnail: a screen of them arrives one by one.
-    const QModelIndex first = indexAt(QPoint(1, 1));
-    for (int row = first.isValid() ? first.row() : 0; row < m_model->rowCount(); ++row) {
-        const QRect cell = visualRect(m_model->index(row));
-        if (cell.top() > viewport()->height())
-            break;
-        if (m_model->photoAt(row).thumbnailUrl == url)
-            viewport()->update(cell);
-    }
+    core::repaintCellsInView(this, [this, &url](int row) { return m_model->photoAt(row).thumbnailUrl == url; });
 }
 
 int PhotoGridView::columnCount() const

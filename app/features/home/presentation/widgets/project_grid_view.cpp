@@ -1,5 +1,6 @@
 #include "features/home/presentation/widgets/project_grid_view.h"
 
+#include "core/widgets/cells_in_view.h"
 #include "core/widgets/network_image_cache.h"
 #include "core/widgets/page_parts.h"
 #include "features/home/presentation/widgets/project_card_delegate.h"
@@ -27,8 +28,10 @@ ProjectGridView::ProjectGridView(QWidget* parent)
             Q_EMIT openRequested(m_model->projectAt(index.row()));
     });
     connect(m_delegate, &ProjectCardDelegate::menuRequested, this, &ProjectGridView::showMenu);
-    connect(&core::NetworkImageCache::instance(), &core::NetworkImageCache::imageReady, viewport(),
-            qOverload<>(&QWidget::update));
+    // Only the cards showing that cover repaint.
+    connect(&core::NetworkImageCache::instance(), &core::NetworkImageCache::imageReady, this, [this](const QString& url) {
+        core::repaintCellsInView(this, [this, &url](int row) { return m_model->projectAt(row).imageUrl() == url; });
+    });
 }
 
 void ProjectGridView::setColumnCount(int columns)

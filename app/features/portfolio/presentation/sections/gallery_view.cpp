@@ -1,8 +1,8 @@
 #include "features/portfolio/presentation/sections/gallery_view.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/cells_in_view.h"
 #include "core/widgets/network_image_cache.h"
-#include "core/widgets/painted_icons.h"
 #include "core/widgets/painted_icons.h"
 #include "features/portfolio/presentation/sections/section_rules.h"
 
@@ -158,8 +158,10 @@ GalleryDelegate::GalleryDelegate(GalleryView* view)
     : QStyledItemDelegate(view)
     , m_view(view)
 {
-    connect(&core::NetworkImageCache::instance(), &core::NetworkImageCache::imageReady, view->viewport(),
-            qOverload<>(&QWidget::update));
+    // Only the cells showing that picture repaint.
+    connect(&core::NetworkImageCache::instance(), &core::NetworkImageCache::imageReady, view, [view](const QString& url) {
+        core::repaintCellsInView(view, [view, &url](int row) { return view->galleryModel()->items()[row].imageUrl == url; });
+    });
 }
 
 QSize GalleryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const

@@ -1,6 +1,7 @@
 #include "features/portfolio/presentation/widgets/portfolio_grid_view.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/cells_in_view.h"
 #include "core/widgets/network_image_cache.h"
 #include "core/widgets/page_parts.h"
 #include "features/portfolio/presentation/widgets/portfolio_card_delegate.h"
@@ -68,10 +69,7 @@ PortfolioGridView::PortfolioGridView(QWidget* parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, &PortfolioGridView::updateGrid);
     // A cover that arrived repaints only the cards that show it.
     connect(&core::NetworkImageCache::instance(), &core::NetworkImageCache::imageReady, this, [this](const QString& url) {
-        for (int row = 0; row < m_model->rowCount(); ++row) {
-            if (m_model->portfolioAt(row).profileImageUrl == url)
-                viewport()->update(visualRect(m_model->index(row)));
-        }
+        core::repaintCellsInView(this, [this, &url](int row) { return m_model->portfolioAt(row).profileImageUrl == url; });
     });
 }
 
