@@ -319,6 +319,10 @@ TEST_F(AlbumPageTest, PageDetailShowsNumberNameAndSize)
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->infoLines(), QStringList({"Page 1", "page_1.jpg", "1.0 KB"}));
     ASSERT_TRUE(waitFor([&] { return detail->showsImage(); }));
+    // In its row of the panel's layout the close button keeps its size.
+    const auto* close = detail->findChild<QPushButton*>(QStringLiteral("closeButton"));
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->size(), QSize(40, 40));
     detail->close();
     page->openPage(album, 1);
     detail = qobject_cast<PageDetailDialog*>(openDialog(window.get(), QStringLiteral("pageDetailDialog")));

@@ -107,11 +107,14 @@ QPushButton* iconButton(const QIcon& icon, int side, bool round, const QString& 
     button->setIcon(icon);
     button->setFixedSize(side, side);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; min-height: 0px;"
-                                         " padding: 0px; }"
+    // The sheet's least size is the button's own: the theme's would make it taller, and none
+    // would let a layout shrink it to its icon.
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px;"
+                                         " min-height: %3px; min-width: %3px; padding: 0px; }"
                                          "QPushButton:hover { background: rgba(255,255,255,30); }")
                               .arg(background)
-                              .arg(round ? side / 2 : 6));
+                              .arg(round ? side / 2 : 6)
+                              .arg(side));
     return button;
 }
 

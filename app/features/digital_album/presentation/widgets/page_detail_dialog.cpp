@@ -29,7 +29,8 @@ PageDetailDialog::PageDetailDialog(QWidget* anchor, const AlbumPageEntity& page,
     panel()->setMaximumWidth(maxWidth);
     album_parts::setPanelMinimumWidth(this, std::min(panel()->minimumWidth(), maxWidth));
     panel()->setMaximumHeight(int(window->height() * 0.9));
-    panel()->setStyleSheet(panel()->styleSheet() + QStringLiteral(" background: #111111;"));
+    // A rule of its own: a bare declaration after the panel's rule would reach every child.
+    panel()->setStyleSheet(panel()->styleSheet() + QStringLiteral(" QFrame#dialogPanel { background: #111111; }"));
     QVBoxLayout* column = panelLayout();
     column->setSpacing(10);
 
