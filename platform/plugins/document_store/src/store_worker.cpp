@@ -18,7 +18,7 @@ void StoreWorker::submit(QByteArray message, QString dataRoot, std::function<voi
         // document takes a while to free.
         Values values;
         QByteArray reply = run(message, dataRoot, values);
-        cloud::StoreThread::postToUi([reply = std::move(reply), done]() { done(reply); });
+        SerialThread::postToUi([reply = std::move(reply), done]() { done(reply); });
     });
 }
 

@@ -3,7 +3,7 @@
 
 #include "document_database.h"
 
-#include "kavisto/plugins/store_thread.h"
+#include "kavisto/channels/serial_thread.h"
 
 #include <functional>
 
@@ -32,7 +32,7 @@ private:
 
     DocumentDatabase m_database; // touched on m_thread only
     // Declared last: it ends first, and its last jobs still find the database.
-    cloud::StoreThread m_thread;
+    SerialThread m_thread;
 };
 
 } // namespace kv::document_store

@@ -20,7 +20,6 @@ namespace kv::file_storage {
 
 namespace {
 
-using cloud::StoreThread;
 using storage_wire::State;
 using storage_wire::TaskSnapshot;
 
@@ -78,7 +77,7 @@ public:
     }
 
     // From another thread: waits until the store's thread has opened the store.
-    static std::shared_ptr<ObjectStore> openOn(StoreThread& thread, std::shared_ptr<OpenedStore> opened, const QString& root)
+    static std::shared_ptr<ObjectStore> openOn(SerialThread& thread, std::shared_ptr<OpenedStore> opened, const QString& root)
     {
         auto promise = std::make_shared<std::promise<std::shared_ptr<ObjectStore>>>();
         std::future<std::shared_ptr<ObjectStore>> future = promise->get_future();
@@ -276,7 +275,7 @@ void FileStoragePlugin::answerOnStoreThread(std::function<Value(ObjectStore&)> w
         } catch (const std::exception& error) {
             outcome = MethodResult::failure(error_code::unknown, QString::fromUtf8(error.what()));
         }
-        StoreThread::postToUi([result, outcome = std::move(outcome)]() { result(outcome); });
+        SerialThread::postToUi([result, outcome = std::move(outcome)]() { result(outcome); });
     });
 }
 
@@ -333,17 +332,17 @@ void FileStoragePlugin::startUpload(const Value& args, bool fromFile)
     publish(handle, first);
 
     const auto finishOnUi = [weak, handle](const TaskSnapshot& final) {
-        StoreThread::postToUi([weak, handle, final]() {
+        SerialThread::postToUi([weak, handle, final]() {
             if (auto self = weak.lock())
                 self->finish(handle, final);
         });
     };
     // The thread outlives every upload: the plug-in waits for them before its members go.
-    StoreThread* storeThread = &m_storeThread;
+    SerialThread* storeThread = &m_storeThread;
     m_uploadPool.start([weak, handle, opened = m_opened, root, storeThread, request = std::move(request),
                         cancel = task->cancel, finishOnUi]() {
         const auto progress = [weak, handle](qint64 transferred, qint64 total) {
-            StoreThread::postToUi([weak, handle, transferred, total]() {
+            SerialThread::postToUi([weak, handle, transferred, total]() {
                 if (auto self = weak.lock()) {
                     TaskSnapshot running;
                     running.state = State::running;

@@ -9,7 +9,7 @@
 
 #include "kavisto/channels/event_channel.h"
 #include "kavisto/channels/method_channel.h"
-#include "kavisto/plugins/store_thread.h"
+#include "kavisto/channels/serial_thread.h"
 
 #include <QHash>
 #include <QThreadPool>
@@ -65,7 +65,7 @@ private:
     // Long copies run here, so a look-up never waits behind big uploads.
     QThreadPool m_uploadPool;
     // Every use of the store, in order: look-ups, deletes, lists and the commits of uploads.
-    cloud::StoreThread m_storeThread{QStringLiteral("file_storage")};
+    SerialThread m_storeThread{QStringLiteral("file_storage")};
     std::shared_ptr<OpenedStore> m_opened;
     std::unique_ptr<ServedStore> m_served;
     std::unique_ptr<DownloadServer> m_server;

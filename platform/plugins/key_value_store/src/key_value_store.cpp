@@ -4,11 +4,11 @@
 
 #include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/method_channel.h"
+#include "kavisto/channels/serial_thread.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -88,22 +88,15 @@ void registerKeyValueStorePlugin(PluginRegistrar& registrar)
     // A write waits for the disk (the new file is synced before it replaces the old one), which
     // can take a busy disk hundreds of milliseconds: the calls run on a thread of their own, one
     // at a time in the order they came, and answer on the UI thread. Its end waits for them.
-    auto thread = std::make_shared<QThreadPool>();
-    thread->setMaxThreadCount(1);
+    auto thread = std::make_shared<SerialThread>(QStringLiteral("key_value_store"));
     MethodChannel(registrar.messenger(), QStringLiteral("kavisto/key_value_store"))
         .setMethodCallHandler([store, thread](const MethodCall& call, MethodChannel::ResultCallback result) {
             if (!QCoreApplication::instance()) {
                 result(handle(*store, call));
                 return;
             }
-            thread->start([store, call, result = std::move(result)]() mutable {
-                MethodResult answer = handle(*store, call);
-                if (QCoreApplication* application = QCoreApplication::instance()) {
-                    QMetaObject::invokeMethod(
-                        application,
-                        [result = std::move(result), answer = std::move(answer)]() { result(answer); },
-                        Qt::QueuedConnection);
-                }
+            thread->run([store, call, result = std::move(result)]() {
+                SerialThread::postToUi([result, answer = handle(*store, call)]() { result(answer); });
             });
         });
 }

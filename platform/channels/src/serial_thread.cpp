@@ -1,4 +1,4 @@
-#include "kavisto/plugins/store_thread.h"
+#include "kavisto/channels/serial_thread.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -6,15 +6,15 @@
 
 #include <exception>
 
-namespace kv::cloud {
+namespace kv {
 
-StoreThread::StoreThread(const QString& name) : m_thread(QThread::create([this]() { runJobs(); }))
+SerialThread::SerialThread(const QString& name) : m_thread(QThread::create([this]() { runJobs(); }))
 {
     m_thread->setObjectName(name);
     m_thread->start();
 }
 
-StoreThread::~StoreThread()
+SerialThread::~SerialThread()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -24,7 +24,7 @@ StoreThread::~StoreThread()
     m_thread->wait();
 }
 
-void StoreThread::run(std::function<void()> job)
+void SerialThread::run(std::function<void()> job)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -33,13 +33,13 @@ void StoreThread::run(std::function<void()> job)
     m_wake.notify_one();
 }
 
-void StoreThread::postToUi(std::function<void()> fn)
+void SerialThread::postToUi(std::function<void()> fn)
 {
     if (QCoreApplication* application = QCoreApplication::instance())
         QMetaObject::invokeMethod(application, std::move(fn), Qt::QueuedConnection);
 }
 
-void StoreThread::runJobs()
+void SerialThread::runJobs()
 {
     std::unique_lock lock(m_mutex);
     while (true) {
@@ -53,7 +53,7 @@ void StoreThread::runJobs()
         try {
             job();
         } catch (const std::exception& error) {
-            qWarning().noquote() << "Store thread" << m_thread->objectName() << "job failed:" << error.what();
+            qWarning().noquote() << "Thread" << m_thread->objectName() << "job failed:" << error.what();
         }
         // Whatever the job captured is freed before the next one starts.
         job = nullptr;
@@ -61,4 +61,4 @@ void StoreThread::runJobs()
     }
 }
 
-} // namespace kv::cloud
+} // namespace kv

@@ -1,6 +1,7 @@
-// The thread of one embedded store: its jobs run one at a time in the order they came, and their
-// answers go back to the UI thread. Ending it runs every job already queued first, so a write the
-// application handed over just before the end is still stored and answered.
+// A thread of its own for a plug-in's work (an embedded store, a settings file): its jobs run one
+// at a time in the order they came, and their answers go back to the UI thread. Ending it runs
+// every job already queued first, so a write the application handed over just before the end is
+// still done and answered.
 #pragma once
 
 #include <QString>
@@ -13,15 +14,15 @@
 
 class QThread;
 
-namespace kv::cloud {
+namespace kv {
 
-class StoreThread {
+class SerialThread {
 public:
-    explicit StoreThread(const QString& name);
+    explicit SerialThread(const QString& name);
     // Runs the jobs still queued, then ends the thread.
-    ~StoreThread();
-    StoreThread(const StoreThread&) = delete;
-    StoreThread& operator=(const StoreThread&) = delete;
+    ~SerialThread();
+    SerialThread(const SerialThread&) = delete;
+    SerialThread& operator=(const SerialThread&) = delete;
 
     // Queues job for the thread; callable from any thread.
     void run(std::function<void()> job);
@@ -39,4 +40,4 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
-} // namespace kv::cloud
+} // namespace kv
