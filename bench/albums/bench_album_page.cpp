@@ -11,9 +11,9 @@
 // Run: bench/albums/run.sh
 #include "bench_app.h"
 #include "bench_measure.h"
+#include "bench_screen.h"
 #include "bench_pictures.h"
 #include "screen_measure.h"
-#include "core/bloc/bloc_provider.h"
 #include "core/cloud/firestore.h"
 #include "core/cloud/storage.h"
 #include "core/cloud/write_batch.h"
@@ -28,7 +28,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 #include <qcorotimer.h>
 
@@ -99,18 +98,9 @@ struct Rig {
         repository, std::make_shared<CreateDigitalAlbumUsecase>(repository), std::make_shared<GetDigitalAlbumUsecase>(),
         std::make_shared<AddPageToAlbumUsecase>(repository), std::make_shared<GenerateDigitalAlbumUsecase>(repository),
         std::make_shared<ShareDigitalAlbumUsecase>(repository));
-    QObject scopeHost;
-    Rig()
-    {
-        auto* scope = new core::ProviderScope(&scopeHost);
-        scope->provideValue(bloc);
-        core::ProviderScope::setRoot(scope);
-    }
-    ~Rig()
-    {
-        core::ProviderScope::setRoot(nullptr);
-        bloc->close();
-    }
+    RootScope root;
+    Rig() { root.scope().provideValue(bloc); }
+    ~Rig() { bloc->close(); }
 };
 
 home::ProjectEntity benchProject()
@@ -122,21 +112,18 @@ home::ProjectEntity benchProject()
 QCoro::Task<void> pageCase(Rig& rig)
 {
     co_await storeAlbums();
-    QWidget window;
-    window.resize(1280, 800);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
+    BenchWindow screen;
     double loadedAtMs = -1;
     FirstFrame frame([&loadedAtMs] { return loadedAtMs >= 0; });
     rig.bloc->listen([&frame, &loadedAtMs](const DigitalAlbumState& s) {
         if (std::holds_alternative<album_state::Loaded>(s) && loadedAtMs < 0)
             loadedAtMs = frame.nowMs();
     });
-    auto* page = new DigitalAlbumPage(benchProject(), &window);
+    auto* page = new DigitalAlbumPage(benchProject(), &screen.window);
     auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("albumScroll"));
     frame.watch(scroll->viewport());
-    layout->addWidget(page);
-    window.show();
+    screen.layout->addWidget(page);
+    screen.window.show();
     const double firstPaintMs = co_await frame.paintedMs(120000) - loadedAtMs;
     if (page->albumIdsShown().size() != kAlbums)
         throw std::runtime_error("the page does not show every album");
@@ -188,12 +175,10 @@ QCoro::Task<void> addPagesCase(Rig& rig, QStringList files)
     const auto created = co_await rig.store->createAlbum(kProjectId, QStringLiteral("Run"), std::nullopt);
     if (created.isFailure())
         throw std::runtime_error(created.failure()->message().toStdString());
-    QWidget window;
-    window.resize(1280, 800);
-    auto* layout = new QVBoxLayout(&window);
-    auto* page = new DigitalAlbumPage(benchProject(), &window);
-    layout->addWidget(page);
-    window.show();
+    BenchWindow screen;
+    auto* page = new DigitalAlbumPage(benchProject(), &screen.window);
+    screen.layout->addWidget(page);
+    screen.window.show();
     // A run starts from a card, once the page has made its cards.
     if (!co_await waitUntil([&] { return hasEveryCard(page, kAlbums + 1); }, 120000))
         throw std::runtime_error("the albums never showed");

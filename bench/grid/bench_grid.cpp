@@ -16,9 +16,9 @@
 // the photos)
 #include "bench_app.h"
 #include "bench_measure.h"
+#include "bench_screen.h"
 #include "distribution_case.h"
 #include "screen_measure.h"
-#include "core/bloc/bloc_provider.h"
 #include "core/cloud/firestore.h"
 #include "core/widgets/local_thumbnail_cache.h"
 #include "features/photo_selection/data/repositories/photo_selection_repo_impl.h"
@@ -33,7 +33,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 #include <cstdio>
 #include <memory>
@@ -137,23 +136,18 @@ QCoro::Task<Figures> measure(QString projectId, int files, QStringList photos)
     // Each showing has a container and page of its own; the last one goes on to scroll and select.
     for (int showing = 1; showing <= kShowings; ++showing) {
         auto bloc = makeBloc();
-        QObject scopeHost;
-        auto* scope = new core::ProviderScope(&scopeHost);
-        scope->provideValue(bloc);
-        core::ProviderScope::setRoot(scope);
         {
-            QWidget window;
-            window.resize(1280, 800);
-            auto* layout = new QVBoxLayout(&window);
-            layout->setContentsMargins(0, 0, 0, 0);
+            RootScope root;
+            root.scope().provideValue(bloc);
+            BenchWindow screen;
             auto* page = new ps::PhotoSelectionPage(
                 home::ProjectEntity(projectId, projectId, QString(), core::DateTime::now(), core::DateTime::now()),
-                &window);
-            layout->addWidget(page);
+                &screen.window);
+            screen.layout->addWidget(page);
             ps::FileTileGrid* grid = page->rawSection()->grid();
             FirstFrame frame([grid] { return grid->model()->rowCount() > 0; });
             frame.watch(grid->viewport());
-            window.show(); // the page sends `started`
+            screen.window.show(); // the page sends `started`
             firstPaints.push_back(co_await frame.paintedMs());
             if (grid->model()->rowCount() != files)
                 throw std::runtime_error("the grid does not show every photo");
@@ -165,7 +159,6 @@ QCoro::Task<Figures> measure(QString projectId, int files, QStringList photos)
                 figures.selectionsMs = co_await selectionsMs(bloc, files);
             }
         }
-        core::ProviderScope::setRoot(nullptr);
         bloc->close();
     }
     figures.firstPaintMs = median(firstPaints);

@@ -1,7 +1,7 @@
 #include "distribution_case.h"
 
 #include "bench_measure.h"
-#include "core/bloc/bloc_provider.h"
+#include "bench_screen.h"
 #include "core/cloud/firestore.h"
 #include "core/cloud/storage.h"
 #include "core/models/collection_names.h"
@@ -21,7 +21,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -147,16 +146,11 @@ QCoro::Task<DistributionFigures> measureDistribution(QStringList photos)
     // Each showing has a container and page of its own; the last one goes on to scroll and upload.
     for (int showing = 1; showing <= kDistributionShowings; ++showing) {
         auto bloc = std::make_shared<dist::DistributionBloc>(repository);
-        QObject scopeHost;
-        auto* scope = new core::ProviderScope(&scopeHost);
-        scope->provideValue(bloc);
-        core::ProviderScope::setRoot(scope);
         {
-            QWidget window;
-            window.resize(1280, 800);
-            auto* layout = new QVBoxLayout(&window);
-            layout->setContentsMargins(0, 0, 0, 0);
-            window.show();
+            RootScope root;
+            root.scope().provideValue(bloc);
+            BenchWindow screen;
+            screen.window.show();
             co_await waitUntil([] { return false; }, 100);
             dist::PhotoGridView* grid = nullptr;
             double loadedAtMs = -1;
@@ -167,12 +161,12 @@ QCoro::Task<DistributionFigures> measureDistribution(QStringList photos)
             });
             QElapsedTimer building;
             building.start();
-            auto* page = new dist::DistributionEditorPage(projectId, &window); // sends LoadDistribution last
+            auto* page = new dist::DistributionEditorPage(projectId, &screen.window); // sends LoadDistribution last
             frame.restart();
             pageBuilds.push_back(msSince(building));
             grid = page->photoGrid()->view();
             frame.watch(grid->viewport());
-            layout->addWidget(page);
+            screen.layout->addWidget(page);
             firstPaints.push_back(co_await frame.paintedMs());
             afterLoaded.push_back(firstPaints.back() - loadedAtMs);
             bloc->removeListener(loaded);
@@ -184,7 +178,6 @@ QCoro::Task<DistributionFigures> measureDistribution(QStringList photos)
                 co_await uploadRun(bloc, photos.mid(0, kDistributionUploads), figures);
             }
         }
-        core::ProviderScope::setRoot(nullptr);
         bloc->close();
     }
     figures.firstPaintMs = median(firstPaints);

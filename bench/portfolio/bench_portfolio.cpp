@@ -18,10 +18,10 @@
 // Run: ./scripts/build.sh --target bench_portfolio && build/bin/bench_portfolio
 #include "bench_app.h"
 #include "bench_measure.h"
+#include "bench_screen.h"
 #include "bench_pictures.h"
 #include "bench_user.h"
 #include "screen_measure.h"
-#include "core/bloc/bloc_provider.h"
 #include "core/di/service_locator.h"
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
 #include "features/portfolio/presentation/pages/portfolio_editor_page.h"
@@ -47,7 +47,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 
 #include <qcorotimer.h>
 
@@ -137,25 +136,19 @@ QCoro::Task<void> dashboardCase(QString userId)
         std::make_shared<UpdatePortfolioUseCase>(repository), std::make_shared<DeletePortfolioUseCase>(repository),
         std::make_shared<PublishPortfolioUseCase>(repository), std::make_shared<ArchivePortfolioUseCase>(repository),
         std::make_shared<DuplicatePortfolioUseCase>(), core::sl.getShared<core::SignedInUserService>());
-    QObject scopeHost;
-    auto* scope = new core::ProviderScope(&scopeHost);
-    scope->provideValue(bloc);
-    core::ProviderScope::setRoot(scope);
-
-    QWidget window;
-    window.resize(1280, 800);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
+    RootScope root;
+    root.scope().provideValue(bloc);
+    BenchWindow screen;
     double loadedAtMs = -1;
     FirstFrame frame([&loadedAtMs] { return loadedAtMs >= 0; });
     bloc->listen([&frame, &loadedAtMs](const PortfolioManagementState& s) {
         if (std::holds_alternative<PortfoliosLoaded>(s) && loadedAtMs < 0)
             loadedAtMs = frame.nowMs();
     });
-    auto* page = new PortfolioDashboardPage(&window);
+    auto* page = new PortfolioDashboardPage(&screen.window);
     frame.watch(page->grid()->viewport());
-    layout->addWidget(page);
-    window.show();
+    screen.layout->addWidget(page);
+    screen.window.show();
     const double firstPaintMs = co_await frame.paintedMs() - loadedAtMs;
     if (page->grid()->portfolioModel()->rowCount() != kPortfolios)
         throw std::runtime_error("the dashboard does not show every portfolio");
@@ -168,7 +161,6 @@ QCoro::Task<void> dashboardCase(QString userId)
                 kPortfolios, firstPaintMs, scroll.stallMs, scroll.busyMs, scroll.seconds * 1000, scroll.rssBeforeMb,
                 scroll.rssPeakMb, scroll.rssPeakMb / scroll.rssBeforeMb);
     std::fflush(stdout);
-    core::ProviderScope::setRoot(nullptr);
     bloc->close();
 }
 
@@ -240,18 +232,14 @@ QCoro::Task<void> editorCase(QString userId)
     if (!co_await waitUntil([&] { return std::holds_alternative<PortfoliosLoaded>(bloc.state()); }, 30000))
         throw std::runtime_error("the portfolios did not load");
 
-    QObject scopeHost;
-    auto* scope = new core::ProviderScope(&scopeHost);
-    scope->provideLazy<auth::AuthenticationBloc>([] { return core::sl.getShared<auth::AuthenticationBloc>(); });
-    scope->provideLazy<PortfolioManagementBloc>([] { return core::sl.getShared<PortfolioManagementBloc>(); });
-    core::ProviderScope::setRoot(scope);
-    QWidget window;
-    window.resize(1280, 800);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* editor = new PortfolioEditorPage(stored, &window);
-    layout->addWidget(editor);
-    window.show();
+    // Ended before the registry is reset, as the program ends its root.
+    auto root = std::make_unique<RootScope>();
+    root->scope().provideLazy<auth::AuthenticationBloc>([] { return core::sl.getShared<auth::AuthenticationBloc>(); });
+    root->scope().provideLazy<PortfolioManagementBloc>([] { return core::sl.getShared<PortfolioManagementBloc>(); });
+    BenchWindow screen;
+    auto* editor = new PortfolioEditorPage(stored, &screen.window);
+    screen.layout->addWidget(editor);
+    screen.window.show();
     co_await waitUntil([&] { return editor->isVisible(); }, 5000);
     auto* scroll = editor->findChild<QScrollArea*>(QStringLiteral("editorMainScroll"));
 
@@ -304,7 +292,7 @@ QCoro::Task<void> editorCase(QString userId)
                 "UI thread busy %.0f ms)\n",
                 kRunPhotos, msSince(running), runStallMs, threadCpuMs() - cpuBefore);
     std::fflush(stdout);
-    core::ProviderScope::setRoot(nullptr);
+    root.reset();
     delete editor;
     core::sl.reset();
 }
