@@ -10,6 +10,7 @@
 #include "features/digital_album/presentation/bloc/digital_album_bloc.h"
 #include "features/digital_album/presentation/pages/digital_album_page.h"
 #include "test_wait.h"
+#include "test_window.h"
 #include "virtual_clock.h"
 
 #include <QTemporaryDir>
@@ -26,11 +27,7 @@ protected:
 
     void SetUp() override
     {
-        window = std::make_unique<QWidget>();
-        auto* scope = new core::ProviderScope(window.get());
-        scope->provideValue(bloc);
-        new QVBoxLayout(window.get());
-        window->layout()->setContentsMargins(0, 0, 0, 0);
+        window = windowProviding(bloc);
     }
     void TearDown() override
     {

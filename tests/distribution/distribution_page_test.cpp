@@ -8,6 +8,7 @@
 #include "features/distribution/presentation/widgets/photo_grid_widget.h"
 #include "features/distribution/presentation/widgets/photo_upload_widget.h"
 #include "test_engine.h"
+#include "test_window.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -37,11 +38,7 @@ protected:
     void SetUp() override
     {
         DistributionBlocTest::SetUp();
-        window = std::make_unique<QWidget>();
-        auto* scope = new core::ProviderScope(window.get());
-        scope->provideValue(bloc);
-        new QVBoxLayout(window.get());
-        window->layout()->setContentsMargins(0, 0, 0, 0);
+        window = windowProviding(bloc);
     }
     void TearDown() override
     {

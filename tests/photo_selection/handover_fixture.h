@@ -15,6 +15,7 @@
 #include "features/photo_selection/presentation/widgets/handover/picked_handover.h"
 #include "kavisto/plugins/file_storage.h"
 #include "photo_selection_bloc_fixture.h"
+#include "test_window.h"
 #include "virtual_clock.h"
 
 #include <QBuffer>
@@ -67,13 +68,9 @@ protected:
         PhotoSelectionBlocTest::SetUp();
         core::sl.reset();
         container::init();
-        window = std::make_unique<QWidget>();
-        auto* scope = new core::ProviderScope(window.get());
-        scope->provideValue(bloc);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
+        window = windowProviding(bloc);
         section = new photo_selection::CustomerPickedFilesSection(window.get());
-        layout->addWidget(section);
+        window->layout()->addWidget(section);
         window->resize(1200, 800);
         window->installEventFilter(&snackBars);
         window->show();

@@ -6,6 +6,7 @@
 #include "features/photo_selection/presentation/pages/photo_selection_page.h"
 #include "features/photo_selection/presentation/widgets/file_tile_grid.h"
 #include "photo_selection_bloc_fixture.h"
+#include "test_window.h"
 
 #include <QVBoxLayout>
 
@@ -16,11 +17,7 @@ protected:
     void SetUp() override
     {
         PhotoSelectionBlocTest::SetUp();
-        window = std::make_unique<QWidget>();
-        auto* scope = new core::ProviderScope(window.get());
-        scope->provideValue(bloc);
-        new QVBoxLayout(window.get());
-        window->layout()->setContentsMargins(0, 0, 0, 0);
+        window = windowProviding(bloc);
     }
     void TearDown() override
     {
