@@ -154,15 +154,21 @@ void fieldEqualsFunction(sqlite3_context* context, int count, sqlite3_value** ar
 {
     bool equal = false;
     try {
-        std::optional<Value> literal;
-        if (count >= 3 && sqlite3_value_type(arguments[0]) == SQLITE_TEXT)
-            literal = decodeValueText(textArgument(arguments[1]));
-        if (literal) {
+        // The value is the same for every row of a query: decoded once, SQLite keeps it.
+        const auto* kept = static_cast<const Value*>(sqlite3_get_auxdata(context, 1));
+        std::optional<Value> decoded;
+        if (!kept && count >= 3)
+            decoded = decodeValueText(textArgument(arguments[1]));
+        const Value* literal = kept ? kept : (decoded ? &*decoded : nullptr);
+        if (literal && sqlite3_value_type(arguments[0]) == SQLITE_TEXT) {
             std::vector<std::string> path;
             for (int i = 2; i < count; ++i)
                 path.emplace_back(textArgument(arguments[i]));
             equal = fieldEquals(textArgument(arguments[0]), path, *literal);
         }
+        if (decoded)
+            sqlite3_set_auxdata(context, 1, new Value(std::move(*decoded)),
+                                [](void* value) { delete static_cast<Value*>(value); });
     } catch (...) {
         equal = false;
     }
