@@ -5,6 +5,7 @@
 #include <QFutureWatcher>
 #include <QHostAddress>
 #include <QImageReader>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>

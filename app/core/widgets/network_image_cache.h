@@ -9,11 +9,12 @@
 #include <QHash>
 #include <QList>
 #include <QImage>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QSet>
 #include <QSize>
 #include <QString>
+
+class QNetworkAccessManager;
 
 namespace kv::core {
 

@@ -12,6 +12,7 @@ const PhotoMetadata& noMetadata()
     static const PhotoMetadata empty = std::make_shared<const ValueMap>();
     return empty;
 }
+
 namespace {
 
 QString listText(const ValueList& list)
