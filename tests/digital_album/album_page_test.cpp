@@ -178,8 +178,14 @@ TEST_F(AlbumPageTest, DeletingAndLeavingSendsNoRefresh)
     ASSERT_TRUE(waitForAlbums(1));
     page->handleAlbumAction(QStringLiteral("delete"), page->cardFor(id)->album());
     buttonIn(openDialog(window.get(), QStringLiteral("deleteDialog")), QStringLiteral("confirmButton"))->click();
-    ASSERT_TRUE(waitFor([&] { return core::is<album_state::Loaded>(bloc->state()); }));
+    // The state was loaded before the deletion too: wait for the list without the album.
+    ASSERT_TRUE(waitFor([&] {
+        const auto* loaded = core::as<album_state::Loaded>(bloc->state());
+        return loaded && loaded->albums.isEmpty();
+    }));
     ASSERT_TRUE(waitFor([&] { return clock.parked() == 1; }));
+    // The deletion's own state reaches its listeners before the page goes.
+    ASSERT_TRUE(settle());
     delete page;
     std::vector<QString> cases;
     bloc->listen([&](const DigitalAlbumState& s) { cases.push_back(core::toText(s)); }, window.get());
