@@ -10,7 +10,7 @@ set(KV_CLOUD_IOS_BUNDLE_ID "com.kavisto.app" CACHE STRING "Cloud options: bundle
 set(KV_SHARE_LINK_BASE_URL "http://127.0.0.1:5173" CACHE STRING "Web application base for customer links")
 set(KV_PORTFOLIO_LINK_BASE_URL "http://127.0.0.1:5174" CACHE STRING "Base for portfolio links")
 set(KV_LEGACY_SHARE_DOMAIN "127.0.0.1:5172" CACHE STRING "Former share domain")
-set(KV_FACE_RECOGNITION_ENDPOINT "http://127.0.0.1:8089" CACHE STRING "Face recognition service")
+set(KV_FACE_RECOGNITION_ENDPOINT "http://127.0.0.1:8000/v1/face-recognition/" CACHE STRING "Face recognition service")
 set(KV_PLACEHOLDER_IMAGE_SERVICE_URL "http://127.0.0.1:8090/placeholder" CACHE STRING "Placeholder pictures for new projects")
 set(KV_DEFAULT_AVATAR_URL "http://127.0.0.1:8090/avatar.png" CACHE STRING "Default avatar picture")
 set(KV_PRIVACY_POLICY_URL "http://127.0.0.1:5173/privacy-policy" CACHE STRING "Privacy-policy page")
