@@ -2,7 +2,7 @@
 #include "main.h"
 
 #include "container/injection_container.h"
-#include "core/app_routes/kavisto.h"
+#include "app_routes/kavisto.h"
 #include "core/cloud/cloud_app.h"
 #include "core/cloud/cloud_exception.h"
 #include "core/di/service_locator.h"

@@ -3,7 +3,7 @@
 # - app/core (outside the composition root) includes no feature;
 # - a feature includes only itself and the features it depends on;
 # - of the engine, only the C interface header is included.
-# The composition root (app/container, app/core/app_routes, app/main.*) may include any feature.
+# The composition root (app/container, app/app_routes, app/main.*) may include any feature.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/FeatureGraph.cmake)
 include(${GRAPH_FILE})
@@ -15,7 +15,7 @@ foreach(source IN LISTS sources)
   file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   set(compositionRoot FALSE)
   set(feature "")
-  if(place MATCHES "^(container/|core/app_routes/|main\\.)")
+  if(place MATCHES "^(container/|app_routes/|main\\.)")
     set(compositionRoot TRUE)
   elseif(place MATCHES "^features/([^/]+)/")
     set(feature ${CMAKE_MATCH_1})

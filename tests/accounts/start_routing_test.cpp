@@ -1,7 +1,7 @@
 #include "accounts_fixture.h"
 
 #include "container/injection_container.h"
-#include "core/app_routes/kavisto.h"
+#include "app_routes/kavisto.h"
 #include "core/di/service_locator.h"
 #include "core/router/router.h"
 #include "core/utils/app_functions.h"

@@ -1,5 +1,5 @@
 #include "container/injection_container.h"
-#include "core/app_routes/kavisto.h"
+#include "app_routes/kavisto.h"
 #include "core/bloc/bloc_provider.h"
 #include "core/cloud/cloud_app.h"
 #include "core/di/service_locator.h"

@@ -1,6 +1,6 @@
 #include "main.h"
 
-#include "core/app_routes/kavisto.h"
+#include "app_routes/kavisto.h"
 #include "core/cloud/cloud_app.h"
 #include "core/di/service_locator.h"
 #include "core/platform/platform_channels.h"

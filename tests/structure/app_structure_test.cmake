@@ -48,7 +48,7 @@ file(WRITE ${graph_file}
      "set_property(GLOBAL PROPERTY KV_FEATURE_DEPENDS_projects \"\")\n"
      "set_property(GLOBAL PROPERTY KV_FEATURE_DEPENDS_shell \"projects\")\n")
 file(WRITE ${app}/core/widgets/icon.h "#include \"core/theme/colors.h\"\n#include \"kavisto/engine/engine_api.h\"\n")
-file(WRITE ${app}/core/app_routes/routes.cpp "#include \"features/shell/page.h\"\n#include \"features/accounts/bloc.h\"\n")
+file(WRITE ${app}/app_routes/routes.cpp "#include \"features/shell/page.h\"\n#include \"features/accounts/bloc.h\"\n")
 file(WRITE ${app}/container/registry.cpp "#include \"features/accounts/bloc.h\"\n")
 file(WRITE ${app}/main.cpp "#include \"features/projects/bloc.h\"\n")
 file(WRITE ${app}/features/shell/page.cpp "#include \"features/shell/page.h\"\n  #  include <features/projects/bloc.h>\n")
@@ -57,6 +57,7 @@ expect_outcome("includes in place" TRUE "" ${check})
 
 set(faults
   "core/services/user.h|features/accounts/bloc.h|core never depends on a feature"
+  "core/app_routes/routes.cpp|features/shell/page.h|core never depends on a feature"
   "features/projects/list.cpp|features/shell/page.h|feature projects does not depend on shell"
   "features/shell/menu.cpp|features/accounts/bloc.h|feature shell does not depend on accounts"
   "features/accounts/login.cpp|kavisto/engine/engine.h|the app sees only kavisto/engine/engine_api.h")

@@ -1,4 +1,4 @@
-#include "core/app_routes/app_router.h"
+#include "app_routes/app_router.h"
 
 #include "core/bloc/bloc_provider.h"
 #include "core/di/service_locator.h"

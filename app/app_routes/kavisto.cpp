@@ -1,6 +1,6 @@
-#include "core/app_routes/kavisto.h"
+#include "app_routes/kavisto.h"
 
-#include "core/app_routes/app_router.h"
+#include "app_routes/app_router.h"
 #include "core/bloc/bloc_provider.h"
 #include "core/di/service_locator.h"
 #include "core/router/router.h"
