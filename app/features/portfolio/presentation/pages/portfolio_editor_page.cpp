@@ -2,12 +2,12 @@
 
 #include "core/bloc/bloc_provider.h"
 #include "core/router/router.h"
+#include "core/services/signed_in_user_service.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_functions.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/painted_icons.h"
 #include "core/widgets/snack_bar.h"
-#include "features/authentication/presentation/bloc/authentication_bloc.h"
 #include "features/portfolio/presentation/bloc/portfolio_management_bloc.h"
 #include "features/portfolio/presentation/widgets/basic_info_form.h"
 #include "features/portfolio/presentation/widgets/busy_action_button.h"
@@ -333,7 +333,7 @@ void PortfolioEditorPage::savePortfolio()
     if (m_section == EditorSection::BasicInfo && !m_basicInfo->check())
         return;
     setBusy(true);
-    const auto user = auth::signedInUser(core::BlocProvider::of<auth::AuthenticationBloc>(this).state());
+    const auto& user = core::BlocProvider::of<core::SignedInUserService>(this).user();
     if (!user) {
         setBusy(false);
         core::showFailureSnackBar(this, QStringLiteral("User not authenticated"));

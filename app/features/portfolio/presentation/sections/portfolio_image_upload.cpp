@@ -2,10 +2,10 @@
 
 #include "core/bloc/bloc_provider.h"
 #include "core/cloud/storage.h"
+#include "core/services/signed_in_user_service.h"
 #include "core/utils/app_functions.h"
 #include "core/utils/content_type.h"
 #include "core/utils/unique_stamp.h"
-#include "features/authentication/presentation/bloc/authentication_bloc.h"
 #include "features/portfolio/presentation/sections/section_rules.h"
 
 #include <QDebug>
@@ -19,10 +19,7 @@ namespace kv::portfolio {
 
 std::optional<QString> signedInUserId(const QWidget* view)
 {
-    const auto user = auth::signedInUser(core::BlocProvider::of<auth::AuthenticationBloc>(view).state());
-    if (!user)
-        return std::nullopt;
-    return user->id();
+    return core::BlocProvider::of<core::SignedInUserService>(view).userId();
 }
 
 QCoro::Task<QString> uploadPortfolioImage(QString localPath, QString fileName, PortfolioImageTarget target)
