@@ -22,14 +22,12 @@ QCoro::Task<core::Result<QList<ProjectEntity>>> HomeRepositoryImpl::getProjects(
 
 QCoro::Task<core::Result<ProjectEntity>> HomeRepositoryImpl::createProject(QString userId, ProjectEntity project)
 {
-    const auto datasource = m_datasource;
-    co_return co_await datasource->createProject(std::move(userId), std::move(project));
+    return m_datasource->createProject(std::move(userId), std::move(project));
 }
 
 QCoro::Task<core::Result<bool>> HomeRepositoryImpl::updateProject(QString userId, ProjectEntity project)
 {
-    const auto datasource = m_datasource;
-    co_return co_await datasource->updateProject(std::move(userId), core::ProjectModel(project));
+    return m_datasource->updateProject(std::move(userId), core::ProjectModel(project));
 }
 
 } // namespace kv::home

@@ -10,42 +10,36 @@ PhotoSelectionRepoImpl::PhotoSelectionRepoImpl(std::shared_ptr<PhotoSelectionRem
 QCoro::Task<core::Result<PhotoSelectionProjectModel>> PhotoSelectionRepoImpl::getPhotoSelectionProject(
     QString projectId)
 {
-    const auto datasource = m_datasource;
-    co_return co_await datasource->getPhotoSelectionProject(std::move(projectId));
+    return m_datasource->getPhotoSelectionProject(std::move(projectId));
 }
 
 QCoro::Task<core::Result<bool>> PhotoSelectionRepoImpl::createRawFileReferences(
     QString projectId, LocalObjectList items, QString parentFolderId)
 {
-    const auto datasource = m_datasource;
-    co_return co_await datasource->createRawFileReferences(
+    return m_datasource->createRawFileReferences(
         std::move(projectId), std::move(items), std::move(parentFolderId));
 }
 
 QCoro::Task<core::Result<bool>> PhotoSelectionRepoImpl::deleteRawFileReferences(
     QString projectId, LocalObjectList items)
 {
-    const auto datasource = m_datasource;
-    co_return co_await datasource->deleteRawFileReferences(std::move(projectId), std::move(items));
+    return m_datasource->deleteRawFileReferences(std::move(projectId), std::move(items));
 }
 
 QCoro::Task<core::Result<QStringList>> PhotoSelectionRepoImpl::uploadRawFiles(
     QString projectId, QList<RawUploadFile> files)
 {
-    const auto datasource = m_datasource;
-    co_return co_await datasource->uploadRawFiles(std::move(projectId), std::move(files));
+    return m_datasource->uploadRawFiles(std::move(projectId), std::move(files));
 }
 
 QCoro::Task<core::Result<bool>> PhotoSelectionRepoImpl::createRemoteFiles(QString projectId, RemoteObjectList nodes)
 {
-    const auto datasource = m_datasource;
-    co_return co_await datasource->createRemoteFiles(std::move(projectId), std::move(nodes));
+    return m_datasource->createRemoteFiles(std::move(projectId), std::move(nodes));
 }
 
 QCoro::Task<core::Result<bool>> PhotoSelectionRepoImpl::deleteRemoteFiles(QString projectId, RemoteObjectList nodes)
 {
-    const auto datasource = m_datasource;
-    co_return co_await datasource->deleteRemoteFile(std::move(projectId), std::move(nodes));
+    return m_datasource->deleteRemoteFile(std::move(projectId), std::move(nodes));
 }
 
 } // namespace kv::photo_selection

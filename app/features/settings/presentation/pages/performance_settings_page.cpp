@@ -32,14 +32,14 @@ using core::PerformanceSettings;
 
 namespace {
 
-struct ModeCardSpec {
+struct ModeRow {
     PerformanceMode mode;
     const char* title;
     const char* description;
     ModeIcon::Kind icon;
 };
 
-const ModeCardSpec kModeCards[] = {
+const ModeRow kModeCards[] = {
     {PerformanceMode::Auto, "Auto", "Automatically adjust based on device capabilities", ModeIcon::Kind::Sparkles},
     {PerformanceMode::Low, "Low", "Optimized for low-end devices", ModeIcon::Kind::BatteryOneBar},
     {PerformanceMode::Medium, "Medium", "Balanced performance for mid-range devices", ModeIcon::Kind::BatteryThreeBars},
@@ -47,7 +47,7 @@ const ModeCardSpec kModeCards[] = {
     {PerformanceMode::Custom, "Custom", "Manually configure all settings", ModeIcon::Kind::Gear},
 };
 
-struct SliderSpec {
+struct SliderRow {
     const char* title;
     const char* description;
     const char* key;
@@ -55,31 +55,31 @@ struct SliderSpec {
     double fallback;
 };
 
-const SliderSpec kConcurrencySliders[] = {
+const SliderRow kConcurrencySliders[] = {
     {"Max Concurrent Compressions", "Number of images compressed simultaneously", "maxConcurrentCompressions", {1, 6, 5}, 1},
     {"Max Concurrent Uploads", "Number of files uploaded simultaneously", "maxConcurrentUploads", {1, 8, 7}, 2},
     {"Max File Processing", "Total concurrent file operations", "maxConcurrentFileProcessing", {1, 10, 9}, 4},
 };
-const SliderSpec kImageSliders[] = {
+const SliderRow kImageSliders[] = {
     {"Max Image Width", "Maximum width for image compression (pixels)", "maxImageWidth", {720, 2560, 18}, 1080},
     {"Image Quality", "Compression quality (0-100)", "imageCompressionQuality", {30, 100, 14}, 75},
     {"Memory Threshold", "Maximum memory usage for image processing (MB)", "maxImageMemoryThresholdMB", {10, 200, 19}, 50},
 };
-const SliderSpec kTimingSliders[] = {
+const SliderRow kTimingSliders[] = {
     {"Operation Delay", "Delay between operations (milliseconds)", "operationDelayMs", {0, 2000, 20}, 500},
     {"UI Update Frequency", "How often to update the UI (milliseconds)", "uiUpdateFrequencyMs", {100, 2000, 19}, 500},
     {"Timeout Multiplier", "Multiplier for operation timeouts", "timeoutMultiplier", {0.5, 5.0, 18}, 2.0},
 };
-const SliderSpec kAdvancedSliders[] = {
+const SliderRow kAdvancedSliders[] = {
     {"Batch Size", "Number of files processed in each batch (higher = faster uploads)", "batchSize", {1, 50, 49}, 20},
 };
 
-struct SwitchSpec {
+struct SwitchRow {
     const char* title;
     const char* description;
     const char* key;
 };
-const SwitchSpec kSwitches[] = {
+const SwitchRow kSwitches[] = {
     {"Memory Optimization", "Enable advanced memory management", "enableMemoryOptimization"},
     {"Operation Throttling", "Automatically throttle operations under load", "enableThrottling"},
 };
@@ -147,14 +147,14 @@ QWidget* PerformanceSettingsPage::buildContent()
     bodyLayout->setSpacing(20);
     bodyLayout->addWidget(buildSection(QStringLiteral("Performance Mode"), buildModeSection()));
 
-    const auto sliderSection = [this](const auto& specs, bool withSwitches) {
+    const auto sliderSection = [this](const auto& rows, bool withSwitches) {
         auto* box = new QWidget;
         auto* layout = new QVBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
-        for (const SliderSpec& spec : specs) {
-            auto* row = new SettingSliderRow(QString::fromUtf8(spec.title), QString::fromUtf8(spec.description),
-                                             spec.scale, box);
-            const QString key = QString::fromLatin1(spec.key);
+        for (const SliderRow& entry : rows) {
+            auto* row = new SettingSliderRow(QString::fromUtf8(entry.title), QString::fromUtf8(entry.description),
+                                             entry.scale, box);
+            const QString key = QString::fromLatin1(entry.key);
             row->setObjectName(key);
             const bool whole = PerformanceSettings::kindOf(key) == PerformanceSettings::ValueKind::Integer;
             connect(row, &SettingSliderRow::valueChosen, this, [this, key, whole](double value) {
@@ -164,12 +164,12 @@ QWidget* PerformanceSettingsPage::buildContent()
                     updateSetting(key, value);
             });
             layout->addWidget(row);
-            m_sliders.push_back({key, spec.fallback, whole, row});
+            m_sliders.push_back({key, entry.fallback, whole, row});
         }
         if (withSwitches) {
-            for (const SwitchSpec& spec : kSwitches) {
-                auto* row = new SettingSwitchRow(QString::fromUtf8(spec.title), QString::fromUtf8(spec.description), box);
-                const QString key = QString::fromLatin1(spec.key);
+            for (const SwitchRow& entry : kSwitches) {
+                auto* row = new SettingSwitchRow(QString::fromUtf8(entry.title), QString::fromUtf8(entry.description), box);
+                const QString key = QString::fromLatin1(entry.key);
                 row->setObjectName(key);
                 connect(row, &SettingSwitchRow::valueChosen, this,
                         [this, key](bool on) { updateSetting(key, on); });
@@ -205,11 +205,11 @@ QWidget* PerformanceSettingsPage::buildModeSection()
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    for (const ModeCardSpec& spec : kModeCards) {
-        auto* card = new PerformanceModeCard(QString::fromUtf8(spec.title), QString::fromUtf8(spec.description),
-                                             spec.icon, box);
-        card->setObjectName(QStringLiteral("modeCard_") + core::performanceModeName(spec.mode));
-        const PerformanceMode mode = spec.mode;
+    for (const ModeRow& entry : kModeCards) {
+        auto* card = new PerformanceModeCard(QString::fromUtf8(entry.title), QString::fromUtf8(entry.description),
+                                             entry.icon, box);
+        card->setObjectName(QStringLiteral("modeCard_") + core::performanceModeName(entry.mode));
+        const PerformanceMode mode = entry.mode;
         connect(card, &PerformanceModeCard::chosen, this, [this, mode] { setPerformanceMode(mode); });
         m_modeCards[mode] = card;
         if (mode != PerformanceMode::Auto) {
