@@ -28,6 +28,9 @@ namespace kv::file_storage {
 
 namespace {
 
+// Each thread serves many connections; a flood costs them memory, not threads.
+constexpr unsigned kServerThreads = 4;
+
 // What MHD keeps for one request: the request target exactly as sent (MHD decodes its own copy),
 // and how far the request has come.
 struct RequestState {
@@ -188,7 +191,7 @@ struct DownloadServer::Callbacks {
 DownloadServer::DownloadServer(ReaderSource readers, ServerLimits limits)
     : m_readers(std::move(readers))
     , m_limits(limits)
-    , m_deadlines(std::make_unique<ConnectionDeadlines>(limits.idleTimeout, limits.requestTimeout))
+    , m_deadlines(std::make_unique<ConnectionDeadlines>(limits.idleTimeout, limits.requestTimeout, limits.maxConnections))
 {
 }
 
@@ -208,12 +211,16 @@ std::variant<quint16, QString> DownloadServer::listen(quint16 port)
     // above end slow and idle requests more precisely.
     const auto slowest = std::max(m_limits.idleTimeout, m_limits.requestTimeout);
     const unsigned stallSeconds = unsigned(std::max<qint64>(1, (slowest.count() + 999) / 1000));
+    // The deadlines keep the open connections within the cap; above it, MHD takes on the
+    // connections that are already cut but not yet closed, and a newcomer that makes room.
+    const unsigned closingRoom = std::max(16u, m_limits.maxConnections / 4);
     errno = 0;
     m_daemon = MHD_start_daemon(
-        MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC, port, nullptr,
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC, port, nullptr,
         nullptr, &Callbacks::request, this,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-        MHD_OPTION_CONNECTION_LIMIT, m_limits.maxConnections,
+        MHD_OPTION_THREAD_POOL_SIZE, kServerThreads,
+        MHD_OPTION_CONNECTION_LIMIT, m_limits.maxConnections + closingRoom,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, m_limits.connectionMemoryBytes,
         MHD_OPTION_CONNECTION_TIMEOUT, stallSeconds,
         MHD_OPTION_THREAD_STACK_SIZE, size_t(512 * 1024),
