@@ -257,26 +257,26 @@ bool DownloadServer::answer(MHD_Connection* connection, const char* method, cons
     const std::shared_ptr<ObjectReader> reader = m_readers();
     if (!reader)
         return refuse(connection, MHD_HTTP_SERVICE_UNAVAILABLE) == MHD_YES;
-    std::optional<ServedObject> object;
+    ServedObject object;
     try {
-        object = reader->find(parts.bucket, parts.path);
+        object = reader->lookUp(parts.bucket, parts.path);
     } catch (const StorageError& error) {
         qWarning().noquote() << "file_storage: download lookup failed:" << error.message();
         return refuse(connection, MHD_HTTP_INTERNAL_SERVER_ERROR) == MHD_YES;
     }
     // An unknown object takes the same comparison as a known one.
     ++m_tokenComparisons;
-    if (!tokenMatches(object ? std::optional(object->token) : std::nullopt, parts.token.toLatin1()))
+    if (!tokenMatches(object.isKnown() ? std::optional(object.token) : std::nullopt, parts.token.toLatin1()))
         return refuse(connection, MHD_HTTP_NOT_FOUND) == MHD_YES;
 
-    const int fd = ::open(QFile::encodeName(object->filePath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(QFile::encodeName(object.filePath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         if (fd >= 0)
             ::close(fd);
         return refuse(connection, MHD_HTTP_NOT_FOUND) == MHD_YES;
     }
-    return serveFile(connection, fd, qint64(status.st_size), object->contentType) == MHD_YES;
+    return serveFile(connection, fd, qint64(status.st_size), object.contentType) == MHD_YES;
 }
 
 } // namespace kv::file_storage
