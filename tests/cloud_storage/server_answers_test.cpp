@@ -165,6 +165,33 @@ TEST_F(ServerAnswers, AnUnknownObjectTakesTheSamePathAsAWrongToken)
     EXPECT_TRUE(rightAnswer.starts_with("HTTP/1.1 200")) << rightAnswer;
 }
 
+// The metadata look-up behind every answer: a known object and an unknown one (in a bucket with
+// objects or in a store with none yet) take the same steps and give a record of the same form.
+TEST_F(ServerAnswers, KnownAndUnknownObjectsAreLookedUpAlike)
+{
+    const QString bucket = QStringLiteral("bkt");
+    const auto lookUp = [&](const QString& path) { return reader->lookUp(bucket, path); };
+    const file_storage::ServedObject beforeAnyObject = lookUp(QStringLiteral("a.jpg"));
+    put(QStringLiteral("a.jpg"), "bytes", QStringLiteral("image/png"));
+
+    const struct {
+        file_storage::ServedObject object;
+        const char* path;
+        bool known;
+    } cases[] = {
+        {beforeAnyObject, "a.jpg", false},
+        {lookUp(QStringLiteral("a.jpg")), "a.jpg", true},
+        {lookUp(QStringLiteral("b.jpg")), "b.jpg", false},
+        {lookUp(QStringLiteral("deeper/a.jpg")), "deeper/a.jpg", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.object.filePath, file_storage::objectFilePath(root.path(), bucket, QString::fromUtf8(c.path)));
+        EXPECT_EQ(c.object.isKnown(), c.known);
+        EXPECT_EQ(c.object.contentType, c.known ? QByteArray("image/png") : QByteArray());
+    }
+}
+
 TEST(TokenCheck, MatchesOnlyTheStoredToken)
 {
     const QByteArray stored = "AAAABBBBCCCCDDDDEEEEFFFFGGGGHHHH";

@@ -2,6 +2,9 @@
 // floods of connections are cut off, and "Connection: close" is honoured.
 #include "server_fixture.h"
 
+#include <sys/resource.h>
+
+#include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -113,6 +116,67 @@ TEST_F(ServerLimits, ConnectionsBeyondTheCapAreClosedAndTheServerGoesOn)
     }
     EXPECT_TRUE(served);
 }
+
+// Raises this process's descriptor limit to at least the given count; false when it cannot.
+bool allowDescriptors(rlim_t count)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur >= count)
+        return true;
+    if (limit.rlim_max < count)
+        return false;
+    limit.rlim_cur = count;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+struct Flood {
+    const char* name;
+    // What each flooding connection sends and then holds, given the request line of a download.
+    std::string (*opening)(const std::string& requestLine);
+};
+
+class SlowClientFlood : public ServerTest, public ::testing::WithParamInterface<Flood> {};
+
+// With the default limits: 256 connections and a 10 s request timeout, which 2,000 slow clients
+// once held for as long as they liked.
+TEST_P(SlowClientFlood, ADownloadIsStillAnsweredWithinASecond)
+{
+    constexpr int kFlooders = 2000;
+    if (!allowDescriptors(kFlooders + 1024))
+        GTEST_SKIP() << "too few file descriptors for the flood";
+    startServer();
+    const std::string token = put(QStringLiteral("a.jpg"), "bytes");
+    const std::string requestLine = "GET " + target(QStringLiteral("a.jpg"), token) + " HTTP/1.1\r\n";
+
+    std::vector<std::unique_ptr<RawConnection>> flood;
+    flood.reserve(kFlooders);
+    for (int i = 0; i < kFlooders; ++i) {
+        flood.push_back(std::make_unique<RawConnection>(port));
+        const std::string opening = GetParam().opening(requestLine);
+        // A connection that the server has closed already fails to send; that is its business.
+        if (!opening.empty())
+            flood.back()->send(opening, 100ms);
+    }
+
+    const auto started = RawConnection::Clock::now();
+    RawConnection download(port);
+    ASSERT_TRUE(download.send(rawRequest(target(QStringLiteral("a.jpg"), token), host()), 1s));
+    const auto answer = download.readResponse(false, 1s);
+    const auto waited = RawConnection::Clock::now() - started;
+    ASSERT_TRUE(answer) << "the download was shut out by the flood after "
+                        << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, "bytes");
+    EXPECT_LT(waited, 1s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerLimits, SlowClientFlood,
+    ::testing::Values(Flood{"HeadersNeverEnd", [](const std::string& requestLine) { return requestLine + "X-Slow: "; }},
+                      Flood{"NothingSent", [](const std::string&) { return std::string(); }}),
+    [](const ::testing::TestParamInfo<Flood>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kv::test

@@ -7,9 +7,11 @@
 
 namespace kv::file_storage {
 
-ConnectionDeadlines::ConnectionDeadlines(std::chrono::milliseconds idleTimeout, std::chrono::milliseconds requestTimeout)
+ConnectionDeadlines::ConnectionDeadlines(std::chrono::milliseconds idleTimeout, std::chrono::milliseconds requestTimeout,
+                                         unsigned maxConnections)
     : m_idleTimeout(idleTimeout)
     , m_requestTimeout(requestTimeout)
+    , m_maxConnections(maxConnections)
     , m_thread([this]() { watch(); })
 {
 }
@@ -33,7 +35,45 @@ void ConnectionDeadlines::opened(const void* connection, int socket)
         watched.peerLength = 0;
     watched.since = Clock::now();
     std::lock_guard lock(m_mutex);
-    m_connections[connection] = watched;
+    const auto [entry, added] = m_connections.insert_or_assign(connection, watched);
+    if (added)
+        ++m_open;
+    if (m_open > m_maxConnections)
+        makeRoomFor(entry);
+}
+
+void ConnectionDeadlines::makeRoomFor(Connections::iterator newcomer)
+{
+    while (m_open > m_maxConnections) {
+        auto oldest = m_connections.end();
+        for (auto entry = m_connections.begin(); entry != m_connections.end(); ++entry) {
+            const Watched& watched = entry->second;
+            const bool unfinished = watched.phase == Phase::fresh || watched.phase == Phase::receiving;
+            if (entry != newcomer && unfinished && watched.socket >= 0
+                && (oldest == m_connections.end() || watched.since < oldest->second.since))
+                oldest = entry;
+        }
+        if (oldest == m_connections.end()) {
+            cut(newcomer->second);
+            return;
+        }
+        cut(oldest->second);
+    }
+}
+
+bool ConnectionDeadlines::cut(Watched& watched)
+{
+    if (watched.socket < 0)
+        return false;
+    // The server's own thread then sees the end of the stream and closes the connection. Its
+    // close is reported under the same lock, and the peer check spares a socket number that a
+    // newer connection has taken over.
+    const bool ours = samePeer(watched);
+    if (ours)
+        ::shutdown(watched.socket, SHUT_RDWR);
+    watched.socket = -1;
+    --m_open;
+    return ours;
 }
 
 void ConnectionDeadlines::requestStarted(const void* connection)
@@ -54,7 +94,12 @@ void ConnectionDeadlines::requestFinished(const void* connection)
 void ConnectionDeadlines::closed(const void* connection)
 {
     std::lock_guard lock(m_mutex);
-    m_connections.erase(connection);
+    const auto found = m_connections.find(connection);
+    if (found == m_connections.end())
+        return;
+    if (found->second.socket >= 0)
+        --m_open;
+    m_connections.erase(found);
 }
 
 void ConnectionDeadlines::setPhase(const void* connection, Phase phase)
@@ -85,15 +130,11 @@ void ConnectionDeadlines::watch()
     while (!m_wake.wait_for(lock, tick, [this]() { return m_stopping; })) {
         const Clock::time_point now = Clock::now();
         for (auto& [connection, watched] : m_connections) {
-            const bool late = (watched.phase == Phase::waiting && now - watched.since > m_idleTimeout)
+            const bool idle = watched.phase == Phase::fresh || watched.phase == Phase::waiting;
+            const bool late = (idle && now - watched.since > m_idleTimeout)
                 || (watched.phase == Phase::receiving && now - watched.since > m_requestTimeout);
-            // The server's own thread then sees the end of the stream and closes the connection.
-            // Its close is reported under the same lock, and the peer check spares a socket
-            // number that a newer connection has taken over.
-            if (late && watched.socket >= 0 && samePeer(watched)) {
-                ::shutdown(watched.socket, SHUT_RDWR);
-                watched.socket = -1;
-            }
+            if (late)
+                cut(watched);
         }
     }
 }

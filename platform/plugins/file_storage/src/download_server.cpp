@@ -28,6 +28,9 @@ namespace kv::file_storage {
 
 namespace {
 
+// Each thread serves many connections; a flood costs them memory, not threads.
+constexpr unsigned kServerThreads = 4;
+
 // What MHD keeps for one request: the request target exactly as sent (MHD decodes its own copy),
 // and how far the request has come.
 struct RequestState {
@@ -188,7 +191,7 @@ struct DownloadServer::Callbacks {
 DownloadServer::DownloadServer(ReaderSource readers, ServerLimits limits)
     : m_readers(std::move(readers))
     , m_limits(limits)
-    , m_deadlines(std::make_unique<ConnectionDeadlines>(limits.idleTimeout, limits.requestTimeout))
+    , m_deadlines(std::make_unique<ConnectionDeadlines>(limits.idleTimeout, limits.requestTimeout, limits.maxConnections))
 {
 }
 
@@ -208,12 +211,16 @@ std::variant<quint16, QString> DownloadServer::listen(quint16 port)
     // above end slow and idle requests more precisely.
     const auto slowest = std::max(m_limits.idleTimeout, m_limits.requestTimeout);
     const unsigned stallSeconds = unsigned(std::max<qint64>(1, (slowest.count() + 999) / 1000));
+    // The deadlines keep the open connections within the cap; above it, MHD takes on the
+    // connections that are already cut but not yet closed, and a newcomer that makes room.
+    const unsigned closingRoom = std::max(16u, m_limits.maxConnections / 4);
     errno = 0;
     m_daemon = MHD_start_daemon(
-        MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC, port, nullptr,
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC, port, nullptr,
         nullptr, &Callbacks::request, this,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-        MHD_OPTION_CONNECTION_LIMIT, m_limits.maxConnections,
+        MHD_OPTION_THREAD_POOL_SIZE, kServerThreads,
+        MHD_OPTION_CONNECTION_LIMIT, m_limits.maxConnections + closingRoom,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, m_limits.connectionMemoryBytes,
         MHD_OPTION_CONNECTION_TIMEOUT, stallSeconds,
         MHD_OPTION_THREAD_STACK_SIZE, size_t(512 * 1024),
@@ -250,26 +257,26 @@ bool DownloadServer::answer(MHD_Connection* connection, const char* method, cons
     const std::shared_ptr<ObjectReader> reader = m_readers();
     if (!reader)
         return refuse(connection, MHD_HTTP_SERVICE_UNAVAILABLE) == MHD_YES;
-    std::optional<ServedObject> object;
+    ServedObject object;
     try {
-        object = reader->find(parts.bucket, parts.path);
+        object = reader->lookUp(parts.bucket, parts.path);
     } catch (const StorageError& error) {
         qWarning().noquote() << "file_storage: download lookup failed:" << error.message();
         return refuse(connection, MHD_HTTP_INTERNAL_SERVER_ERROR) == MHD_YES;
     }
     // An unknown object takes the same comparison as a known one.
     ++m_tokenComparisons;
-    if (!tokenMatches(object ? std::optional(object->token) : std::nullopt, parts.token.toLatin1()))
+    if (!tokenMatches(object.isKnown() ? std::optional(object.token) : std::nullopt, parts.token.toLatin1()))
         return refuse(connection, MHD_HTTP_NOT_FOUND) == MHD_YES;
 
-    const int fd = ::open(QFile::encodeName(object->filePath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(QFile::encodeName(object.filePath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         if (fd >= 0)
             ::close(fd);
         return refuse(connection, MHD_HTTP_NOT_FOUND) == MHD_YES;
     }
-    return serveFile(connection, fd, qint64(status.st_size), object->contentType) == MHD_YES;
+    return serveFile(connection, fd, qint64(status.st_size), object.contentType) == MHD_YES;
 }
 
 } // namespace kv::file_storage

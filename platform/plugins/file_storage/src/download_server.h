@@ -29,7 +29,8 @@ struct ServerLimits {
     std::chrono::milliseconds requestTimeout{10'000};
     // Before a new connection, or a kept-alive one, starts its next request.
     std::chrono::milliseconds idleTimeout{5'000};
-    // Connections beyond are closed at once, well before the process runs out of descriptors.
+    // Beyond it, a new connection ends the oldest one whose request is unfinished, or is closed
+    // at once when there is none; well before the process runs out of descriptors.
     unsigned maxConnections = 256;
 };
 

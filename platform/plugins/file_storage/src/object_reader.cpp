@@ -68,22 +68,26 @@ void ObjectReader::giveBack(sqlite3* db)
     m_returned.notify_one();
 }
 
-std::optional<ServedObject> ObjectReader::find(const QString& bucket, const QString& path)
+ServedObject ObjectReader::lookUp(const QString& bucket, const QString& path)
 {
+    ServedObject object{{}, {}, objectFilePath(m_root, bucket, path)};
     // Until the store has recorded its first object there is nothing to read.
     if (!QFileInfo::exists(QFile::decodeName(m_databaseFile)))
-        return std::nullopt;
+        return object;
     sqlite3* db = take();
     try {
-        std::optional<ServedObject> found;
         {
-            MetadataStatement query(db, "SELECT token, content_type FROM objects WHERE bucket = ?1 AND path = ?2");
+            // One row whether the object is known or not: an unknown one reads as empty texts.
+            MetadataStatement query(db, "SELECT coalesce(o.token, ''), coalesce(o.content_type, '')"
+                                        " FROM (SELECT 1) LEFT JOIN objects o ON o.bucket = ?1 AND o.path = ?2");
             query.bind(1, bucket).bind(2, path);
-            if (query.step())
-                found = ServedObject{query.bytes(0), query.bytes(1), objectFilePath(m_root, bucket, path)};
+            if (query.step()) {
+                object.token = query.bytes(0);
+                object.contentType = query.bytes(1);
+            }
         }
         giveBack(db);
-        return found;
+        return object;
     } catch (...) {
         giveBack(db);
         throw;

@@ -8,7 +8,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -16,9 +15,13 @@ struct sqlite3;
 namespace kv::file_storage {
 
 struct ServedObject {
+    // Empty for an unknown object.
     QByteArray token;
     QByteArray contentType;
+    // Where the object's file is, or would be.
     QString filePath;
+
+    bool isKnown() const { return !token.isEmpty(); }
 };
 
 class ObjectReader {
@@ -31,9 +34,11 @@ public:
 
     const QString& root() const { return m_root; }
 
-    // The names must have been checked. None for an unknown object (also while nothing has been
-    // stored yet); throws StorageError "unknown" when the metadata cannot be read.
-    std::optional<ServedObject> find(const QString& bucket, const QString& path);
+    // The names must have been checked. A known and an unknown object (also while nothing has
+    // been stored yet) take the same steps and give a record of the same form, so the time of a
+    // look-up tells nothing about which paths exist. Throws StorageError "unknown" when the
+    // metadata cannot be read.
+    ServedObject lookUp(const QString& bucket, const QString& path);
 
 private:
     sqlite3* take();

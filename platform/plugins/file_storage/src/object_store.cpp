@@ -21,6 +21,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace kv::file_storage {
 
@@ -77,6 +81,22 @@ bool isInside(const QString& canonicalChild, const QString& canonicalParent)
     return canonicalChild == canonicalParent || canonicalChild.startsWith(canonicalParent + QLatin1Char('/'));
 }
 
+// A file's device and inode: a rename keeps them, so they tell whether a staged file has reached
+// its place.
+struct FileIdentity {
+    qint64 device = 0;
+    qint64 inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const QString& filePath)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(filePath).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{qint64(status.st_dev), qint64(status.st_ino)};
+}
+
 } // namespace
 
 QString objectFilePath(const QString& root, const QString& bucket, const QString& path)
@@ -125,8 +145,23 @@ ObjectStore::ObjectStore(const QString& root)
                 " created_ms INTEGER NOT NULL,"
                 " updated_ms INTEGER NOT NULL,"
                 " PRIMARY KEY (bucket, path))");
-        if (recorded)
+        // The metadata of a replacement until its file is in place, with the staged file's identity.
+        execute("CREATE TABLE IF NOT EXISTS pending_moves ("
+                " bucket TEXT NOT NULL,"
+                " path TEXT NOT NULL,"
+                " device INTEGER NOT NULL,"
+                " inode INTEGER NOT NULL,"
+                " size INTEGER NOT NULL,"
+                " content_type TEXT NOT NULL,"
+                " custom_metadata TEXT NOT NULL,"
+                " token TEXT NOT NULL,"
+                " created_ms INTEGER NOT NULL,"
+                " updated_ms INTEGER NOT NULL,"
+                " PRIMARY KEY (bucket, path))");
+        if (recorded) {
+            finishPendingMoves();
             reconcile();
+        }
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -153,6 +188,62 @@ bool ObjectStore::hasObjectsTable() const
 {
     MetadataStatement query(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'objects'");
     return query.step();
+}
+
+void ObjectStore::finishPendingMoves()
+{
+    struct Pending {
+        QString bucket;
+        QString path;
+        FileIdentity staged;
+    };
+    std::vector<Pending> pending;
+    {
+        MetadataStatement rows(m_db, "SELECT bucket, path, device, inode FROM pending_moves");
+        while (rows.step())
+            pending.push_back({rows.text(0), rows.text(1), FileIdentity{rows.number(2), rows.number(3)}});
+    }
+    for (const Pending& move : pending) {
+        const QString name = move.bucket + QLatin1Char('/') + move.path;
+        if (identityOf(objectFilePath(m_root, move.bucket, move.path)) == move.staged) {
+            qWarning().noquote() << "file_storage: finishing the interrupted upload of" << name;
+            applyPendingMove(move.bucket, move.path);
+        } else {
+            qWarning().noquote() << "file_storage: dropping the interrupted upload of" << name;
+            dropPendingMove(move.bucket, move.path);
+        }
+    }
+}
+
+void ObjectStore::applyPendingMove(const QString& bucket, const QString& path)
+{
+    execute("BEGIN IMMEDIATE");
+    try {
+        MetadataStatement record(m_db, "INSERT OR REPLACE INTO objects"
+                                       " (bucket, path, size, content_type, custom_metadata, token, created_ms, updated_ms)"
+                                       " SELECT bucket, path, size, content_type, custom_metadata, token, created_ms,"
+                                       " updated_ms FROM pending_moves WHERE bucket = ?1 AND path = ?2");
+        record.bind(1, bucket).bind(2, path);
+        record.step();
+        dropPendingMove(bucket, path);
+        execute("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void ObjectStore::dropPendingMove(const QString& bucket, const QString& path)
+{
+    MetadataStatement drop(m_db, "DELETE FROM pending_moves WHERE bucket = ?1 AND path = ?2");
+    drop.bind(1, bucket).bind(2, path);
+    drop.step();
+}
+
+void ObjectStore::reachedStep(CommitStep step) const
+{
+    if (m_commitHook)
+        m_commitHook(step);
 }
 
 void ObjectStore::reconcile()
@@ -257,31 +348,33 @@ storage_wire::ObjectMetadata ObjectStore::commit(const QString& bucket, const QS
     metadata.timeCreated = existing ? existing->metadata.timeCreated : QDateTime::fromMSecsSinceEpoch(now);
     metadata.updated = QDateTime::fromMSecsSinceEpoch(now);
 
-    execute("BEGIN IMMEDIATE");
-    try {
-        MetadataStatement upsert(m_db, "INSERT OR REPLACE INTO objects"
-                                       " (bucket, path, size, content_type, custom_metadata, token, created_ms, updated_ms)"
-                                       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        upsert.bind(1, bucket)
+    const std::optional<FileIdentity> staged = identityOf(temporaryPath);
+    if (!staged)
+        throw unknown(QStringLiteral("the staged upload is gone: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    {
+        MetadataStatement pending(m_db, "INSERT OR REPLACE INTO pending_moves"
+                                        " (bucket, path, device, inode, size, content_type, custom_metadata, token,"
+                                        " created_ms, updated_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+        pending.bind(1, bucket)
             .bind(2, path)
-            .bind(3, qint64(metadata.size))
-            .bind(4, contentType)
-            .bind(5, customMetadataJson(customMetadata))
-            .bind(6, existing ? existing->token : newToken())
-            .bind(7, metadata.timeCreated.toMSecsSinceEpoch())
-            .bind(8, now);
-        upsert.step();
-        // A crash from here to the commit leaves the file in place without its record; the
-        // next open reconciles the two.
-        if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(filePath).constData()) != 0)
-            throw unknown(QStringLiteral("cannot move the upload into place: ") + QString::fromLocal8Bit(std::strerror(errno)));
-        if (m_beforeRecord)
-            m_beforeRecord();
-        execute("COMMIT");
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+            .bind(3, staged->device)
+            .bind(4, staged->inode)
+            .bind(5, qint64(metadata.size))
+            .bind(6, contentType)
+            .bind(7, customMetadataJson(customMetadata))
+            .bind(8, existing ? existing->token : newToken())
+            .bind(9, metadata.timeCreated.toMSecsSinceEpoch())
+            .bind(10, now);
+        pending.step();
     }
+    reachedStep(CommitStep::pendingRecorded);
+    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(filePath).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        dropPendingMove(bucket, path);
+        throw unknown(QStringLiteral("cannot move the upload into place: ") + reason);
+    }
+    reachedStep(CommitStep::fileMoved);
+    applyPendingMove(bucket, path);
     return metadata;
 }
 

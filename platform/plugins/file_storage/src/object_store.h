@@ -26,9 +26,10 @@ QString objectFilePath(const QString& root, const QString& bucket, const QString
 
 class ObjectStore {
 public:
-    // Opens or creates the folders and the metadata table, then brings files and rows back in
-    // line after a run that ended between moving an upload into place and recording it: a file
-    // with no row is removed, a row is corrected to its file's size. Throws StorageError "unknown".
+    // Opens or creates the folders and the metadata tables, then brings files and rows back in
+    // line after a run that ended inside a commit: a replacement whose file is in place gets its
+    // recorded metadata, one whose file is not is dropped; a file with no row is removed, a row
+    // is corrected to its file's size. Throws StorageError "unknown".
     explicit ObjectStore(const QString& root);
     ~ObjectStore();
     ObjectStore(const ObjectStore&) = delete;
@@ -45,29 +46,37 @@ public:
     // As find, but a missing object throws "object-not-found".
     StoredObject get(const QString& bucket, const QString& path) const;
     // Moves the finished temporary file, already synced to disk, into place and records it; an
-    // object already there is replaced and keeps its download token and creation time.
+    // object already there is replaced and keeps its download token and creation time. The new
+    // metadata is recorded as pending first and becomes the object's once the file is in place,
+    // so an end of the process at any step leaves either the old object or the new one whole.
     storage_wire::ObjectMetadata commit(const QString& bucket, const QString& path, const QString& temporaryPath,
                                         const QString& contentType, const QMap<QString, QString>& customMetadata);
     void remove(const QString& bucket, const QString& path);
     // The objects and sub-folders directly below path ("" for the bucket's top level).
     storage_wire::ListResult list(const QString& bucket, const QString& path) const;
 
-    // Called in commit after the file is in place and before the record is; a test throws from
-    // it to leave the store as a crash at that moment would.
-    void setBeforeRecordHookForTesting(std::function<void()> hook) { m_beforeRecord = std::move(hook); }
+    // The steps of a commit after which a test may stop it by throwing from the hook, leaving the
+    // store as an end of the process at that moment would.
+    enum class CommitStep { pendingRecorded, fileMoved };
+    void setCommitHookForTesting(std::function<void(CommitStep)> hook) { m_commitHook = std::move(hook); }
 
 private:
     QString checkedFilePath(const QString& bucket, const QString& path) const;
     void execute(const char* sql) const;
     bool hasObjectsTable() const;
     void reconcile();
+    void finishPendingMoves();
+    // Makes the pending record of an object its record, or drops it.
+    void applyPendingMove(const QString& bucket, const QString& path);
+    void dropPendingMove(const QString& bucket, const QString& path);
+    void reachedStep(CommitStep step) const;
     void removeEmptyFolders(const QString& bucket, const QString& filePath) const;
 
     QString m_root;
     QString m_storageFolder;
     QString m_uploadsFolder;
     sqlite3* m_db = nullptr;
-    std::function<void()> m_beforeRecord;
+    std::function<void(CommitStep)> m_commitHook;
 };
 
 } // namespace kv::file_storage
