@@ -1,6 +1,9 @@
 #include "core/errors/error_text.h"
 #include "core/errors/failure_report.h"
 #include "core/errors/result.h"
+#include "core/cloud/cloud_exception.h"
+#include "core/cloud/storage.h"
+#include "core/platform/platform_channels.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +17,13 @@ TEST(Failures, CompareByIdentityAndCarryTheirKind)
     const FailurePtr b = makeServerFailure("boom");
     EXPECT_NE(a, b);
     EXPECT_EQ(a, a);
-    EXPECT_EQ(a->kind(), "ServerFailure");
-    EXPECT_EQ(makeFailure("x")->kind(), "Failure");
-    EXPECT_EQ(makeValidationFailure("x", {})->kind(), "ValidationFailure");
+    EXPECT_EQ(a->kind(), FailureKind::server);
+    EXPECT_EQ(makeFailure("x")->kind(), FailureKind::general);
+    EXPECT_EQ(makeValidationFailure("x", {})->kind(), FailureKind::validation);
+    EXPECT_EQ(a->kindName(), "ServerFailure");
+    EXPECT_EQ(makeFailure("x")->kindName(), "Failure");
+    EXPECT_EQ(makeValidationFailure("x", {})->kindName(), "ValidationFailure");
+    EXPECT_EQ(makeFailure("x")->toString(), "Failure(message: x)");
     EXPECT_EQ(a->message(), "boom");
 }
 
@@ -66,7 +73,7 @@ TEST(FailureReport, TheUserTextFollowsTheKind)
         {makeFailure("sync broke"), "An unexpected error occurred. Please try again."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(failureUserText(*c.failure), c.text) << c.failure->kind().toStdString();
+        EXPECT_EQ(failureUserText(*c.failure), c.text) << c.failure->kindName().toStdString();
 }
 
 TEST(ErrorText, StandardErrorsGiveTheirTextAndOthersAPlaceholder)
@@ -75,4 +82,30 @@ TEST(ErrorText, StandardErrorsGiveTheirTextAndOthersAPlaceholder)
               "[document_store/not-found] gone");
     EXPECT_EQ(errorText(std::make_exception_ptr(42)), "unknown error");
     EXPECT_EQ(errorText(nullptr), QString());
+}
+
+TEST(Failures, AFailureCaughtFromAChannelKeepsItsCode)
+{
+    const struct {
+        std::exception_ptr error;
+        QString message;
+        QString code;
+    } cases[] = {
+        {std::make_exception_ptr(kv::cloud::FirestoreException("not-found", "No document at users/x")),
+         "Failed: [document_store/not-found] No document at users/x", "not-found"},
+        {std::make_exception_ptr(kv::cloud::StorageException("unauthorized", "no")), "Failed: [file_storage/unauthorized] no",
+         "unauthorized"},
+        {std::make_exception_ptr(kv::app::PlatformException("no-handler", "nobody listens")),
+         "Failed: PlatformException(no-handler, nobody listens)", "no-handler"},
+        {std::make_exception_ptr(std::runtime_error("disk full")), "Failed: disk full", ""},
+        {std::make_exception_ptr(42), "Failed: unknown error", ""},
+    };
+    for (const auto& c : cases) {
+        const FailurePtr failure = serverFailureOf("Failed: ", c.error);
+        EXPECT_EQ(failure->kind(), FailureKind::server);
+        EXPECT_EQ(failure->message(), c.message);
+        EXPECT_EQ(failure->code(), c.code) << c.message.toStdString();
+        EXPECT_EQ(errorCode(c.error), c.code);
+    }
+    EXPECT_EQ(makeServerFailure("plain")->code(), "");
 }

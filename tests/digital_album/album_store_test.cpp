@@ -234,7 +234,7 @@ TEST_F(AlbumTest, AddsRacingOnAnAlmostFullAlbumStopAtFifty)
         if (result.isValue())
             ++added;
         else
-            EXPECT_EQ(result.failure()->kind(), QStringLiteral("ValidationFailure"));
+            EXPECT_EQ(result.failure()->kind(), kv::core::FailureKind::validation);
     }
     EXPECT_EQ(added, 2);
     EXPECT_EQ(documentIds(id).size(), 50);

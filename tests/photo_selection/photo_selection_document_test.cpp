@@ -104,7 +104,7 @@ TEST_F(PhotoSelectionDocumentTest, ProjectWithoutTextNameFailsAndWritesNothing)
 
         const auto result = await(datasource.getPhotoSelectionProject(id));
         ASSERT_TRUE(result.isFailure());
-        EXPECT_EQ(result.failure()->kind(), QStringLiteral("ServerFailure"));
+        EXPECT_EQ(result.failure()->kind(), kv::core::FailureKind::server);
         EXPECT_TRUE(result.failure()->message().startsWith(QStringLiteral("Failed to get project: ")))
             << result.failure()->message().toStdString();
         EXPECT_FALSE(await(documentOf(id).get()).exists());

@@ -72,7 +72,7 @@ TEST_F(PortfolioDataSourceTest, OneUnreadableDocumentFailsTheWholeListing)
 
     const auto listed = await(repository.getPortfolios(user));
     ASSERT_TRUE(listed.isFailure());
-    EXPECT_EQ(listed.failure()->kind(), QStringLiteral("ServerFailure"));
+    EXPECT_EQ(listed.failure()->kind(), kv::core::FailureKind::server);
     EXPECT_TRUE(listed.failure()->message().startsWith(QStringLiteral("Failed to fetch portfolios: portfolio field \"status\"")))
         << listed.failure()->message().toStdString();
 }

@@ -94,7 +94,7 @@ TEST_F(HomeDatasourceTest, AccessRecordWithoutProjectIdFailsTheListing)
 
     const auto result = await(recording.getProjects(user));
     ASSERT_TRUE(result.isFailure());
-    EXPECT_EQ(result.failure()->kind(), QStringLiteral("ServerFailure"));
+    EXPECT_EQ(result.failure()->kind(), kv::core::FailureKind::server);
     EXPECT_TRUE(result.failure()->message().startsWith(QStringLiteral("Failed to fetch projects: ")))
         << result.failure()->message().toStdString();
     EXPECT_TRUE(recording.queries.empty());

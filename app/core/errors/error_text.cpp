@@ -1,5 +1,8 @@
 #include "core/errors/error_text.h"
 
+#include "core/cloud/cloud_exception.h"
+#include "core/platform/platform_channels.h"
+
 namespace kv::core {
 
 QString errorText(const std::exception_ptr& error)
@@ -12,6 +15,21 @@ QString errorText(const std::exception_ptr& error)
         return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("unknown error");
+    }
+}
+
+QString errorCode(const std::exception_ptr& error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const cloud::CloudException& e) {
+        return e.code();
+    } catch (const app::PlatformException& e) {
+        return e.code();
+    } catch (...) {
+        return {};
     }
 }
 

@@ -9,5 +9,8 @@ namespace kv::core {
 
 // what() of a standard exception, "unknown error" for anything else, empty for no error.
 QString errorText(const std::exception_ptr& error);
+// The shared error code of an error that came over a channel (a cloud or platform error); empty
+// for any other.
+QString errorCode(const std::exception_ptr& error);
 
 } // namespace kv::core

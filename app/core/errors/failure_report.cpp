@@ -8,10 +8,14 @@ namespace kv::core {
 
 QString failureUserText(const Failure& failure)
 {
-    if (failure.kind() == QLatin1String("ServerFailure"))
+    switch (failure.kind()) {
+    case FailureKind::server:
         return QStringLiteral("Server error. Please try again later.");
-    if (failure.kind() == QLatin1String("ValidationFailure"))
+    case FailureKind::validation:
         return failure.message();
+    case FailureKind::general:
+        break;
+    }
     return QStringLiteral("An unexpected error occurred. Please try again.");
 }
 

@@ -1,12 +1,27 @@
 #include "core/errors/failures.h"
 
+#include "core/errors/error_text.h"
+
 #include <QStringList>
 
 namespace kv::core {
 
+QString Failure::kindName() const
+{
+    switch (kind()) {
+    case FailureKind::server:
+        return QStringLiteral("ServerFailure");
+    case FailureKind::validation:
+        return QStringLiteral("ValidationFailure");
+    case FailureKind::general:
+        break;
+    }
+    return QStringLiteral("Failure");
+}
+
 QString Failure::toString() const
 {
-    return kind() + QStringLiteral("(message: ") + m_message + QStringLiteral(")");
+    return kindName() + QStringLiteral("(message: ") + m_message + QStringLiteral(")");
 }
 
 QString ValidationFailure::toString() const
@@ -16,6 +31,11 @@ QString ValidationFailure::toString() const
         entries << field + QStringLiteral(": ") + text;
     return QStringLiteral("ValidationFailure(message: ") + message() + QStringLiteral(", errors: {")
         + entries.join(QStringLiteral(", ")) + QStringLiteral("})");
+}
+
+FailurePtr serverFailureOf(const QString& prefix, const std::exception_ptr& error)
+{
+    return makeServerFailure(prefix + errorText(error), errorCode(error));
 }
 
 } // namespace kv::core

@@ -4,33 +4,42 @@
 
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace kv::core {
 
+enum class FailureKind { general, server, validation };
+
 class Failure {
 public:
-    explicit Failure(QString message) : m_message(std::move(message)) {}
+    // `code`: the shared error code ("not-found", ...) when the failure came over a channel.
+    explicit Failure(QString message, QString code = {}) : m_message(std::move(message)), m_code(std::move(code)) {}
     virtual ~Failure() = default;
     Failure(const Failure&) = delete;
     Failure& operator=(const Failure&) = delete;
 
     const QString& message() const { return m_message; }
-    // "Failure", "ServerFailure" or "ValidationFailure"; callers tell the kinds apart by it.
-    virtual QString kind() const { return QStringLiteral("Failure"); }
-    // "<kind>(message: <message>)"; a validation failure also lists its fields.
+    // Empty when the failure did not come over a channel.
+    const QString& code() const { return m_code; }
+    // Callers tell the kinds apart by it, never by the text form.
+    virtual FailureKind kind() const { return FailureKind::general; }
+    // "Failure", "ServerFailure" or "ValidationFailure", for the text form.
+    QString kindName() const;
+    // "<kind name>(message: <message>)"; a validation failure also lists its fields.
     virtual QString toString() const;
 
 private:
     QString m_message;
+    QString m_code;
 };
 
 class ServerFailure : public Failure {
 public:
     using Failure::Failure;
-    QString kind() const override { return QStringLiteral("ServerFailure"); }
+    FailureKind kind() const override { return FailureKind::server; }
 };
 
 class ValidationFailure : public Failure {
@@ -42,7 +51,7 @@ public:
         : Failure(std::move(message)), m_errors(std::move(errors)) {}
 
     const FieldErrors& errors() const { return m_errors; }
-    QString kind() const override { return QStringLiteral("ValidationFailure"); }
+    FailureKind kind() const override { return FailureKind::validation; }
     // "ValidationFailure(message: m, errors: {field: text, ...})"
     QString toString() const override;
 
@@ -53,9 +62,11 @@ private:
 using FailurePtr = std::shared_ptr<const Failure>;
 
 inline FailurePtr makeFailure(QString message) { return std::make_shared<const Failure>(std::move(message)); }
-inline FailurePtr makeServerFailure(QString message) {
-    return std::make_shared<const ServerFailure>(std::move(message));
+inline FailurePtr makeServerFailure(QString message, QString code = {}) {
+    return std::make_shared<const ServerFailure>(std::move(message), std::move(code));
 }
+// `prefix` followed by the caught error's text, with its channel code when it has one.
+FailurePtr serverFailureOf(const QString& prefix, const std::exception_ptr& error);
 inline FailurePtr makeValidationFailure(QString message, ValidationFailure::FieldErrors errors) {
     return std::make_shared<const ValidationFailure>(std::move(message), std::move(errors));
 }

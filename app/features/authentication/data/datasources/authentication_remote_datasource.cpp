@@ -173,8 +173,7 @@ QCoro::Task<Result<core::UserModel>> AuthenticationRemoteDatasource::signupExten
             co_return core::makeServerFailure(QStringLiteral("Signup failed: Email already in use"));
         co_return answer.user;
     } catch (...) {
-        co_return core::makeServerFailure(QStringLiteral("Extended signup failed: ")
-                                          + core::errorText(std::current_exception()));
+        co_return core::serverFailureOf(QStringLiteral("Extended signup failed: "), std::current_exception());
     }
 }
 
@@ -202,7 +201,7 @@ QCoro::Task<Result<core::UserModel>> AuthenticationRemoteDatasource::login(QStri
         co_await document.reference().update(cloud::makeFields({{QStringLiteral("password"), hashed}}));
         co_return user.withPassword(hashed);
     } catch (...) {
-        co_return core::makeServerFailure(QStringLiteral("Login failed: ") + core::errorText(std::current_exception()));
+        co_return core::serverFailureOf(QStringLiteral("Login failed: "), std::current_exception());
     }
 }
 
@@ -216,8 +215,7 @@ QCoro::Task<Result<core::UserModel>> AuthenticationRemoteDatasource::getUser(QSt
             co_return core::makeServerFailure(QStringLiteral("User data not found"));
         co_return core::UserModel::fromMap(snapshot.data());
     } catch (...) {
-        co_return core::makeServerFailure(QStringLiteral("Failed to get user data: ")
-                                          + core::errorText(std::current_exception()));
+        co_return core::serverFailureOf(QStringLiteral("Failed to get user data: "), std::current_exception());
     }
 }
 

@@ -62,7 +62,7 @@ FailurePtr caught(const QString& prefix)
 {
     const QString error = core::errorText(std::current_exception());
     qWarning().noquote() << "❌ " + prefix + error;
-    return core::makeServerFailure(prefix + error);
+    return core::serverFailureOf(prefix, std::current_exception());
 }
 
 // An album as a write reads it: the album, and the array's elements as stored when the album

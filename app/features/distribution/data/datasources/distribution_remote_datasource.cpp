@@ -1,6 +1,7 @@
 #include "features/distribution/data/datasources/distribution_remote_datasource.h"
 
 #include "core/cloud/cloud_app.h"
+#include "core/errors/error_text.h"
 #include "core/models/collection_names.h"
 #include "core/services/active_upload_tasks.h"
 #include "core/services/local_storage_service.h"
@@ -38,7 +39,7 @@ core::FailurePtr failure(const char* prefix, const std::exception_ptr& error)
 {
     const QString text = errorTextForm(error);
     qWarning().noquote() << QString::fromLatin1(prefix) + text;
-    return core::makeServerFailure(QString::fromLatin1(prefix) + text);
+    return core::makeServerFailure(QString::fromLatin1(prefix) + text, core::errorCode(error));
 }
 
 QString nowIso()
@@ -420,20 +421,20 @@ QCoro::Task<core::Result<QString>> DistributionRemoteDatasource::uploadThumbnail
 core::FailurePtr DistributionRemoteDatasource::handleUploadError(const std::exception_ptr& error, const QString& name)
 {
     const QString decisive = errorMatchText(error).toLower();
-    const auto has = [&decisive](const char* word) { return decisive.contains(QLatin1String(word)); };
-    if (has("permission-denied"))
+    const auto has = [&decisive](QLatin1StringView word) { return decisive.contains(word); };
+    if (has(error_code::permissionDenied))
         return core::makeServerFailure(QStringLiteral("Firebase Storage permission denied. Check storage rules."));
-    if (has("unauthenticated"))
+    if (has(error_code::unauthenticated))
         return core::makeServerFailure(QStringLiteral("Firebase authentication failed. Please sign in again."));
-    if (has("network") || has("connection"))
+    if (has(QLatin1StringView("network")) || has(QLatin1StringView("connection")))
         return core::makeServerFailure(QStringLiteral("Network error. Please check your internet connection."));
-    if (has("timeout"))
+    if (has(QLatin1StringView("timeout")))
         return core::makeServerFailure(QStringLiteral("Upload timeout. Please try again."));
-    if (has("quota"))
+    if (has(QLatin1StringView("quota")))
         return core::makeServerFailure(QStringLiteral("Storage quota exceeded. Please contact support."));
-    if (has("invalid-argument"))
+    if (has(error_code::invalidArgument))
         return core::makeServerFailure(QStringLiteral("Invalid file format or corrupted file."));
-    if (has("not-found"))
+    if (has(error_code::notFound))
         return core::makeServerFailure(QStringLiteral("Distribution not found. Please refresh and try again."));
     return core::makeServerFailure(QStringLiteral("Failed to upload photo ") + name + QStringLiteral(": ")
                                    + errorTextForm(error));

@@ -1,5 +1,6 @@
 #include "features/distribution/data/repositories/distribution_repository_impl.h"
 
+#include "core/errors/error_text.h"
 #include "core/models/collection_names.h"
 #include "core/services/image_upload_service.h"
 #include "features/distribution/data/models/distribution_photo_model.h"
@@ -21,7 +22,8 @@ const QString kPhotosKey = QStringLiteral("photos");
 
 core::FailurePtr caught(const char* prefix)
 {
-    return core::makeServerFailure(QString::fromLatin1(prefix) + errorTextForm(std::current_exception()));
+    const std::exception_ptr error = std::current_exception();
+    return core::makeServerFailure(QString::fromLatin1(prefix) + errorTextForm(error), core::errorCode(error));
 }
 
 // The stored records; a missing or null field is an empty list.

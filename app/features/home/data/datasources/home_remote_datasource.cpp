@@ -120,8 +120,7 @@ QCoro::Task<core::Result<QList<core::ProjectModel>>> HomeRemoteDatasource::getPr
         }
         co_return projects;
     } catch (...) {
-        co_return core::makeServerFailure(QStringLiteral("Failed to fetch projects: ")
-                                          + core::errorText(std::current_exception()));
+        co_return core::serverFailureOf(QStringLiteral("Failed to fetch projects: "), std::current_exception());
     }
 }
 
@@ -134,8 +133,7 @@ QCoro::Task<core::Result<ProjectEntity>> HomeRemoteDatasource::createProject(QSt
             co_return core::makeServerFailure(QStringLiteral("User not found"));
         co_return co_await createProjectWithAccess(firestore, userId, std::move(project));
     } catch (...) {
-        co_return core::makeServerFailure(QStringLiteral("Failed to create new project: ")
-                                          + core::errorText(std::current_exception()));
+        co_return core::serverFailureOf(QStringLiteral("Failed to create new project: "), std::current_exception());
     }
 }
 
@@ -151,8 +149,7 @@ QCoro::Task<core::Result<bool>> HomeRemoteDatasource::updateProject(QString user
         co_await firestore.collection(collections::projects).doc(project.id()).update(project.toMap());
         co_return true;
     } catch (...) {
-        co_return core::makeServerFailure(QStringLiteral("Failed to update project: ")
-                                          + core::errorText(std::current_exception()));
+        co_return core::serverFailureOf(QStringLiteral("Failed to update project: "), std::current_exception());
     }
 }
 

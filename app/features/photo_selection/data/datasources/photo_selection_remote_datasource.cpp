@@ -108,7 +108,7 @@ core::FailurePtr failureFor(const QString& prefix, const char* logLabel = nullpt
     const QString error = core::errorText(std::current_exception());
     if (logLabel)
         qWarning().noquote() << QString::fromLatin1(logLabel) + error;
-    return core::makeServerFailure(prefix + error);
+    return core::serverFailureOf(prefix, std::current_exception());
 }
 
 } // namespace

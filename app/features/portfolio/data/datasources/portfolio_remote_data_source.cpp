@@ -78,7 +78,7 @@ core::FailurePtr caught(const char* logLead, const char* prefix)
 {
     const QString error = core::errorText(std::current_exception());
     qWarning().noquote() << QString::fromLatin1(logLead) + error;
-    return core::makeServerFailure(QString::fromLatin1(prefix) + error);
+    return core::serverFailureOf(QString::fromLatin1(prefix), std::current_exception());
 }
 
 // What a listing read: the portfolios, latest update first, or why one document did not read.

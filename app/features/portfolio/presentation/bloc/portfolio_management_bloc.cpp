@@ -397,7 +397,7 @@ std::optional<QString> PortfolioManagementBloc::currentUserId() const
 PortfolioManagementState PortfolioManagementBloc::handleError(const core::FailurePtr& failure,
                                                               const QString& operation) const
 {
-    const bool fromServer = dynamic_cast<const core::ServerFailure*>(failure.get()) != nullptr;
+    const bool fromServer = failure->kind() == core::FailureKind::server;
     return PortfolioOperationFailed{
         fromServer ? QStringLiteral("Server error: ") + failure->message()
                    : QStringLiteral("Failed to ") + operation + QStringLiteral(" portfolio. Please try again."),
