@@ -42,7 +42,9 @@ using namespace album_state;
 constexpr int kGap = 12;
 constexpr int kCardsPerPass = 6;
 constexpr qint64 kFillPassMs = 8;
+constexpr int kPageMargin = 16;
 constexpr int kFabSide = 56;
+constexpr int kFabGap = 8;
 constexpr int kPullDistance = 80;
 constexpr int kWheelPull = 240;
 constexpr auto kAfterwards = 500ms;
@@ -68,7 +70,7 @@ DigitalAlbumPage::DigitalAlbumPage(const home::ProjectEntity& project, QWidget* 
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#digitalAlbumPage { background: %1; }").arg(core::AppColors::pageBackground.name()));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
     column->setSpacing(12);
     m_header = buildHeader();
     column->addWidget(m_header);
@@ -243,7 +245,9 @@ void DigitalAlbumPage::showEvent(QShowEvent* event)
 void DigitalAlbumPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_fab->move(width() - kFabSide - 24, height() - kFabSide - 24);
+    // Left of the list's scroll bar, so the bar's end stays in reach.
+    const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+    m_fab->move(width() - kPageMargin - bar - kFabGap - kFabSide, height() - kFabSide - 24);
     m_fab->raise();
     layOutCards();
 }
