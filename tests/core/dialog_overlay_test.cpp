@@ -1,9 +1,14 @@
 #include "core/widgets/dialog_overlay.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
@@ -172,3 +177,82 @@ TEST(DialogOverlay, TheShadowFollowsThePanelWhenItsContentShrinks)
     EXPECT_EQ(shown.pixel(before.center().x(), before.bottom() + 10), shown.pixel(5, 5));
     EXPECT_NE(shown.pixel(panel.center().x(), panel.bottom() + 10), shown.pixel(5, 5));
 }
+
+namespace {
+
+// A form taller than the smallest window, ending in a row of buttons, in one button, or holding
+// its own buttons as one piece; with the panel's height free or capped as a dialog may cap it.
+struct TallDialogCase {
+    const char* name;
+    enum class Ending { ButtonRow, OneButton, OnePiece } ending;
+    int panelCap;
+};
+
+class TallDialogInTheSmallestWindow : public ::testing::TestWithParam<TallDialogCase> {};
+
+QRect rectIn(const QWidget* widget, const QWidget* outer)
+{
+    return QRect(widget->mapTo(outer, QPoint(0, 0)), widget->size());
+}
+
+TEST_P(TallDialogInTheSmallestWindow, ScrollsItsContentAndKeepsTheButtonsWhole)
+{
+    const TallDialogCase& c = GetParam();
+    auto window = lightWindow();
+    window->resize(960, 640);
+    auto* overlay = new DialogOverlay(window.get(), false);
+    if (c.panelCap > 0)
+        overlay->panel()->setMaximumHeight(c.panelCap);
+    QVBoxLayout* form = overlay->panelLayout();
+    if (c.ending == TallDialogCase::Ending::OnePiece) {
+        auto* piece = new QWidget(overlay->panel());
+        form = new QVBoxLayout(piece);
+        overlay->panelLayout()->addWidget(piece);
+    }
+    // Wrapped text asks for its height at the panel's width.
+    auto* intro = new QLabel(QStringLiteral("Fill in every field below; each of them is needed before the form can be "
+                                            "saved, and none of them can be changed afterwards."));
+    intro->setWordWrap(true);
+    form->addWidget(intro);
+    for (int i = 0; i < 14; ++i) {
+        form->addWidget(new QLabel(QStringLiteral("Field %1").arg(i)));
+        form->addWidget(new QLineEdit);
+    }
+    QList<QPushButton*> buttons{new QPushButton(QStringLiteral("Save"))};
+    if (c.ending == TallDialogCase::Ending::OneButton) {
+        form->addWidget(buttons[0], 0, Qt::AlignRight);
+    } else {
+        buttons.prepend(new QPushButton(QStringLiteral("Cancel")));
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        for (QPushButton* button : buttons)
+            row->addWidget(button);
+        form->addLayout(row);
+    }
+    window->show();
+    overlay->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::sendPostedEvents();
+
+    const QRect panel = rectIn(overlay->panel(), window.get());
+    EXPECT_TRUE(window->rect().contains(panel)) << "the panel is " << panel.height() << " px high";
+    if (c.panelCap > 0)
+        EXPECT_LE(panel.height(), c.panelCap);
+    EXPECT_GT(overlay->contentScroll()->verticalScrollBar()->maximum(), 0) << "the content does not scroll";
+    for (QPushButton* button : buttons) {
+        EXPECT_GE(button->height(), button->sizeHint().height()) << button->text().toStdString() << " is squashed";
+        if (c.ending == TallDialogCase::Ending::OnePiece)
+            overlay->contentScroll()->ensureWidgetVisible(button);
+        // A closing row stays in view without scrolling.
+        EXPECT_TRUE(panel.contains(rectIn(button, window.get()))) << button->text().toStdString() << " is out of view";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TallDialogInTheSmallestWindow,
+                         ::testing::Values(TallDialogCase{"ButtonRow", TallDialogCase::Ending::ButtonRow, 0},
+                                           TallDialogCase{"ButtonRowInACappedPanel", TallDialogCase::Ending::ButtonRow, 384},
+                                           TallDialogCase{"OneButton", TallDialogCase::Ending::OneButton, 0},
+                                           TallDialogCase{"OnePiece", TallDialogCase::Ending::OnePiece, 0}),
+                         [](const ::testing::TestParamInfo<TallDialogCase>& info) { return std::string(info.param.name); });
+
+} // namespace

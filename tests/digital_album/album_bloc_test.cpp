@@ -129,6 +129,21 @@ TEST_F(AlbumBlocTest, ReorderShowsTheNewOrderThenTheStoredOne)
     EXPECT_EQ(lastFailure(), QStringLiteral("Album not found for reordering"));
 }
 
+TEST_F(AlbumBlocTest, AReorderNamingAForeignPageFailsAndWritesNothing)
+{
+    const QString id = createAlbum().id;
+    for (int i = 1; i <= 3; ++i)
+        addPage(id, QStringLiteral("http://127.0.0.1:1/x"), i);
+    const QStringList before = documentIds(id);
+    loadProject();
+    const size_t from = states.size();
+    send(album_event::ReorderPages{id, {before[2], QStringLiteral("nope"), before[0]}}, 1);
+    EXPECT_EQ(caseNames(from), QStringList({"DigitalAlbumState.failed"}));
+    EXPECT_EQ(lastFailure(), QStringLiteral("Page not found: nope"));
+    EXPECT_EQ(documentIds(id), before);
+    EXPECT_EQ(arrayIds(id), before);
+}
+
 TEST_F(AlbumBlocTest, AFailedReorderBringsBackTheAlbumsAsTheyWere)
 {
     const QString id = createAlbum().id;

@@ -50,7 +50,8 @@ protected:
     {
         core::DialogOverlay* dialog = openDialog(window.get(), name);
         ASSERT_TRUE(dialog) << name.toStdString();
-        QCoreApplication::sendPostedEvents();
+        // The panel follows its content through a few rounds of layout requests.
+        ASSERT_TRUE(settle());
         const QString where = QStringLiteral("%1 at %2 px").arg(name).arg(GetParam());
         EXPECT_TRUE(window->rect().contains(rectIn(dialog->panel(), window.get())))
             << where.toStdString() << ": the panel " << dialog->panel()->width() << " px wide leaves the window";

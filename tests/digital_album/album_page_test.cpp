@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QPlainTextEdit>
 
@@ -73,6 +74,23 @@ TEST_F(AlbumPageTest, ColumnsAndCellRatioFollowTheWindowWidth)
     window->resize(768, 900);
     EXPECT_TRUE(waitFor([&] { return page->columnCount() == 2; }));
     EXPECT_DOUBLE_EQ(page->cellRatio(), 1.8);
+}
+
+TEST_F(AlbumPageTest, TheCreateButtonLeavesTheListsScrollBarFree)
+{
+    for (int i = 0; i < 6; ++i)
+        createAlbum(QStringLiteral("Album %1").arg(i));
+    showPage(960);
+    window->resize(960, 640);
+    ASSERT_TRUE(waitForAlbums(6));
+    const auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("albumScroll"));
+    const QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible() && bar->maximum() > 0; }));
+    const QRect barRect(bar->mapTo(page, QPoint(0, 0)), bar->size());
+    const QRect fab(page->createButton()->mapTo(page, QPoint(0, 0)), page->createButton()->size());
+    EXPECT_FALSE(fab.intersects(barRect)) << "the button covers the scroll bar from x " << fab.left() << " to "
+                                          << fab.right() << ", the bar from " << barRect.left();
+    EXPECT_TRUE(page->rect().contains(fab));
 }
 
 TEST_F(AlbumPageTest, AFailedStateShowsTheErrorViewAndARedSnackBarAndRetryLoads)

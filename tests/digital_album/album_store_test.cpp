@@ -121,6 +121,31 @@ TEST_F(AlbumTest, ArrayOnlyAlbumsMoveIntoPageDocuments)
     EXPECT_EQ(idsOf(await(store.getAlbum(other)).value()), idsOf(grown));
 }
 
+// A page removed from a seven-page album whose pages are only in its array.
+class ArrayOnlyRemovalTest : public AlbumTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ArrayOnlyRemovalTest, KeepsEveryOtherPage)
+{
+    const QString id = seedLegacyAlbum(firestore, projectId, 7);
+    const QString removed = QStringLiteral("old%1").arg(GetParam());
+    QStringList expected;
+    for (int i = 0; i < 7; ++i)
+        expected << QStringLiteral("old%1").arg(i);
+    expected.removeOne(removed);
+
+    const auto answer = await(store.removePageFromAlbum(id, removed));
+    ASSERT_TRUE(answer.isValue()) << answer.failure()->message().toStdString();
+    EXPECT_EQ(idsOf(answer.value()), expected);
+    EXPECT_EQ(documentIds(id), expected);
+    EXPECT_EQ(arrayIds(id), expected.mid(0, 5));
+    EXPECT_EQ(idsOf(await(store.getAlbum(id)).value()), expected);
+    const auto listed = await(store.getAlbumsByProject(projectId));
+    ASSERT_TRUE(listed.isValue());
+    EXPECT_EQ(idsOf(listed.value().first()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(RemovedPage, ArrayOnlyRemovalTest, ::testing::Values(0, 3, 5, 6));
+
 TEST_F(AlbumTest, AnUnreadableAlbumFailsTheWholeList)
 {
     createAlbum();
@@ -249,11 +274,13 @@ TEST_F(AlbumTest, DeletionRemovesTheDocumentAndTheAlbumFolder)
     stored(albumFolder(id) + QStringLiteral("album_1.pdf"), "%PDF");
     stored(albumFolder(id) + QStringLiteral("OLD.PDF"), "%PDF");
     stored(albumFolder(id) + QStringLiteral("extra/deep/file"), "e");
-    addPage(id, image, 1);
+    for (int order = 1; order <= 7; ++order)
+        addPage(id, image, order);
+    ASSERT_EQ(documentIds(id).size(), 7);
 
     EXPECT_TRUE(await(store.deleteAlbum(id)).value());
     EXPECT_FALSE(albumDocument(id).exists());
-    EXPECT_EQ(documentIds(id).size(), 1); // page documents stay
+    EXPECT_TRUE(documentIds(id).isEmpty());
     EXPECT_TRUE(objectNames(albumFolder(id)).isEmpty());
     EXPECT_TRUE(await(storage.ref(albumFolder(id) + QStringLiteral("extra/deep")).listAll()).items.empty());
     EXPECT_TRUE(objectExists(QStringLiteral("projects/") + projectId + QStringLiteral("/albums/other/pages/p")));

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>
@@ -11,14 +12,107 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kv::core {
+namespace {
+
+// The least height of the scrolling part: what is left for it in a short window.
+constexpr int kLeastContentHeight = 48;
+
+// The panel's scrolling part. It asks for the whole height of its content at its width (a plain
+// scroll area caps its wish at a few lines), so wrapped text gets its lines, yet it can shrink to
+// a few lines, and then scrolls. It reports no height-for-width: a layout never shrinks such an
+// item below it, and would squash the buttons instead.
+class ContentScroll : public QScrollArea {
+public:
+    explicit ContentScroll(QWidget* parent)
+        : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("dialogContentScroll"));
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        auto* content = new QWidget(this);
+        content->setObjectName(QStringLiteral("dialogBody"));
+        // Never pressed below the height it asks for (buttons styled with a small least height
+        // would give way first): past that it scrolls.
+        content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        setStyleSheet(QStringLiteral("QScrollArea#dialogContentScroll, QWidget#dialogBody { background: transparent; }"
+                                     "QScrollBar:vertical { background: transparent; width: 10px; margin: 6px 2px; }"
+                                     "QScrollBar::handle:vertical { background: #4A4A4A; border-radius: 3px; min-height: 24px; }"
+                                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+                                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+        viewport()->setAutoFillBackground(false);
+        // Filtered by the scroll area from here on.
+        setWidget(content);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize hint = widget()->sizeHint();
+        if (!widget()->hasHeightForWidth())
+            return hint;
+        // Until a layout gave it its width, the width the content asks for.
+        const int width = testAttribute(Qt::WA_Resized) ? this->width() : hint.width();
+        return {hint.width(), widget()->heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize least = widget()->minimumSizeHint();
+        return {least.width(), std::min(least.height(), kLeastContentHeight)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width() && widget()->hasHeightForWidth())
+            updateGeometry();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The content changed what it needs: the panel asks again.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+// A row is a button row when everything it holds is a button, a spacing or such a row.
+bool holdsOnlyButtons(QLayout* row)
+{
+    bool anyButton = false;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem* item = row->itemAt(i);
+        if (QWidget* widget = item->widget()) {
+            if (!qobject_cast<QAbstractButton*>(widget))
+                return false;
+            anyButton = true;
+        } else if (QLayout* inner = item->layout()) {
+            if (!holdsOnlyButtons(inner))
+                return false;
+            anyButton = true;
+        }
+    }
+    return anyButton;
+}
+
+} // namespace
 
 DialogOverlay::DialogOverlay(QWidget* anchor, bool dismissible)
     : QWidget(anchor ? anchor->window() : nullptr)
     , m_panel(new QFrame(this))
-    , m_panelLayout(new QVBoxLayout(m_panel))
+    , m_scroll(new ContentScroll(m_panel))
+    , m_panelLayout(new QVBoxLayout(m_scroll->widget()))
+    , m_buttonRow(new QVBoxLayout())
     , m_dismissible(dismissible)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -28,6 +122,19 @@ DialogOverlay::DialogOverlay(QWidget* anchor, bool dismissible)
                                .arg(core::AppColors::panel.name(), core::AppColors::border.name()));
     m_panel->setMinimumWidth(420);
     m_panel->setMaximumWidth(520);
+    // The content's margins are the panel's padding; a scroll bar runs along the panel's edge.
+    auto* frame = new QVBoxLayout(m_panel);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    frame->addWidget(m_scroll, 1);
+    // A pinned row keeps its whole height: the scrolling part gives way instead.
+    auto* pinned = new QWidget(m_panel);
+    pinned->setObjectName(QStringLiteral("dialogButtonRow"));
+    pinned->setStyleSheet(QStringLiteral("QWidget#dialogButtonRow { background: transparent; }"));
+    pinned->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_buttonRow->setContentsMargins(0, 0, 0, 0);
+    pinned->setLayout(m_buttonRow);
+    frame->addWidget(pinned);
     m_panelLayout->setContentsMargins(24, 24, 24, 20);
     m_panelLayout->setSpacing(12);
     m_panel->installEventFilter(this);
@@ -53,10 +160,41 @@ void DialogOverlay::setBackdrop(int dimAlpha, qreal blurRadius)
 
 void DialogOverlay::open()
 {
+    pinButtonRow();
     fitToWindow();
     takeBlurredBackdrop();
     raise();
     show();
+}
+
+void DialogOverlay::pinButtonRow()
+{
+    if (m_buttonRowPinned)
+        return;
+    m_buttonRowPinned = true;
+    // A dialog of one piece (a form with its own buttons) scrolls as a whole.
+    const int last = m_panelLayout->count() - 1;
+    if (last < 1)
+        return;
+    QLayoutItem* item = m_panelLayout->itemAt(last);
+    QLayout* row = item->layout();
+    auto* button = qobject_cast<QAbstractButton*>(item->widget());
+    if (!(row ? holdsOnlyButtons(row) : button != nullptr))
+        return;
+    m_panelLayout->takeAt(last);
+    // The row keeps the padding it had at the content's sides and bottom.
+    const QMargins padding = m_panelLayout->contentsMargins();
+    m_panelLayout->setContentsMargins(padding.left(), padding.top(), padding.right(), 0);
+    m_buttonRow->setContentsMargins(padding.left(), 0, padding.right(), padding.bottom());
+    m_buttonRow->setSpacing(0);
+    m_buttonRow->addSpacing(m_panelLayout->spacing());
+    if (row) {
+        row->setParent(nullptr);
+        m_buttonRow->addLayout(row);
+    } else {
+        m_buttonRow->addWidget(button, 0, item->alignment());
+        delete item;
+    }
 }
 
 void DialogOverlay::fitToWindow()

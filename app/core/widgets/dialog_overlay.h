@@ -1,5 +1,9 @@
 // A modal dialog drawn inside the window: a dimming barrier over the whole window and a centred
 // panel. A dismissible one closes on a click on the barrier or on Escape.
+//
+// The panel never grows past the window: when the window is too short for it, its content
+// scrolls inside it. A last row of only buttons is pinned below the scrolling part when the
+// dialog opens, so the buttons stay whole and in reach at any window height.
 #pragma once
 
 #include "core/widgets/panel_shadow.h"
@@ -9,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kv::core {
@@ -21,7 +26,9 @@ public:
 
     // The panel that holds the dialog's content.
     QFrame* panel() const { return m_panel; }
+    // The layout of the dialog's content, inside the panel's scrolling part.
     QVBoxLayout* panelLayout() const { return m_panelLayout; }
+    QScrollArea* contentScroll() const { return m_scroll; }
     bool isDismissible() const { return m_dismissible; }
     // The barrier: black at `dimAlpha` (0-255) over the window, blurred by `blurRadius` when
     // above 0. Set before open().
@@ -44,9 +51,13 @@ protected:
 private:
     void fitToWindow();
     void takeBlurredBackdrop();
+    void pinButtonRow();
 
     QFrame* m_panel;
+    QScrollArea* m_scroll;
     QVBoxLayout* m_panelLayout;
+    QVBoxLayout* m_buttonRow;
+    bool m_buttonRowPinned = false;
     bool m_dismissible;
     int m_dimAlpha = 138;
     qreal m_blurRadius = 0;

@@ -167,6 +167,29 @@ cloud::Fields statusFields(AlbumStatus status, const QList<AlbumPageEntity>& pag
 
 // ---- page additions, reorders and removals ----
 
+// The id of a page as the album's array stores it.
+QString arrayPageId(const Value& element)
+{
+    const std::optional<QString> id =
+        element.isMap() ? cloud::fieldString(element.toMap(), QStringLiteral("id")) : std::nullopt;
+    if (!id)
+        throw std::invalid_argument("a stored page has no text id");
+    return *id;
+}
+
+// Writes the pages that are still only in the album's array into page documents, leaving out
+// the page with `leftOut`. A page change must take them along: once one page document exists,
+// reads no longer look at the array, which holds only the first pages after any page change.
+void takeArrayPagesAlong(std::vector<PendingWrite>& writes, const cloud::Firestore& firestore, const QString& albumId,
+                         const StoredAlbum& stored, const QString& leftOut = {})
+{
+    for (const Value& element : stored.arrayOnly.value_or(ValueList{})) {
+        const QString id = arrayPageId(element);
+        if (id != leftOut)
+            writes.push_back({PendingWrite::Kind::set, pageDocuments(firestore, albumId).doc(id), element.toMap()});
+    }
+}
+
 QCoro::Task<Result<DigitalAlbumModel>> addPageInTurn(cloud::Firestore firestore, NewAlbumPage page, AlbumCheck check)
 {
     Result<StoredAlbum> read = co_await readAlbumForWrite(firestore, page.albumId);
@@ -188,14 +211,7 @@ QCoro::Task<Result<DigitalAlbumModel>> addPageInTurn(cloud::Firestore firestore,
         QList<AlbumPageEntity> pages = stored.album.pageList();
         pages.append(added);
         std::vector<PendingWrite> writes;
-        // An album whose pages are only in its array gets them as page documents now, or the
-        // new page document would hide them from every later read.
-        for (const Value& element : stored.arrayOnly.value_or(ValueList{})) {
-            const std::optional<QString> id = cloud::fieldString(element.toMap(), QStringLiteral("id"));
-            if (!id)
-                throw std::invalid_argument("a stored page has no text id");
-            writes.push_back({PendingWrite::Kind::set, pageDocuments(firestore, page.albumId).doc(*id), element.toMap()});
-        }
+        takeArrayPagesAlong(writes, firestore, page.albumId, stored);
         writes.push_back({PendingWrite::Kind::set, pageDocuments(firestore, page.albumId).doc(added.id), added.toMap()});
         const DateTime now = DateTime::now();
         co_await commitInTransaction(firestore, page.albumId, pageChangeFields(pages, now), std::move(writes));
@@ -275,9 +291,11 @@ QCoro::Task<Result<DigitalAlbumModel>> removePageInTurn(cloud::Firestore firesto
         const AlbumPageEntity removed = *found;
         QList<AlbumPageEntity> remaining = pages;
         remaining.removeIf([&](const AlbumPageEntity& p) { return p.id == pageId; });
+        std::vector<PendingWrite> writes;
+        takeArrayPagesAlong(writes, firestore, albumId, read.value(), pageId);
+        writes.push_back({PendingWrite::Kind::remove, pageDocuments(firestore, albumId).doc(pageId), {}});
         const DateTime now = DateTime::now();
-        co_await commitInTransaction(firestore, albumId, pageChangeFields(remaining, now),
-                                     {{PendingWrite::Kind::remove, pageDocuments(firestore, albumId).doc(pageId), {}}});
+        co_await commitInTransaction(firestore, albumId, pageChangeFields(remaining, now), std::move(writes));
         const QString folder = core::ImageUploadService::albumFolder(album.projectId, albumId);
         if (!removed.imageUrl.isEmpty())
             co_await deleteAlbumFile(storage, folder, removed.imageUrl);
@@ -316,13 +334,8 @@ QCoro::Task<void> migrateInTurn(cloud::Firestore firestore, QString albumId)
         if (!existing.empty())
             co_return;
         cloud::WriteBatch batch = firestore.batch();
-        for (const Value& element : array.toList()) {
-            const std::optional<QString> id =
-                element.isMap() ? cloud::fieldString(element.toMap(), QStringLiteral("id")) : std::nullopt;
-            if (!id)
-                throw std::invalid_argument("a stored page has no text id");
-            batch.set(pageDocuments(firestore, albumId).doc(*id), element.toMap());
-        }
+        for (const Value& element : array.toList())
+            batch.set(pageDocuments(firestore, albumId).doc(arrayPageId(element)), element.toMap());
         co_await batch.commit();
         qInfo().noquote() << "📦 Moved " + QString::number(array.toList().size()) + " pages of album " + albumId
                                  + " into page documents";
@@ -585,8 +598,12 @@ QCoro::Task<Result<bool>> deleteInTurn(cloud::Firestore firestore, cloud::Storag
     }
     try {
         const cloud::QuerySnapshot shares = co_await activeSharesOf(firestore, albumId);
+        const cloud::QuerySnapshot pages = co_await pageDocuments(firestore, albumId).get();
         cloud::WriteBatch batch = firestore.batch();
         batch.remove(albumDocument(firestore, albumId));
+        // Left behind, the page documents would point at images deleted below.
+        for (const cloud::DocumentSnapshot& page : pages.docs())
+            batch.remove(page.reference());
         for (const cloud::DocumentSnapshot& record : shares.docs())
             batch.update(record.reference(), inactive());
         co_await batch.commit();

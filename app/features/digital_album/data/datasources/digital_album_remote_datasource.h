@@ -54,7 +54,8 @@ public:
     // "Failed to reorder pages: ...".
     QCoro::Task<core::Result<DigitalAlbumModel>> reorderAlbumPages(QString albumId, QStringList pageIds);
     // The page document and the album fields in one write, then the page's files (only those in
-    // the album's folder; a missing object counts as deleted). "Failed to remove page: ...".
+    // the album's folder; a missing object counts as deleted). Pages still only in the array move
+    // into page documents in the same write. "Failed to remove page: ...".
     QCoro::Task<core::Result<DigitalAlbumModel>> removePageFromAlbum(QString albumId, QString pageId);
     // Writes every field of the album, all pages in the array, "updatedAt" now.
     // "Failed to update digital album: ...".
@@ -67,7 +68,7 @@ public:
     // status, and the album's earlier shares made inactive, in one write.
     // "Failed to create share: ...".
     QCoro::Task<core::Result<AlbumShareModel>> createAlbumShare(QString albumId);
-    // The album document (its page documents stay), its shares made inactive, then its files.
+    // The album document and its page documents, its shares made inactive, then its files.
     // "Failed to delete digital album: ...".
     QCoro::Task<core::Result<bool>> deleteAlbum(QString albumId);
 

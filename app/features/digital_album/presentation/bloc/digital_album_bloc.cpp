@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 namespace kv::digital_album {
 namespace {
@@ -249,8 +248,10 @@ QCoro::Task<void> DigitalAlbumBloc::onReorderPages(album_event::ReorderPages eve
         const auto& current = album.pageList();
         const auto found = std::find_if(current.begin(), current.end(),
                                         [&](const AlbumPageEntity& p) { return p.id == event.pageIds[i]; });
-        if (found == current.end())
-            throw std::invalid_argument("reorder names a page the album does not hold: " + event.pageIds[i].toStdString());
+        if (found == current.end()) {
+            emit(Failed{QStringLiteral("Page not found: ") + event.pageIds[i], std::nullopt});
+            co_return;
+        }
         AlbumPageEntity moved = *found;
         moved.order = i + 1;
         pages.append(moved);

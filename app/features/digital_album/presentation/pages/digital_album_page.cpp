@@ -42,7 +42,9 @@ using namespace album_state;
 constexpr int kGap = 12;
 constexpr int kCardsPerPass = 6;
 constexpr qint64 kFillPassMs = 8;
+constexpr int kPageMargin = 16;
 constexpr int kFabSide = 56;
+constexpr int kFabGap = 8;
 constexpr int kPullDistance = 80;
 constexpr int kWheelPull = 240;
 constexpr auto kAfterwards = 500ms;
@@ -68,7 +70,7 @@ DigitalAlbumPage::DigitalAlbumPage(const home::ProjectEntity& project, QWidget* 
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#digitalAlbumPage { background: %1; }").arg(core::AppColors::pageBackground.name()));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
     column->setSpacing(12);
     m_header = buildHeader();
     column->addWidget(m_header);
@@ -184,18 +186,20 @@ QWidget* DigitalAlbumPage::buildLoadingView()
     auto* card = new QFrame(view);
     card->setObjectName(QStringLiteral("loadingCard"));
     card->setStyleSheet(QStringLiteral("QFrame#loadingCard { background: %1; border-radius: 12px; }").arg(core::AppColors::panel.name()));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(32, 24, 32, 24);
-    column->setSpacing(10);
-    column->addWidget(new album_parts::ProgressRing(36, false, card), 0, Qt::AlignHCenter);
+    m_loadingColumn = new QVBoxLayout(card);
+    m_loadingColumn->setSpacing(10);
+    m_loadingRing = new album_parts::ProgressRing(36, false, card);
+    m_loadingRing->setObjectName(QStringLiteral("loadingRing"));
+    m_loadingColumn->addWidget(m_loadingRing, 0, Qt::AlignHCenter);
     m_loadingText = album_parts::text(QString(), 15, QFont::DemiBold, core::AppColors::primaryText, card);
     m_loadingText->setObjectName(QStringLiteral("loadingText"));
     m_loadingText->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_loadingText);
-    QLabel* wait = album_parts::text(QStringLiteral("Please wait while we fetch your albums"), 12, QFont::Normal,
-                                     core::AppColors::secondaryText, card);
-    wait->setAlignment(Qt::AlignCenter);
-    column->addWidget(wait);
+    m_loadingColumn->addWidget(m_loadingText);
+    m_loadingWait = album_parts::text(QStringLiteral("Please wait while we fetch your albums"), 12, QFont::Normal,
+                                      core::AppColors::secondaryText, card);
+    m_loadingWait->setObjectName(QStringLiteral("loadingWait"));
+    m_loadingWait->setAlignment(Qt::AlignCenter);
+    m_loadingColumn->addWidget(m_loadingWait);
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch();
     return view;
@@ -241,7 +245,9 @@ void DigitalAlbumPage::showEvent(QShowEvent* event)
 void DigitalAlbumPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_fab->move(width() - kFabSide - 24, height() - kFabSide - 24);
+    // Left of the list's scroll bar, so the bar's end stays in reach.
+    const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+    m_fab->move(width() - kPageMargin - bar - kFabGap - kFabSide, height() - kFabSide - 24);
     m_fab->raise();
     layOutCards();
 }
@@ -286,6 +292,11 @@ void DigitalAlbumPage::arrange()
     const bool small = narrow();
     m_title->setFont(core::getNormalTextStyle(small ? 14 : 16, QFont::DemiBold).font);
     m_projectName->setFont(core::getNormalTextStyle(small ? 11 : 12).font);
+    // The loading card's compact form.
+    m_loadingColumn->setContentsMargins(small ? QMargins(20, 16, 20, 16) : QMargins(32, 24, 32, 24));
+    m_loadingRing->setFixedSize(small ? QSize(28, 28) : QSize(36, 36));
+    m_loadingText->setFont(core::getNormalTextStyle(small ? 13 : 15, QFont::DemiBold).font);
+    m_loadingWait->setFont(core::getNormalTextStyle(small ? 11 : 12).font);
     const int columns = small ? 1 : 2;
     const bool reflow = columns != m_columns;
     m_columns = columns;

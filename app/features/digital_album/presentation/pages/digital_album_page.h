@@ -23,6 +23,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
+class QVBoxLayout;
 
 namespace kv::digital_album {
 
@@ -117,7 +118,10 @@ private:
     QPushButton* m_refresh = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_loadingView = nullptr;
+    QVBoxLayout* m_loadingColumn = nullptr;
+    album_parts::ProgressRing* m_loadingRing = nullptr;
     QLabel* m_loadingText = nullptr;
+    QLabel* m_loadingWait = nullptr;
     QWidget* m_failureView = nullptr;
     QLabel* m_failureMessage = nullptr;
     QWidget* m_emptyView = nullptr;

@@ -1,18 +1,34 @@
 #include "features/digital_album/presentation/widgets/album_card.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/card_menu.h"
 #include "features/digital_album/presentation/widgets/album_page_strip.h"
 #include "features/digital_album/presentation/widgets/album_parts.h"
+#include "features/digital_album/presentation/widgets/fade_grow_effect.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
-#include <QMenu>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kv::digital_album {
+namespace {
+
+core::Glyph menuGlyph(const QString& value)
+{
+    static const QHash<QString, core::Glyph> glyphs{{QStringLiteral("view"), core::Glyph::Eye},
+                                                    {QStringLiteral("add_pages"), core::Glyph::AddPhoto},
+                                                    {QStringLiteral("share"), core::Glyph::Share},
+                                                    {QStringLiteral("copy_pdf_url"), core::Glyph::Copy},
+                                                    {QStringLiteral("regenerate"), core::Glyph::Refresh},
+                                                    {QStringLiteral("generate"), core::Glyph::Star},
+                                                    {QStringLiteral("delete"), core::Glyph::Delete}};
+    return glyphs.value(value, core::Glyph::Info);
+}
+
+} // namespace
 
 AlbumCard::AlbumCard(QWidget* parent)
     : QFrame(parent)
@@ -190,23 +206,26 @@ QString AlbumCard::chipText() const
     return m_chip->text();
 }
 
-void AlbumCard::openMenu()
+QMenu* AlbumCard::makeMenu()
 {
-    auto* menu = new QMenu(this);
+    auto* menu = new core::CardMenu(this);
     menu->setObjectName(QStringLiteral("albumMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const MenuEntry& entry : m_menu) {
         const bool danger = entry.value == QLatin1String("delete");
-        QAction* action = menu->addAction(entry.label);
+        QAction* action = menu->addAction(
+            core::paintedIcon(menuGlyph(entry.value), danger ? core::AppColors::error : core::AppColors::secondaryText, 16),
+            entry.label);
         if (danger)
-            action->setIcon(core::paintedIcon(core::Glyph::Delete, core::AppColors::error, 16));
+            core::CardMenu::markDestructive(action);
         connect(action, &QAction::triggered, this, [this, value = entry.value] { Q_EMIT actionRequested(value); });
     }
-    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; }"
-                                       "QMenu::item:selected { background: #3A3A3A; }")
-                            .arg(core::AppColors::panel.name(), core::AppColors::primaryText.name(),
-                                 core::AppColors::border.name()));
-    menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+    return menu;
+}
+
+void AlbumCard::openMenu()
+{
+    makeMenu()->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
 }
 
 void AlbumCard::showEvent(QShowEvent* event)
@@ -215,11 +234,10 @@ void AlbumCard::showEvent(QShowEvent* event)
     if (m_faded)
         return;
     m_faded = true;
-    // Fades in over 300 ms the first time it shows.
-    auto* effect = new QGraphicsOpacityEffect(this);
-    effect->setOpacity(0);
+    // Fades in and grows from 80 % over 300 ms the first time it shows.
+    auto* effect = new FadeGrowEffect(this);
     setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", this);
+    auto* fade = new QPropertyAnimation(effect, "progress", this);
     fade->setDuration(300);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);

@@ -10,6 +10,7 @@
 #include <QFrame>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 
 namespace kv::digital_album {
@@ -32,6 +33,8 @@ public:
     QPushButton* addPagesButton() const { return m_addPages; }
     QPushButton* statusButton() const;
     QPushButton* menuButton() const { return m_menuButton; }
+    // The album menu as the menu button opens it; deletes itself when closed.
+    QMenu* makeMenu();
     AlbumPageStrip* strip() const { return m_strip; }
     QString dateText() const;
     QString countText() const;

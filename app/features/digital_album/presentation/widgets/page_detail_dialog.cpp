@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kv::digital_album {
 
 PageDetailDialog::PageDetailDialog(QWidget* anchor, const AlbumPageEntity& page, int number)
@@ -109,7 +111,12 @@ void PageDetailDialog::load(const QString& url)
             return;
         }
         const QWidget* window = this->window();
-        const QSize room(std::min(760, int(window->width() * 0.9) - 40), int(window->height() * 0.9) - 160);
+        // The picture takes the place of the waiting box: what the panel leaves inside its
+        // padding, less the height of the rest.
+        const QMargins padding = panelLayout()->contentsMargins();
+        const int widthInside = panel()->maximumWidth() - padding.left() - padding.right();
+        const int besides = panelLayout()->sizeHint().height() - m_box->height();
+        const QSize room(std::min({760, int(window->width() * 0.9) - 40, widthInside}), panel()->maximumHeight() - besides);
         const qreal dpr = devicePixelRatioF();
         QImage fitted = image.scaled(room * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         fitted.setDevicePixelRatio(dpr);

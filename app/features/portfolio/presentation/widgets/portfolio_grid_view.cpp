@@ -1,36 +1,19 @@
 #include "features/portfolio/presentation/widgets/portfolio_grid_view.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/card_menu.h"
 #include "core/widgets/cells_in_view.h"
 #include "core/widgets/network_image_cache.h"
 #include "core/widgets/page_parts.h"
 #include "features/portfolio/presentation/widgets/portfolio_card_delegate.h"
 
 #include <QHoverEvent>
-#include <QMenu>
 #include <QResizeEvent>
-#include <QStyleOptionMenuItem>
 
 namespace kv::portfolio {
 namespace {
 
 constexpr int kHoverMs = 150;
-
-// A card menu whose destructive entries are drawn in red.
-class CardMenu : public QMenu {
-public:
-    using QMenu::QMenu;
-
-protected:
-    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override
-    {
-        QMenu::initStyleOption(option, action);
-        if (action->property("destructive").toBool()) {
-            for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
-                option->palette.setColor(role, core::AppColors::error);
-        }
-    }
-};
 
 } // namespace
 
@@ -165,7 +148,7 @@ void PortfolioGridView::trackPointer(const QPoint& position)
 QMenu* PortfolioGridView::makeMenu(int row)
 {
     const PortfolioEntity portfolio = m_model->portfolioAt(row);
-    auto* menu = new CardMenu(this);
+    auto* menu = new core::CardMenu(this);
     menu->setObjectName(QStringLiteral("portfolioCardMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const CardAction action : cardActions(portfolio.status)) {
@@ -181,7 +164,7 @@ QMenu* PortfolioGridView::makeMenu(int row)
             connect(entry, &QAction::triggered, this, [this, portfolio] { Q_EMIT shareRequested(portfolio); });
             break;
         case CardAction::Delete:
-            entry->setProperty("destructive", true);
+            core::CardMenu::markDestructive(entry);
             connect(entry, &QAction::triggered, this, [this, portfolio] { Q_EMIT deleteRequested(portfolio); });
             break;
         }
