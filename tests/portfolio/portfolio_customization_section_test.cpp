@@ -8,7 +8,9 @@
 #include "features/portfolio/presentation/widgets/busy_action_button.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -176,6 +178,26 @@ TEST_F(PortfolioCustomizationSectionTest, AFocusedFontSizeSliderTakesTheWheel)
     wheelDownOver(section->fontSizeSlider());
     EXPECT_NE(section->fontSizeSlider()->value(), 16);
     EXPECT_EQ(editor->themeToSave().fontSize, double(section->fontSizeSlider()->value()));
+}
+
+TEST_F(PortfolioCustomizationSectionTest, DisplaySwitchesShowTheirStateByTheKnobsPlace)
+{
+    auto* section = open(makePortfolio("x", "x").theme);
+    const QList<QCheckBox*> switches = section->findChildren<QCheckBox*>(QStringLiteral("displaySwitch"));
+    ASSERT_EQ(switches.size(), 3);
+    for (QCheckBox* toggle : switches) {
+        for (const bool on : {true, false}) {
+            toggle->setChecked(on);
+            const QImage image = toggle->grab().toImage();
+            const int y = image.height() / 2;
+            const int start = qGray(image.pixel(image.width() / 5, y));
+            const int end = qGray(image.pixel(image.width() * 4 / 5, y));
+            if (on)
+                EXPECT_GT(end, start + 40) << "on: the knob sits at the end";
+            else
+                EXPECT_GT(start, end + 40) << "off: the knob sits at the start";
+        }
+    }
 }
 
 } // namespace
