@@ -8,6 +8,7 @@
 #include "core/services/network/network_status_listener.h"
 #include "core/services/signed_in_user_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/scroll_wheel_guard.h"
 #include "core/widgets/toast.h"
 #include "features/authentication/presentation/bloc/authentication_bloc.h"
 #include "features/digital_album/presentation/bloc/digital_album_bloc.h"
@@ -50,8 +51,10 @@ Kavisto::Kavisto(QWidget* parent) : QWidget(parent), m_providers(new ProviderSco
 
     // One locale only: English (United States), whatever the machine's settings.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         AppTheme::applyDarkTheme(*app);
+        ScrollWheelGuard::install(*app);
+    }
     setAutoFillBackground(true);
     setPalette(AppTheme::darkPalette());
     // The window that hosts the root view takes this as its own minimum through its layout.

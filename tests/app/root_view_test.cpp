@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_functions.h"
 #include "core/services/network/network_connectivity_service.h"
+#include "core/widgets/scroll_wheel_guard.h"
 #include "core/widgets/toast.h"
 #include "features/authentication/data/datasources/authentication_remote_datasource.h"
 #include "features/home/data/datasources/home_remote_datasource.h"
@@ -19,6 +20,7 @@
 #include "test_await.h"
 #include "test_engine.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QTest>
 #include <QVBoxLayout>
@@ -85,6 +87,7 @@ TEST_F(RootViewTest, StartsAtTheSplashWithoutMenuBarAndReadsContainersLazily)
         EXPECT_EQ(ToastOverlay::current(), root.toastOverlay());
         EXPECT_TRUE(root.isAncestorOf(AppRouter::router().view()));
         EXPECT_EQ(root.palette().color(QPalette::Window), QColor(0x1E, 0x1E, 0x1E));
+        EXPECT_EQ(qApp->findChildren<ScrollWheelGuard*>().size(), 1) << "every scrolled form keeps its values";
         EXPECT_FALSE(sl.isCreated<kv::skeleton::SkeletonBloc>()) << "no screen reads the shell container";
 
         auto& auth = BlocProvider::of<kv::auth::AuthenticationBloc>(AppRouter::router().currentPage());

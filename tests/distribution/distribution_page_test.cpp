@@ -144,6 +144,38 @@ TEST_F(DistributionPageTest, CountsAndTheSelectionBarFollowThePhotos)
     EXPECT_EQ(page->photoGrid()->selectionText(), QStringLiteral("1 photos selected"));
 }
 
+TEST_F(DistributionPageTest, TheSelectionBarTakesRoomInTheBandWithoutMovingTheGallery)
+{
+    for (const int width : {1440, 960}) {
+        SCOPED_TRACE(width);
+        DistributionEditorPage* page = showStored(storedWithPhotos({QStringLiteral("photo_1")}), width);
+        window->resize(width, width == 1440 ? 900 : 640);
+        auto* uploadCard = page->findChild<QWidget*>(QStringLiteral("distributionUploadCard"));
+        auto* upload = page->findChild<PhotoUploadWidget*>();
+        const auto gridPlace = [&] { return QRect(page->photoGrid()->mapTo(page, QPoint()), page->photoGrid()->size()); };
+        ASSERT_TRUE(waitFor([&] { return page->photoGrid()->isVisible() && page->photoGrid()->height() > 0; }));
+        ASSERT_TRUE(settle());
+        const QRect before = gridPlace();
+        EXPECT_EQ(uploadCard->height(), 160);
+
+        bloc->add(TogglePhotoSelection{QStringLiteral("photo_1")});
+        ASSERT_TRUE(waitFor([&] { return page->selectionBar()->isVisible(); }));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(gridPlace(), before);
+        EXPECT_EQ(uploadCard->height(), 160);
+        EXPECT_GE(upload->height(), PhotoUploadWidget::kLeastHeight);
+        const QRect bar(page->selectionBar()->mapTo(uploadCard, QPoint()), page->selectionBar()->size());
+        EXPECT_TRUE(uploadCard->rect().contains(bar)) << "the whole bar shows inside the card";
+        EXPECT_GE(bar.top(), upload->geometry().bottom()) << "the bar follows the upload area";
+
+        bloc->add(TogglePhotoSelection{QStringLiteral("photo_1")});
+        ASSERT_TRUE(waitFor([&] { return !page->selectionBar()->isVisible(); }));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(gridPlace(), before);
+        delete page;
+    }
+}
+
 TEST_F(DistributionPageTest, DeleteInTheSelectionBarSendsTheSelectionAtOnce)
 {
     const DistributionModel d = storedWithPhotos({QStringLiteral("p_a"), QStringLiteral("p_b"), QStringLiteral("p_c")});
@@ -198,6 +230,26 @@ TEST_F(DistributionPageTest, TypingSendsOneUpdatePerFieldAfterItsPause)
     const DistributionModel stored = readBack(d.id);
     EXPECT_EQ(stored.name, QStringLiteral("Distributionabc!"));
     EXPECT_EQ(stored.description, QStringLiteral("Summer"));
+}
+
+TEST_F(DistributionPageTest, FieldsShowTheStartOfTheirTextWhileTheUserIsNotInThem)
+{
+    const QString start = QStringLiteral("Wedding of Ana and Rui");
+    DistributionModel d = newDistribution(uniqueProjectId("start"));
+    d.description = start + QStringLiteral(", every photo of the ceremony, the dinner and the party until late at night");
+    DistributionEditorPage* page = showStored(d, 960);
+    QLineEdit* description = page->descriptionField();
+    ASSERT_TRUE(waitFor([&] { return description->text() == *d.description; }));
+    EXPECT_EQ(description->cursorPosition(), 0) << "as the state sets it";
+
+    description->setFocus();
+    ASSERT_TRUE(waitFor([&] { return description->hasFocus(); }));
+    description->end(false);
+    QTest::keyClicks(description, QStringLiteral("!"));
+    page->nameField()->setFocus();
+    ASSERT_TRUE(waitFor([&] { return !description->hasFocus(); }));
+    EXPECT_EQ(description->cursorPosition(), 0) << "after the user leaves it";
+    EXPECT_TRUE(description->text().startsWith(start));
 }
 
 TEST_F(DistributionPageTest, LeavingTheTabStoresAnEditStillWaitingForItsPause)

@@ -3,9 +3,17 @@
 #include "portfolio_sections_fixture.h"
 
 #include "features/portfolio/presentation/sections/customization_management_widget.h"
+#include "core/widgets/scroll_wheel_guard.h"
 #include "features/portfolio/presentation/sections/portfolio_finder.h"
+#include "features/portfolio/presentation/widgets/busy_action_button.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QSlider>
 #include <QToolButton>
@@ -126,6 +134,70 @@ TEST_F(PortfolioCustomizationSectionTest, SaveStoresTheThemeOrSaysNothingWasSave
     CustomizationManagementWidget unsaved(other, editor->sectionHost());
     EXPECT_FALSE(unsaved.saveCustomization());
     EXPECT_EQ(snackBarText(), kNothingSavedNotice);
+}
+
+void wheelDownOver(QWidget* control)
+{
+    const QPointF centre = QRectF(control->rect()).center();
+    QWheelEvent wheel(centre, control->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(control, &wheel);
+}
+
+TEST_F(PortfolioCustomizationSectionTest, ScrollingPastTheTypographyLeavesFontsAsStored)
+{
+    core::ScrollWheelGuard::install(*qApp); // as the root view does
+    PortfolioTheme untouched = makePortfolio("x", "x").theme;
+    untouched.fontFamily = std::nullopt;
+    untouched.fontSize = std::nullopt;
+    auto* section = open(untouched);
+    auto* scroll = editor->findChild<QScrollArea*>(QStringLiteral("editorMainScroll"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the section scrolls at this window size";
+
+    for (QWidget* control : {static_cast<QWidget*>(section->fontFamilyField()), static_cast<QWidget*>(section->fontSizeSlider())})
+        wheelDownOver(control);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the wheel scrolls the page";
+    EXPECT_EQ(section->fontFamilyField()->currentIndex(), -1);
+    EXPECT_EQ(section->fontSizeSlider()->value(), 16);
+
+    editor->saveButton()->click();
+    ASSERT_TRUE(waitForSnackBar(QStringLiteral("Portfolio updated successfully!")));
+    const PortfolioTheme stored = storedNow(portfolio.id).theme;
+    EXPECT_EQ(stored.fontFamily, std::nullopt);
+    EXPECT_EQ(stored.fontSize, std::nullopt);
+}
+
+TEST_F(PortfolioCustomizationSectionTest, AFocusedFontSizeSliderTakesTheWheel)
+{
+    core::ScrollWheelGuard::install(*qApp);
+    auto* section = open(makePortfolio("x", "x").theme);
+    QApplication::setActiveWindow(&window);
+    section->fontSizeSlider()->setFocus();
+    ASSERT_TRUE(waitFor([&] { return section->fontSizeSlider()->hasFocus(); }));
+    wheelDownOver(section->fontSizeSlider());
+    EXPECT_NE(section->fontSizeSlider()->value(), 16);
+    EXPECT_EQ(editor->themeToSave().fontSize, double(section->fontSizeSlider()->value()));
+}
+
+TEST_F(PortfolioCustomizationSectionTest, DisplaySwitchesShowTheirStateByTheKnobsPlace)
+{
+    auto* section = open(makePortfolio("x", "x").theme);
+    const QList<QCheckBox*> switches = section->findChildren<QCheckBox*>(QStringLiteral("displaySwitch"));
+    ASSERT_EQ(switches.size(), 3);
+    for (QCheckBox* toggle : switches) {
+        for (const bool on : {true, false}) {
+            toggle->setChecked(on);
+            const QImage image = toggle->grab().toImage();
+            const int y = image.height() / 2;
+            const int start = qGray(image.pixel(image.width() / 5, y));
+            const int end = qGray(image.pixel(image.width() * 4 / 5, y));
+            if (on)
+                EXPECT_GT(end, start + 40) << "on: the knob sits at the end";
+            else
+                EXPECT_GT(start, end + 40) << "off: the knob sits at the start";
+        }
+    }
 }
 
 } // namespace

@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QDate>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 
 namespace kv::test {
@@ -97,6 +100,40 @@ TEST_F(PortfolioListSectionsTest, ASocialLinkIsCheckedAddedWithItsDefaultsAndSto
     QWidget* card = current<SocialLinksManagementWidget>()->cards().first();
     EXPECT_EQ(card->findChild<QLabel*>("platformLabel")->text(), "Website");
     EXPECT_EQ(card->findChild<QLabel*>("linkLabel"), nullptr);
+}
+
+TEST_F(PortfolioListSectionsTest, ACorrectedUrlNoLongerShowsItsMessage)
+{
+    openStored(makePortfolio(uniqueId("pf"), "Links"));
+    auto* section = show<SocialLinksManagementWidget>(EditorSection::SocialLinks);
+    section->addButton()->click();
+    auto* dialog = dialogNamed("socialLinkDialog");
+    ASSERT_NE(dialog, nullptr);
+    FormTextField* url = field(dialog, "urlField");
+    url->setText("studio.example/about");
+    confirm(dialog);
+    ASSERT_EQ(url->errorText(), "Please enter a valid URL");
+    auto* edit = url->findChild<QLineEdit*>();
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, "https://");
+    EXPECT_EQ(url->errorText(), QString());
+    EXPECT_TRUE(dialog->isVisible()) << "editing only clears the message";
+}
+
+TEST(FormTextFieldTest, EditingTheTextClearsItsMessage)
+{
+    for (const int lines : {1, 3}) {
+        SCOPED_TRACE(lines);
+        FormTextField field(QStringLiteral("Text"), QStringLiteral("Hint"), lines);
+        field.show();
+        field.setError(QStringLiteral("Text is required"));
+        ASSERT_EQ(field.errorText(), QStringLiteral("Text is required"));
+        QWidget* editor = lines == 1 ? static_cast<QWidget*>(field.findChild<QLineEdit*>())
+                                     : static_cast<QWidget*>(field.findChild<QPlainTextEdit*>());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, QStringLiteral("a"));
+        EXPECT_EQ(field.errorText(), QString());
+    }
 }
 
 TEST_F(PortfolioListSectionsTest, AddPressedAgainAfterAFailedLookupAddsOneLink)

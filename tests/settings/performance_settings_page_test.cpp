@@ -2,12 +2,15 @@
 #include "features/settings/presentation/widgets/performance_mode_card.h"
 #include "features/settings/presentation/widgets/setting_slider_row.h"
 #include "features/settings/presentation/widgets/setting_switch_row.h"
+#include "core/widgets/scroll_wheel_guard.h"
 #include "settings_fixture.h"
 #include "test_gate.h"
 
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -186,18 +189,32 @@ TEST_F(PageTest, SwitchChangeIsKeptAndResetKeepsUnsavedFlag)
     EXPECT_EQ(page->currentMode(), PerformanceMode::Auto);
 }
 
-TEST_F(PageTest, WheelOverASliderScrollsInsteadOfChangingTheValue)
+TEST_F(PageTest, WheelOverAnUnfocusedSliderScrollsThePageAndAFocusedOneTakesIt)
 {
+    core::ScrollWheelGuard::install(*qApp); // as the root view does
     const auto page = openPage();
+    auto* scroll = page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
     SettingSliderRow* row = slider(*page, "maxImageWidth");
     const double before = row->shownValue();
     QSlider* handle = row->slider();
-    const QPointF centre = QRectF(handle->rect()).center();
-    QWheelEvent wheel(centre, handle->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(handle, &wheel);
+    const auto wheelDown = [handle] {
+        const QPointF centre = QRectF(handle->rect()).center();
+        QWheelEvent wheel(centre, handle->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(handle, &wheel);
+    };
+    wheelDown();
     EXPECT_DOUBLE_EQ(row->shownValue(), before);
     EXPECT_FALSE(page->hasChanges());
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+
+    QApplication::setActiveWindow(page.get());
+    handle->setFocus();
+    ASSERT_TRUE(waitFor([&] { return handle->hasFocus(); }));
+    wheelDown();
+    EXPECT_NE(row->shownValue(), before);
+    EXPECT_TRUE(page->hasChanges());
 }
 
 TEST(SettingSwitch, TheKnobShowsOnWhichSideTheSwitchIs)

@@ -1,8 +1,9 @@
 #include "core/widgets/normal_text.h"
 
+#include "core/widgets/elided_lines.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -51,43 +52,7 @@ int NormalText::lineHeightPx() const
 
 QStringList NormalText::visibleLines(int width) const
 {
-    QStringList lines;
-    const QFontMetricsF metrics(m_style.font);
-    // Explicit line breaks start new paragraphs; each wraps at word boundaries.
-    const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
-    for (int p = 0; p < paragraphs.size(); ++p) {
-        QTextLayout layout(paragraphs[p], m_style.font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QList<QPair<int, int>> ranges;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(qMax(1, width));
-            ranges.append({line.textStart(), line.textLength()});
-        }
-        layout.endLayout();
-        if (ranges.isEmpty())
-            ranges.append({0, 0});
-        for (int i = 0; i < ranges.size(); ++i) {
-            const bool lastAllowed = m_maxLines && int(lines.size()) == *m_maxLines - 1;
-            const bool moreFollows = i + 1 < ranges.size() || p + 1 < paragraphs.size();
-            if (lastAllowed && moreFollows) {
-                // The rest of the text goes on this line, cut with an ellipsis.
-                QString rest = paragraphs[p].mid(ranges[i].first);
-                for (int q = p + 1; q < paragraphs.size(); ++q)
-                    rest += QLatin1Char(' ') + paragraphs[q];
-                QString elided = metrics.elidedText(rest.trimmed(), Qt::ElideRight, qMax(1, width));
-                if (!elided.endsWith(QChar(0x2026)))
-                    elided = metrics.elidedText(elided + QStringLiteral("  "), Qt::ElideRight,
-                                                qMax(1.0, metrics.horizontalAdvance(elided) - 1));
-                lines << elided;
-                return lines;
-            }
-            lines << paragraphs[p].mid(ranges[i].first, ranges[i].second).trimmed();
-        }
-    }
-    return lines;
+    return elidedLines(m_text, m_style.font, width, m_maxLines);
 }
 
 QSize NormalText::sizeHint() const

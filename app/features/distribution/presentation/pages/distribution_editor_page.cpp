@@ -16,6 +16,7 @@
 #include "kavisto/deployment_settings.h"
 
 #include <QDebug>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,13 +44,43 @@ QString legacyShareDomain()
     return QString::fromUtf8(deployment::legacyShareDomain.data(), qsizetype(deployment::legacyShareDomain.size()));
 }
 
+// A single-line field that shows the start of its text while the user is not in it, as a
+// label would, instead of the end where typing left the cursor.
+class StartShowingField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusInEvent(event);
+        // A click places the cursor and Tab selects the text; focus given otherwise goes on typing
+        // at the end.
+        if (event->reason() == Qt::OtherFocusReason)
+            end(false);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        // A context menu or another window does not take the user out of the field.
+        if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+            home(false);
+    }
+};
+
+void showFromStart(QLineEdit* field, const QString& text)
+{
+    field->setText(text);
+    field->home(false);
+}
+
 // A caption above a single-line field with a leading icon and a hint.
 QLineEdit* captionedField(const QString& caption, const QString& hint, core::Glyph glyph, const QString& name,
                           QWidget* parent, QVBoxLayout* column)
 {
     column->setSpacing(4);
     column->addWidget(core::styledLabel(caption, 11, QFont::Medium, core::AppColors::secondaryText, parent));
-    auto* field = new QLineEdit(parent);
+    auto* field = new StartShowingField(parent);
     field->setObjectName(name);
     field->setPlaceholderText(hint);
     field->addAction(core::paintedIcon(glyph, core::AppColors::mutedText, 16), QLineEdit::LeadingPosition);
@@ -143,8 +174,7 @@ QWidget* DistributionEditorPage::buildLoadedView()
 QWidget* DistributionEditorPage::buildInfoCard(QWidget* parent)
 {
     QFrame* card = card_parts::card(QStringLiteral("distributionInfoCard"), parent);
-    // The band is 160 high; it grows only by the upload card's selection bar.
-    card->setMinimumHeight(kBandHeight);
+    card->setFixedHeight(kBandHeight);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 8, 14, 8);
     column->setSpacing(8);
@@ -198,7 +228,8 @@ QWidget* DistributionEditorPage::buildInfoCard(QWidget* parent)
 QWidget* DistributionEditorPage::buildUploadCard(QWidget* parent)
 {
     QFrame* card = card_parts::card(QStringLiteral("distributionUploadCard"), parent);
-    card->setMinimumHeight(kBandHeight);
+    // The selection bar takes room from the upload area, not from the gallery below the band.
+    card->setFixedHeight(kBandHeight);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 6, 14, 6);
     column->setSpacing(4);
@@ -209,12 +240,12 @@ QWidget* DistributionEditorPage::buildUploadCard(QWidget* parent)
     header->addStretch();
     column->addLayout(header);
     m_upload = new PhotoUploadWidget([this](const QStringList& files) { send(UploadPhotos{files, nullptr}); }, card);
-    column->addWidget(m_upload);
+    column->addWidget(m_upload, 1);
 
     m_selectionBar = new QWidget(card);
     m_selectionBar->setObjectName(QStringLiteral("uploadSelectionBar"));
     auto* bar = new QHBoxLayout(m_selectionBar);
-    bar->setContentsMargins(0, 4, 0, 0);
+    bar->setContentsMargins(0, 0, 0, 0);
     bar->addWidget(card_parts::iconLabel(core::Glyph::Check, core::AppColors::accent, 16, m_selectionBar));
     m_selectedCount = core::styledLabel(QString(), 12, QFont::DemiBold, core::AppColors::primaryText, m_selectionBar);
     m_selectedCount->setObjectName(QStringLiteral("selectedCount"));
@@ -351,10 +382,10 @@ void DistributionEditorPage::react(const DistributionState& state)
         // A field being typed in, or waiting to be stored, keeps what the user typed.
         const QString name = loaded->distribution.name;
         if (!m_name->hasFocus() && !m_pendingName && m_name->text() != name)
-            m_name->setText(name);
+            showFromStart(m_name, name);
         const QString description = loaded->distribution.description.value_or(QString());
         if (!m_description->hasFocus() && !m_pendingDescription && m_description->text() != description)
-            m_description->setText(description);
+            showFromStart(m_description, description);
         if (loaded->notice)
             core::showFailureSnackBar(this, *loaded->notice);
     } else if (const auto* failed = core::as<Failed>(state)) {

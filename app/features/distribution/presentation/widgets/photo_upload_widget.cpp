@@ -56,7 +56,9 @@ PhotoUploadWidget::PhotoUploadWidget(std::function<void(const QStringList&)> onF
     , m_drops(this, {[this](bool inside) { setHovered(inside); }, [this](const QStringList& paths) { takeFiles(paths); }})
 {
     setObjectName(QStringLiteral("photoUploadArea"));
-    setFixedHeight(kHeight);
+    setMinimumHeight(kLeastHeight);
+    setMaximumHeight(kHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     setCursor(Qt::PointingHandCursor);
     setHovered(false);
 

@@ -21,7 +21,10 @@ namespace kv::distribution {
 class PhotoUploadWidget : public QFrame {
     Q_OBJECT
 public:
+    // Its height in the upload card; it gives way down to the least one while the card shows the
+    // selection bar, so the card keeps its height.
     static constexpr int kHeight = 120;
+    static constexpr int kLeastHeight = 80;
     // What the picker offers: the kinds we take, and common ones we refuse with a message.
     static const QStringList& offeredExtensions();
 

@@ -1,6 +1,7 @@
 #include "features/home/presentation/widgets/project_card_delegate.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_lines.h"
 #include "core/widgets/network_image_cache.h"
 #include "features/home/presentation/widgets/project_list_model.h"
 
@@ -8,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace kv::home {
 namespace {
@@ -27,29 +27,6 @@ core::NormalTextStyle nameStyle()
 core::NormalTextStyle updateStyle()
 {
     return core::getNormalTextStyle(12, QFont::Normal, core::AppColors::mutedText);
-}
-
-// The lines `text` takes in `width`: broken between words where it can, inside a word that is
-// wider than the line; past `limit` lines the last one is elided.
-QStringList wrappedLines(const QString& text, const QFont& font, int width, int limit)
-{
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    if (lines.size() > limit) {
-        const QString rest = lines.mid(limit - 1).join(QLatin1Char(' '));
-        lines = lines.mid(0, limit - 1);
-        lines << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
-    }
-    return lines;
 }
 
 QImage pictureFor(const QModelIndex& index, QSize pixelSize)
@@ -105,7 +82,7 @@ ProjectCardDelegate::TextLayout ProjectCardDelegate::layOutTexts(const QRect& ce
 
     TextLayout result;
     result.name = nameMetrics.elidedText(name, Qt::ElideRight, width);
-    result.updateLines = wrappedLines(lastUpdated, updateStyle().font, width, kUpdateLineLimit);
+    result.updateLines = core::elidedLines(lastUpdated, updateStyle().font, width, kUpdateLineLimit);
     const int lineHeight = updateMetrics.height();
     const int blockHeight = nameMetrics.height() + kNameGap + int(result.updateLines.size()) * lineHeight;
     int top = card.top() + (card.height() - blockHeight) / 2;

@@ -1,6 +1,7 @@
 #include "features/photo_selection/presentation/widgets/file_tile_delegate.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_lines.h"
 #include "core/widgets/local_thumbnail_cache.h"
 #include "core/widgets/network_image_cache.h"
 #include "core/widgets/painted_icons.h"
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStaticText>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -30,28 +30,23 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-// The name in at most two lines, as many as the area holds, the last cut with an ellipsis, so a
-// wrapped name never runs into the size label below it.
-QStringList nameLines(const QRectF& area, const QString& name, const QFont& font)
+constexpr int kNameLines = 2;
+constexpr double kPictureShare = 0.6;
+constexpr double kCaptionGap = 4;
+
+double insetOf(bool compact)
 {
-    const QFontMetricsF metrics(font);
-    const qsizetype maxLines = std::clamp(qsizetype(area.height() / metrics.height()), qsizetype(1), qsizetype(2));
-    QTextLayout layout(name, font);
-    QTextOption wrap(Qt::AlignHCenter);
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(wrap);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < maxLines; line = layout.createLine()) {
-        line.setLineWidth(area.width());
-        lines << name.mid(line.textStart(), line.textLength());
-        if (lines.size() == maxLines && line.textStart() + line.textLength() < name.size())
-            lines.last() = metrics.elidedText(name.mid(line.textStart()), Qt::ElideRight, area.width());
-    }
-    layout.endLayout();
-    for (QString& line : lines)
-        line = line.trimmed();
-    return lines;
+    return compact ? 4 : 6;
+}
+
+QFont nameFontOf(bool compact)
+{
+    return core::getNormalTextStyle(compact ? 10 : 12, QFont::Medium).font;
+}
+
+QFont labelFontOf(bool compact)
+{
+    return core::getNormalTextStyle(compact ? 8 : 10).font;
 }
 
 QStaticText staticLine(const QString& text, const QFont& font)
@@ -79,6 +74,26 @@ QString FileTileDelegate::caption(const LocalObjectEntity& node)
     return QStringLiteral("%1 KB").arg(static_cast<qint64>(std::floor(node.size() / 1024.0 + 0.5)));
 }
 
+QRectF FileTileDelegate::tileIn(const QRect& cell) const
+{
+    // The border's pen stays inside the cell.
+    return QRectF(cell).adjusted(0, 0, -m_gap, -m_gap).adjusted(0.75, 0.75, -0.75, -0.75);
+}
+
+QStringList FileTileDelegate::nameLines(const QString& name) const
+{
+    const double width = tileIn(QRect(QPoint(), m_cellSize)).width() - 2 * insetOf(m_compact);
+    return core::elidedLines(name, nameFontOf(m_compact), width, kNameLines);
+}
+
+int FileTileDelegate::minimumTileHeight(bool compact)
+{
+    // The caption's share of the tile holds two lines of the name and the label below them.
+    const double caption = kCaptionGap + insetOf(compact) + kNameLines * QFontMetricsF(nameFontOf(compact)).height()
+        + QFontMetricsF(labelFontOf(compact)).height();
+    return int(std::ceil(caption / (1 - kPictureShare))) + 2;
+}
+
 bool FileTileDelegate::hasThumbnail(const LocalObjectEntity& node)
 {
     const QString type = node.type().toLower();
@@ -100,19 +115,20 @@ void FileTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF tile = QRectF(option.rect).adjusted(0, 0, -m_gap, -m_gap).adjusted(0.75, 0.75, -0.75, -0.75);
+    const QRectF tile = tileIn(option.rect);
     painter->setPen(QPen(mix(core::AppColors::border, core::AppColors::accent, selected), 0.5 + selected));
     painter->setBrush(selected > 0 ? withAlpha(core::AppColors::accent, 0.12 * selected) : QColor(core::AppColors::panel));
     painter->drawRoundedRect(tile, 8, 8);
 
-    const double inset = m_compact ? 4 : 6;
-    const QRectF picture(tile.left() + inset, tile.top() + inset, tile.width() - 2 * inset, tile.height() * 0.6 - inset);
+    const double inset = insetOf(m_compact);
+    const QRectF picture(tile.left() + inset, tile.top() + inset, tile.width() - 2 * inset,
+                         tile.height() * kPictureShare - inset);
     paintPicture(painter, picture, node);
 
-    const QRectF caption(tile.left() + inset, picture.bottom() + 4, tile.width() - 2 * inset,
-                         tile.bottom() - picture.bottom() - 4 - inset);
-    const QFont nameFont = core::getNormalTextStyle(m_compact ? 10 : 12, QFont::Medium).font;
-    const QFont labelFont = core::getNormalTextStyle(m_compact ? 8 : 10).font;
+    const QRectF caption(tile.left() + inset, picture.bottom() + kCaptionGap, tile.width() - 2 * inset,
+                         tile.bottom() - picture.bottom() - kCaptionGap - inset);
+    const QFont nameFont = nameFontOf(m_compact);
+    const QFont labelFont = labelFontOf(m_compact);
     const QColor nameColor = m_kind == Kind::Picked ? core::AppColors::secondaryText
                                                      : mix(core::AppColors::primaryText, core::AppColors::secondaryText, selected);
     painter->setPen(nameColor);
@@ -138,7 +154,7 @@ void FileTileDelegate::drawLines(QPainter* painter, const QRectF& area, const QS
     QList<QStaticText>* lines = m_shapedLines.object(key);
     if (!lines) {
         lines = new QList<QStaticText>();
-        for (const QString& line : wrap ? nameLines(area, text, font) : QStringList{text})
+        for (const QString& line : wrap ? core::elidedLines(text, font, area.width(), kNameLines) : QStringList{text})
             lines->append(staticLine(line, font));
         m_shapedLines.insert(key, lines);
     }

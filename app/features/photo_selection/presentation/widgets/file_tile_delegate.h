@@ -31,11 +31,17 @@ public:
 
     // "<n> items" for a folder, "<size / 1024, rounded> KB" for anything else.
     static QString caption(const LocalObjectEntity& node);
+    // The name as the tile shows it: at most two lines, wrapped anywhere when a word does not fit,
+    // the second ending in an ellipsis when the name is longer.
+    QStringList nameLines(const QString& name) const;
+    // The least tile height whose caption (two fifths of it) holds two name lines and the label.
+    static int minimumTileHeight(bool compact);
     // ".jpg", ".jpeg" and ".png", in any case, get a thumbnail.
     static bool hasThumbnail(const LocalObjectEntity& node);
     QColor folderColor() const;
 
 private:
+    QRectF tileIn(const QRect& cell) const;
     void paintPicture(QPainter* painter, const QRectF& area, const LocalObjectEntity& node) const;
     // Centred lines of `text` (wrapped to two lines when `wrap`), shaped once per text and area.
     void drawLines(QPainter* painter, const QRectF& area, const QString& text, const QFont& font, bool wrap) const;

@@ -58,11 +58,13 @@ void FileTileGrid::updateGrid()
     const int columns = gridColumnCount(windowWidth);
     const int gap = tileGap(windowClass);
     m_delegate->setGap(gap);
-    m_delegate->setCompact(windowClass == WindowClass::Narrow);
+    const bool compact = windowClass == WindowClass::Narrow;
+    m_delegate->setCompact(compact);
     // Each cell keeps the gap on its right; leave a pixel so the last column does not wrap.
     const int cellWidth = std::max(gap + 1, (viewport()->width() - 1) / columns);
     const int tileWidth = cellWidth - gap;
-    const QSize grid(cellWidth, int(tileWidth / tileAspect(windowClass)) + gap);
+    const int tileHeight = std::max(int(tileWidth / tileAspect(windowClass)), FileTileDelegate::minimumTileHeight(compact));
+    const QSize grid(cellWidth, tileHeight + gap);
     m_delegate->setCellSize(grid);
     if (grid != gridSize())
         setGridSize(grid);

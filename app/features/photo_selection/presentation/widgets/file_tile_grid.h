@@ -18,6 +18,7 @@ public:
     FileTileGrid(FileTileDelegate::Kind kind, QWidget* parent = nullptr);
 
     FileTileModel* tileModel() const { return m_model; }
+    const FileTileDelegate* tileDelegate() const { return m_delegate; }
     void setNodes(const LocalObjectList& nodes, const QStringList& selectedIds);
     // Columns for the current window width.
     int columnCount() const;

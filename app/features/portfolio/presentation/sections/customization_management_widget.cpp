@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialog_overlay.h"
 #include "core/widgets/dialog_parts.h"
+#include "core/widgets/switch_toggle.h"
 #include "features/portfolio/presentation/bloc/portfolio_management_bloc.h"
 #include "features/portfolio/presentation/sections/portfolio_finder.h"
 #include "features/portfolio/presentation/sections/section_parts.h"
@@ -227,16 +228,14 @@ CustomizationManagementWidget::CustomizationManagementWidget(const SectionInputs
         texts->addWidget(textLine(title, 14, QFont::DemiBold, core::AppColors::primaryText, this));
         texts->addWidget(textLine(description, 12, QFont::Normal, core::AppColors::mutedText, this));
         line->addLayout(texts, 1);
-        auto* box = new QCheckBox(this);
+        auto* box = new core::SwitchToggle(this);
         box->setObjectName(QStringLiteral("displaySwitch"));
-        box->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 36px; height: 20px; border-radius: 10px;"
-                                          " background: %1; } QCheckBox::indicator:checked { background: %2; }")
-                               .arg(core::AppColors::border.name(), core::AppColors::accent.name()));
+        box->setAccessibleName(title);
         connect(box, &QCheckBox::toggled, this, [this, which = which](bool on) {
             if (!m_redrawing)
                 setSwitch(which, on);
         });
-        line->addWidget(box);
+        line->addWidget(box, 0, Qt::AlignVCenter);
         rows->addLayout(line);
         m_switches << box;
     }

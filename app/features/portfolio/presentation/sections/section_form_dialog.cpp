@@ -52,6 +52,11 @@ FormTextField::FormTextField(const QString& label, const QString& hint, int line
     m_error->setWordWrap(true);
     m_error->hide();
     column->addWidget(m_error);
+    // A message about the text no longer holds once the user changes the text.
+    if (m_line)
+        connect(m_line, &QLineEdit::textEdited, this, [this] { setError(std::nullopt); });
+    else
+        connect(m_lines, &QPlainTextEdit::textChanged, this, [this] { setError(std::nullopt); });
 }
 
 QString FormTextField::text() const

@@ -1,6 +1,7 @@
 #include "features/portfolio/presentation/widgets/portfolio_card_delegate.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_lines.h"
 #include "core/widgets/network_image_cache.h"
 #include "core/widgets/painted_icons.h"
 #include "features/portfolio/presentation/widgets/dashboard_rules.h"
@@ -10,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 #include <map>
 
@@ -94,24 +94,8 @@ PortfolioCardDelegate::Layout PortfolioCardDelegate::layOut(const QRect& cell)
 
 QStringList PortfolioCardDelegate::descriptionLines(const QString& description, int width)
 {
-    const QFont font = descriptionStyle().font;
-    const QString text = QString(description).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) {
-        line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-        const QString rest = text.mid(line.textStart() + line.textLength()).trimmed();
-        if (!rest.isEmpty())
-            lines << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
-    }
-    layout.endLayout();
-    return lines;
+    return core::elidedLines(QString(description).replace(QLatin1Char('\n'), QLatin1Char(' ')), descriptionStyle().font,
+                             width, 2);
 }
 
 QSize PortfolioCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const

@@ -8,22 +8,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace kv::settings {
-namespace {
-
-// The wheel scrolls the page; a value changes only when the user drags or uses the keys.
-class PageScrollingSlider : public QSlider {
-public:
-    using QSlider::QSlider;
-
-protected:
-    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
-};
-
-} // namespace
-
 SettingSliderRow::SettingSliderRow(const QString& title, const QString& description,
                                    SliderScale scale, QWidget* parent)
     : QWidget(parent)
@@ -44,7 +30,7 @@ SettingSliderRow::SettingSliderRow(const QString& title, const QString& descript
     header->addLayout(texts, 1);
     header->addWidget(m_badge, 0, Qt::AlignVCenter);
 
-    m_slider = new PageScrollingSlider(Qt::Horizontal, this);
+    m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setRange(0, m_scale.positionCount());
     m_slider->setSingleStep(SliderScale::kPositionsPerDivision);
     m_slider->setPageStep(SliderScale::kPositionsPerDivision);
