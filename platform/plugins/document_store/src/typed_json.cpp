@@ -456,30 +456,21 @@ protected:
         return QByteArray::fromBase64(QByteArray(text.data(), qsizetype(text.size())));
     }
 
-    // From a map value's payload to the start of its fields' object; false for an empty payload.
-    bool enterMapPayload()
+    // From a map's or an array's payload, {"fields": {...}} or {"values": [...]}, to the start of
+    // its object or list; false for an empty payload.
+    bool enterPayload(std::string_view key, const char* kind)
     {
         expect('{');
         if (consume('}'))
             return false;
-        if (readString() != "fields")
-            corrupt("mapValue");
-        expect(':');
-        return true;
-    }
-
-    // From an array value's payload to the start of its list; false for an empty payload.
-    bool enterArrayPayload()
-    {
-        expect('{');
-        if (consume('}'))
-            return false;
-        if (readString() != "values")
-            corrupt("arrayValue");
+        if (readString() != key)
+            corrupt(kind);
         expect(':');
         skipSpace();
         return true;
     }
+    bool enterMapPayload() { return enterPayload("fields", "mapValue"); }
+    bool enterArrayPayload() { return enterPayload("values", "arrayValue"); }
 
     const char* m_p;
     const char* m_end;
