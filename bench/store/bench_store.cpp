@@ -1,5 +1,6 @@
 // Document store benchmark, through the application's client and the real plug-ins:
-//   1. set then get of one document holding a 10,000-node photo-selection tree
+//   1. set then get of one document holding a 10,000-node photo-selection tree, and of one small
+//      document (the round trips of sign-up and sign-in)
 //   2. 1,000 small documents in one batch
 //   3. an equality query over 10,000 documents
 //   4. the photo-selection writers on a 10,000-node document: a merge of 30 uploaded nodes and
@@ -78,8 +79,8 @@ QCoro::Task<void> treeCase(StallMeter* stalls)
     if (last.data() != tree)
         throw std::runtime_error("tree read back differs");
     std::printf("store 10k-node tree: write median %.1f ms, read median %.1f ms (21 runs, aim < 30 ms), "
-                "longest UI stall %.1f ms\n",
-                median(writes), median(reads), stall);
+                "ratio read/write %.2f (aim <= 1.2), longest UI stall %.1f ms\n",
+                median(writes), median(reads), median(reads) / median(writes), stall);
 
     // The share of the channel codec in each call and reply; for messages this large it runs on a
     // worker thread, not the UI thread.
@@ -96,6 +97,30 @@ QCoro::Task<void> treeCase(StallMeter* stalls)
     }
     std::printf("channel codec, same tree: encode median %.1f ms, decode median %.1f ms\n",
                 median(encodes), median(decodes));
+}
+
+// The round trips that sign-up and sign-in make: small documents, where the channel's hops
+// between threads and turns of the UI thread's loop are most of the time.
+QCoro::Task<void> smallDocumentCase(StallMeter* stalls)
+{
+    const DocumentReference ref = Firestore::instance().doc(QStringLiteral("users/round-trip"));
+    const Fields user = makeFields({{"email", "studio@example.com"}, {"name", "Studio"}, {"createdAt", int64_t(1)}});
+    std::vector<double> writes, reads;
+    stalls->start();
+    for (int i = 0; i < 201; ++i) {
+        QElapsedTimer t;
+        t.start();
+        co_await ref.set(user);
+        writes.push_back(msSince(t) * 1000);
+        t.restart();
+        const DocumentSnapshot read = co_await ref.get();
+        reads.push_back(msSince(t) * 1000);
+        if (read.data() != user)
+            throw std::runtime_error("small document read back differs");
+    }
+    std::printf("store small-document round trip: set median %.0f us, get median %.0f us (201 runs), "
+                "longest UI stall %.1f ms\n",
+                median(writes), median(reads), stalls->stopMs());
 }
 
 QCoro::Task<void> batchCase(StallMeter* stalls)
@@ -146,6 +171,7 @@ QCoro::Task<void> allCases()
 {
     StallMeter stalls;
     co_await treeCase(&stalls);
+    co_await smallDocumentCase(&stalls);
     co_await batchCase(&stalls);
     co_await queryCase(&stalls);
     co_await photoSelectionCases(&stalls);

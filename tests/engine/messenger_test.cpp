@@ -93,6 +93,58 @@ TEST_P(MessengerDirections, RemovedHandlerNoLongerAnswers)
     EXPECT_EQ(result->error.code, QStringLiteral("no-handler"));
 }
 
+// Kept by a handler, answered later from outside any handler: no turn of the loop is needed.
+TEST_P(MessengerDirections, AReplyAnsweredLaterOnTheUiThreadArrivesAtOnce)
+{
+    BinaryMessenger::Reply held;
+    receiver().setMessageHandler("test/later", [&held](const QByteArray&, BinaryMessenger::Reply reply) {
+        held = std::move(reply);
+    });
+    QList<QByteArray> replies;
+    sender().send("test/later", QByteArray("x"), [&](const QByteArray& reply) { replies << reply; });
+    runUntil([&] { return bool(held); });
+    ASSERT_TRUE(settle());
+    held("answer");
+    EXPECT_EQ(replies, (QList<QByteArray>{"answer"}));
+    ASSERT_TRUE(settle());
+}
+
+TEST_P(MessengerDirections, AReplyAtOnceNeitherOvertakesQueuedRepliesNorRunsInsideAnother)
+{
+    QList<BinaryMessenger::Reply> held;
+    receiver().setMessageHandler("test/held", [&held](const QByteArray&, BinaryMessenger::Reply reply) {
+        held << std::move(reply);
+    });
+    receiver().setMessageHandler("test/echo", [](const QByteArray& message, BinaryMessenger::Reply reply) {
+        reply(message);
+    });
+    QList<QByteArray> replies;
+    int inCallback = 0;
+    bool nested = false;
+    const auto record = [&](const QByteArray& reply) {
+        nested |= inCallback > 0;
+        ++inCallback;
+        replies << reply;
+        // Answering another kept reply from inside a reply's callback.
+        if (reply == "second" && held.size() > 1)
+            held[1]("third");
+        --inCallback;
+    };
+    sender().send("test/held", QByteArray(), record);
+    sender().send("test/held", QByteArray(), record);
+    runUntil([&] { return held.size() == 2; });
+    ASSERT_TRUE(settle());
+
+    // The echo's reply is answered inside its handler and waits in the queue; the kept reply is
+    // answered after that handler has run but before the queue has.
+    sender().send("test/echo", QByteArray("first"), record);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&held] { held[0]("second"); }, Qt::QueuedConnection);
+    runUntil([&] { return replies.size() == 3; });
+    EXPECT_EQ(replies, (QList<QByteArray>{"first", "second", "third"}));
+    EXPECT_FALSE(nested);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSides, MessengerDirections,
                          ::testing::Values(Direction::ApplicationToPlatform, Direction::PlatformToApplication),
                          [](const auto& info) {

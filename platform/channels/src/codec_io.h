@@ -1,6 +1,7 @@
 // Reading and writing the standard codec's wire form inside one message buffer.
 #pragma once
 
+#include "kavisto/channels/codec_writer.h"
 #include "kavisto/channels/standard_codec.h"
 
 #include <QByteArray>
@@ -10,48 +11,6 @@
 #include <unordered_map>
 
 namespace kv {
-
-struct CodecScratch;
-
-class CodecWriter {
-public:
-    CodecWriter();
-    ~CodecWriter();
-    CodecWriter(const CodecWriter&) = delete;
-    CodecWriter& operator=(const CodecWriter&) = delete;
-
-    // Throws CodecError for a value nested deeper than a reader accepts.
-    void writeValue(const Value& value);
-    void writeByte(uint8_t byte) { *grow(1) = char(byte); }
-    void writeSize(size_t size);
-    QByteArray take();
-
-private:
-    // Room for `count` more bytes, which the caller fills; returns where they start.
-    char* grow(qsizetype count)
-    {
-        if (m_buffer.size() - m_size < count)
-            reserveMore(count);
-        char* at = m_data + m_size;
-        m_size += count;
-        return at;
-    }
-    void reserveMore(qsizetype count);
-    void writeValue(const Value& value, int depth);
-    template <class T>
-    void writeRaw(const T& value);
-    template <class T>
-    void writeTypedList(uint8_t type, const std::vector<T>& items);
-    void writeAlignment(size_t alignment);
-    void writeUtf8(const QString& text);
-
-    // Filled up to m_size; the rest is spare room. Borrowed from the thread's scratch buffer
-    // when that is free.
-    CodecScratch* m_scratch = nullptr;
-    QByteArray m_buffer;
-    char* m_data = nullptr;
-    qsizetype m_size = 0;
-};
 
 class CodecReader {
 public:

@@ -32,9 +32,14 @@ MethodCall MethodCodec::decodeMethodCall(const QByteArray& bytes)
 
 QByteArray MethodCodec::encodeSuccessEnvelope(const Value& result)
 {
+    return kv::encodeSuccessEnvelope([&result](CodecWriter& writer) { writer.writeValue(result); });
+}
+
+QByteArray encodeSuccessEnvelope(const std::function<void(CodecWriter&)>& writeResult)
+{
     CodecWriter writer;
     writer.writeByte(kSuccess);
-    writer.writeValue(result);
+    writeResult(writer);
     return writer.take();
 }
 

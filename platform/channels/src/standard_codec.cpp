@@ -226,6 +226,84 @@ void CodecWriter::writeValue(const Value& value)
     writeValue(value, 0);
 }
 
+void CodecWriter::writeNull()
+{
+    writeByte(wire::Null);
+}
+
+void CodecWriter::writeBool(bool value)
+{
+    writeByte(value ? wire::True : wire::False);
+}
+
+void CodecWriter::writeInt(int64_t value)
+{
+    if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()) {
+        writeByte(wire::Int32);
+        writeRaw(int32_t(value));
+    } else {
+        writeByte(wire::Int64);
+        writeRaw(value);
+    }
+}
+
+void CodecWriter::writeDouble(double value)
+{
+    writeByte(wire::Float64);
+    writeAlignment(8);
+    writeRaw(value);
+}
+
+void CodecWriter::writeString(const QString& text)
+{
+    writeByte(wire::String);
+    writeUtf8(text);
+}
+
+void CodecWriter::writeString(std::string_view utf8)
+{
+    // What a QString made of malformed UTF-8 would give, written the usual way.
+    if (!QByteArrayView(utf8.data(), qsizetype(utf8.size())).isValidUtf8()) {
+        writeString(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        return;
+    }
+    writeByte(wire::String);
+    writeBytesPayload(utf8);
+}
+
+void CodecWriter::writeBytes(std::string_view bytes)
+{
+    writeByte(wire::Uint8List);
+    writeBytesPayload(bytes);
+}
+
+void CodecWriter::writeBytesPayload(std::string_view bytes)
+{
+    writeSize(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(grow(qsizetype(bytes.size())), bytes.data(), bytes.size());
+}
+
+void CodecWriter::beginList(size_t count)
+{
+    writeByte(wire::List);
+    writeSize(count);
+}
+
+void CodecWriter::beginMap(size_t count)
+{
+    writeByte(wire::Map);
+    writeSize(count);
+}
+
+void CodecWriter::beginExtension(uint8_t type, size_t count)
+{
+    if (type < kFirstExtensionType)
+        throw CodecError("extension type below 128");
+    writeByte(type);
+    writeSize(count);
+}
+
 void CodecWriter::writeValue(const Value& value, int depth)
 {
     // What the reader would refuse is not written; this also bounds the recursion below.
@@ -235,29 +313,17 @@ void CodecWriter::writeValue(const Value& value, int depth)
         [this, depth](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, kv::Null>) {
-                writeByte(wire::Null);
+                writeNull();
             } else if constexpr (std::is_same_v<T, bool>) {
-                writeByte(v ? wire::True : wire::False);
+                writeBool(v);
             } else if constexpr (std::is_same_v<T, int64_t>) {
-                if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
-                    writeByte(wire::Int32);
-                    writeRaw(int32_t(v));
-                } else {
-                    writeByte(wire::Int64);
-                    writeRaw(v);
-                }
+                writeInt(v);
             } else if constexpr (std::is_same_v<T, double>) {
-                writeByte(wire::Float64);
-                writeAlignment(8);
-                writeRaw(v);
+                writeDouble(v);
             } else if constexpr (std::is_same_v<T, QString>) {
-                writeByte(wire::String);
-                writeUtf8(v);
+                writeString(v);
             } else if constexpr (std::is_same_v<T, QByteArray>) {
-                writeByte(wire::Uint8List);
-                writeSize(size_t(v.size()));
-                if (!v.isEmpty())
-                    std::memcpy(grow(v.size()), v.constData(), size_t(v.size()));
+                writeBytes(std::string_view(v.constData(), size_t(v.size())));
             } else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
                 writeTypedList(wire::Uint8List, v);
             } else if constexpr (std::is_same_v<T, std::vector<int32_t>>) {
@@ -269,23 +335,18 @@ void CodecWriter::writeValue(const Value& value, int depth)
             } else if constexpr (std::is_same_v<T, std::vector<double>>) {
                 writeTypedList(wire::Float64List, v);
             } else if constexpr (std::is_same_v<T, std::shared_ptr<const ValueList>>) {
-                writeByte(wire::List);
-                writeSize(v->size());
+                beginList(v->size());
                 for (const auto& item : *v)
                     writeValue(item, depth + 1);
             } else if constexpr (std::is_same_v<T, std::shared_ptr<const ValueMap>>) {
-                writeByte(wire::Map);
-                writeSize(v->size());
+                beginMap(v->size());
                 for (const auto& [key, item] : *v) {
                     writeValue(key, depth + 1);
                     writeValue(item, depth + 1);
                 }
             } else if constexpr (std::is_same_v<T, ExtensionValue>) {
-                if (v.type < kFirstExtensionType)
-                    throw CodecError("extension type below 128");
-                writeByte(v.type);
                 const size_t count = v.fields ? v.fields->size() : 0;
-                writeSize(count);
+                beginExtension(v.type, count);
                 for (size_t i = 0; i < count; ++i)
                     writeValue((*v.fields)[i], depth + 1);
             }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QThread>
 #include <QWidget>
 
 #include <atomic>
@@ -44,6 +45,11 @@ namespace detail {
 struct EngineShared : std::enable_shared_from_this<EngineShared> {
     std::mutex mutex; // guards `engine` for replies posted from worker threads
     Engine* engine = nullptr;
+    QThread* uiThread = nullptr;
+    // Deliveries posted to the engine's thread and not yet run.
+    std::atomic_int queued{0};
+    // Handlers and reply callbacks running; UI thread only.
+    int running = 0;
     KvEngineApi api{};
     std::atomic_bool handedOut{false};
     std::map<QString, std::shared_ptr<const BinaryMessenger::Handler>> platformHandlers;
@@ -62,8 +68,44 @@ struct EngineShared : std::enable_shared_from_this<EngineShared> {
     void post(std::function<void()> work)
     {
         std::lock_guard lock(mutex);
-        if (engine)
-            QMetaObject::invokeMethod(engine, std::move(work), Qt::QueuedConnection);
+        if (!engine)
+            return;
+        ++queued;
+        QMetaObject::invokeMethod(
+            engine,
+            [this, work = std::move(work)] {
+                --queued;
+                work();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // A reply answered on the UI thread while no handler or reply callback runs and nothing of
+    // the engine waits in the queue goes to its callback at once, saving a turn of the loop; any
+    // other waits its turn, so replies never arrive inside a send, a handler or another reply,
+    // and keep their order.
+    void deliverReply(const BinaryMessenger::Reply& callback, const QByteArray& bytes, bool mayRunNow)
+    {
+        if (mayRunNow && QThread::currentThread() == uiThread && running == 0 && queued.load() == 0) {
+            if (alive())
+                runCounted([&] { callback(bytes); });
+            return;
+        }
+        post([this, callback, bytes] { runCounted([&] { callback(bytes); }); });
+    }
+
+    // Runs a handler or a reply callback, counted so that no reply is delivered inside it.
+    template <class Call>
+    void runCounted(Call&& call)
+    {
+        ++running;
+        try {
+            call();
+        } catch (...) {
+            --running;
+            throw;
+        }
+        --running;
     }
 
     bool alive()
@@ -106,10 +148,12 @@ public:
 
     ~ReplyOnce()
     {
+        // Wherever the last holder lets go of the reply, its callback runs in a turn of its own.
         if (!m_answered.load()) {
             deliver(MethodCodec::encodeErrorEnvelope(
-                error_code::noReply,
-                QStringLiteral("The handler of channel \"%1\" finished without answering").arg(m_channel)));
+                        error_code::noReply,
+                        QStringLiteral("The handler of channel \"%1\" finished without answering").arg(m_channel)),
+                    false);
         }
     }
 
@@ -119,16 +163,16 @@ public:
             qWarning().noquote() << "A second reply on channel" << m_channel << "was ignored";
             return;
         }
-        deliver(bytes);
+        deliver(bytes, true);
     }
 
 private:
-    void deliver(const QByteArray& bytes)
+    void deliver(const QByteArray& bytes, bool mayRunNow)
     {
         if (!m_callback)
             return;
         if (auto shared = m_shared.lock())
-            shared->post([callback = m_callback, bytes] { callback(bytes); });
+            shared->deliverReply(m_callback, bytes, mayRunNow);
     }
 
     std::weak_ptr<detail::EngineShared> m_shared;
@@ -195,8 +239,10 @@ void detail::EngineShared::deliverToApplication(const QString& channel, const QB
     }
     const std::shared_ptr<const AppHandler> handler = found->second;
     auto* responder = new KvResponder{makeReply(channel, std::move(reply))};
-    handler->function(reinterpret_cast<const uint8_t*>(message.constData()), size_t(message.size()), responder,
-                      handler->userData);
+    runCounted([&] {
+        handler->function(reinterpret_cast<const uint8_t*>(message.constData()), size_t(message.size()), responder,
+                          handler->userData);
+    });
 }
 
 void detail::EngineShared::sendToPlatform(const QString& channel, const QByteArray& message, BinaryMessenger::Reply reply)
@@ -216,7 +262,7 @@ void detail::EngineShared::deliverToPlatform(const QString& channel, const QByte
     }
     const std::shared_ptr<const BinaryMessenger::Handler> handler = found->second;
     try {
-        (*handler)(message, std::move(once));
+        runCounted([&] { (*handler)(message, std::move(once)); });
     } catch (const std::exception& error) {
         qWarning().noquote() << "Handler of channel" << channel << "failed:" << error.what();
     } catch (...) {
@@ -326,6 +372,7 @@ QString libraryFileName()
 Engine::Engine(QObject* parent) : QObject(parent), m_shared(std::make_shared<detail::EngineShared>())
 {
     m_shared->engine = this;
+    m_shared->uiThread = thread();
     m_shared->api.version = KV_ENGINE_API_VERSION;
     m_shared->api.engine = m_shared.get();
     m_shared->api.send = &apiSend;

@@ -58,19 +58,15 @@ struct PendingDocument {
     ValueMap data;
     std::string createTime;
 
-    // `lastRead`: what the last get decoded, taken when the stored text is still the same.
-    ValueMap& fields(sqlite3* db, const std::optional<DocumentDatabase::LastRead>& lastRead)
+    ValueMap& fields(sqlite3* db)
     {
         if (!loaded) {
             data.clear();
             if (exists) {
                 SqliteStatement s(db, "SELECT data FROM documents WHERE path = ?1");
                 s.bind(1, path.path);
-                if (s.step()) {
-                    const std::string_view text = s.columnView(0);
-                    data = lastRead && lastRead->path == path.path && lastRead->text == text ? lastRead->fields
-                                                                                              : decodeFieldsText(text);
-                }
+                if (s.step())
+                    data = decodeFieldsText(s.columnView(0));
             }
             loaded = true;
         }
@@ -199,33 +195,45 @@ void DocumentDatabase::open(const QString& root)
     m_db.exec("CREATE TABLE IF NOT EXISTS store_meta (name TEXT PRIMARY KEY, value INTEGER NOT NULL)");
     m_db.createFunction("kv_field_equals", -1, &fieldEqualsFunction);
     m_root = root;
-    m_lastRead.reset();
 }
 
-Value DocumentDatabase::handle(const MethodCall& call)
+Value DocumentDatabase::handle(const MethodCall& call, CodecWriter& out)
 {
     if (!call.arguments.isMap())
         throwInvalid(QStringLiteral("Arguments must be a map"));
-    if (call.method == QLatin1String("get"))
-        return get(call.arguments);
+    Value result;
+    if (call.method == QLatin1String("get")) {
+        get(call.arguments, out);
+        return result;
+    }
     if (call.method == QLatin1String("commit"))
-        return commit(call.arguments);
-    if (call.method == QLatin1String("query"))
-        return query(call.arguments);
-    throw StoreError(error_code::unimplemented, QStringLiteral("Unknown method %1").arg(call.method));
+        result = commit(call.arguments);
+    else if (call.method == QLatin1String("query"))
+        result = query(call.arguments);
+    else
+        throw StoreError(error_code::unimplemented, QStringLiteral("Unknown method %1").arg(call.method));
+    out.writeValue(result);
+    return result;
 }
 
-Value DocumentDatabase::get(const Value& args)
+void DocumentDatabase::get(const Value& args, CodecWriter& out)
 {
     const DocumentPath path = parseDocumentPath(textArgument(args, "path"));
     SqliteStatement s(m_db.handle(), "SELECT data, version, create_time, update_time FROM documents WHERE path = ?1");
     s.bind(1, path.path);
-    if (!s.step())
-        return documentSnapshot(path.path, false, {}, 0, {}, {});
-    const std::string_view text = s.columnView(0);
-    ValueMap fields = decodeFieldsText(text);
-    m_lastRead = LastRead{path.path, std::string(text), fields};
-    return documentSnapshot(path.path, true, std::move(fields), s.columnInt(1), s.columnText(2), s.columnText(3));
+    if (!s.step()) {
+        out.writeValue(documentSnapshot(path.path, false, {}, 0, {}, {}));
+        return;
+    }
+    // The snapshot of documentSnapshot(), with the stored text going to the wire as it is read:
+    // a large document is never built as values on this side.
+    out.beginExtension(cloud_wire::kDocumentSnapshot, 6);
+    out.writeString(path.path);
+    out.writeBool(true);
+    transcodeFieldsText(s.columnView(0), out);
+    out.writeInt(s.columnInt(1));
+    out.writeValue(timestampOrNull(s.columnText(2)));
+    out.writeValue(timestampOrNull(s.columnText(3)));
 }
 
 int64_t DocumentDatabase::nextVersion()
@@ -286,7 +294,7 @@ Value DocumentDatabase::commit(const Value& args)
         if (op == QLatin1String("set")) {
             const Value& merge = argument(write, "merge");
             if (merge.isBool() && merge.toBool()) {
-                ValueMap& fields = doc.fields(m_db.handle(), m_lastRead);
+                ValueMap& fields = doc.fields(m_db.handle());
                 if (!doc.exists)
                     fields.clear();
                 mergeFields(fields, writeData(write));
@@ -297,7 +305,7 @@ Value DocumentDatabase::commit(const Value& args)
         } else if (op == QLatin1String("update")) {
             if (!doc.exists)
                 throw StoreError(error_code::notFound, QStringLiteral("No document to update: %1").arg(path.path));
-            updateFields(doc.fields(m_db.handle(), m_lastRead), writeData(write));
+            updateFields(doc.fields(m_db.handle()), writeData(write));
         } else if (op == QLatin1String("create")) {
             if (doc.exists)
                 throw StoreError(error_code::alreadyExists,
@@ -327,7 +335,7 @@ Value DocumentDatabase::commit(const Value& args)
             if (doc.exists) {
                 upsert.reset();
                 upsert.bind(1, doc.path.path).bind(2, doc.path.collection).bind(3, doc.path.id);
-                encodeFieldsText(m_text, doc.fields(m_db.handle(), m_lastRead), now);
+                encodeFieldsText(m_text, doc.fields(m_db.handle()), now);
                 upsert.bindUntilReset(4, m_text).bind(5, version);
                 upsert.bind(6, doc.createTime).bind(7, nowText);
                 upsert.run();

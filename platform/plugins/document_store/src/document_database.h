@@ -3,11 +3,11 @@
 
 #include "sqlite_db.h"
 
+#include "kavisto/channels/codec_writer.h"
 #include "kavisto/channels/method_codec.h"
 
 #include <QString>
 
-#include <optional>
 #include <string>
 
 namespace kv::document_store {
@@ -18,24 +18,17 @@ public:
     void open(const QString& root);
     const QString& root() const { return m_root; }
 
-    // "get", "commit" or "query" (see cloud_types.h); throws StoreError.
-    Value handle(const MethodCall& call);
+    // "get", "commit" or "query" (see cloud_types.h): writes the reply's value to `out` and
+    // returns what it was written from (null for a get), so a large one can be freed after the
+    // reply is on its way. Throws StoreError.
+    Value handle(const MethodCall& call, CodecWriter& out);
 
-    // args: {path} -> document snapshot
-    Value get(const Value& args);
+    // args: {path} -> document snapshot, written straight from the stored text
+    void get(const Value& args, CodecWriter& out);
     // args: {writes, preconditions} -> null; all writes apply or none.
     Value commit(const Value& args);
     // args: {collection, filters, documentIds, orderBy, descending, limit} -> query snapshot
     Value query(const Value& args);
-
-    // The document the last get read: its stored text and the fields decoded from it. A
-    // transaction writes the document it has just read, and decoding a large one again was most
-    // of the work of its commit; the fields are taken only while the stored text is the same.
-    struct LastRead {
-        QString path;
-        std::string text;
-        ValueMap fields;
-    };
 
 private:
     int64_t nextVersion();
@@ -44,7 +37,6 @@ private:
     QString m_root;
     // The typed JSON of the document being written; kept, so large documents reuse its memory.
     std::string m_text;
-    std::optional<LastRead> m_lastRead;
 };
 
 } // namespace kv::document_store

@@ -33,8 +33,7 @@ QByteArray StoreWorker::run(const QByteArray& message, const QString& dataRoot, 
     try {
         if (m_database.root() != dataRoot)
             m_database.open(dataRoot);
-        values.result = m_database.handle(call);
-        return MethodCodec::encodeSuccessEnvelope(values.result);
+        return encodeSuccessEnvelope([&](CodecWriter& out) { values.result = m_database.handle(call, out); });
     } catch (const StoreError& e) {
         return MethodCodec::encodeErrorEnvelope(e.code(), e.message());
     } catch (const std::exception& e) {

@@ -6,11 +6,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <QSet>
 
 #include <deque>
 #include <iterator>
+#include <limits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kv::document_store {
@@ -363,6 +366,112 @@ protected:
         }
     }
 
+    enum class Kind { string, integer, real, boolean, null, map, array, timestamp, bytes };
+
+    // The kind named by the key of a typed value, e.g. "stringValue".
+    Kind readKind()
+    {
+        static constexpr std::pair<std::string_view, Kind> kKinds[] = {
+            {"stringValue", Kind::string},   {"integerValue", Kind::integer}, {"doubleValue", Kind::real},
+            {"booleanValue", Kind::boolean}, {"nullValue", Kind::null},       {"mapValue", Kind::map},
+            {"arrayValue", Kind::array},     {"timestampValue", Kind::timestamp}, {"bytesValue", Kind::bytes},
+        };
+        const std::string_view name = readString();
+        for (const auto& [known, kind] : kKinds) {
+            if (name == known)
+                return kind;
+        }
+        corrupt("unknown value kind");
+    }
+
+    // The payloads of the typed values that hold one value.
+    int64_t readIntegerPayload()
+    {
+        skipSpace();
+        int64_t n = 0;
+        std::string_view digits;
+        if (m_p != m_end && *m_p == '"') {
+            digits = readString();
+        } else {
+            const char* start = m_p;
+            while (m_p != m_end && (*m_p == '-' || (*m_p >= '0' && *m_p <= '9')))
+                ++m_p;
+            digits = std::string_view(start, size_t(m_p - start));
+        }
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
+            corrupt("integerValue");
+        return n;
+    }
+
+    double readDoublePayload()
+    {
+        skipSpace();
+        if (m_p != m_end && *m_p == '"') {
+            const std::string_view text = readString();
+            if (text == "NaN")
+                return std::nan("");
+            if (text == "Infinity")
+                return HUGE_VAL;
+            if (text == "-Infinity")
+                return -HUGE_VAL;
+            corrupt("doubleValue");
+        }
+        if (m_p == m_end || !(*m_p == '-' || (*m_p >= '0' && *m_p <= '9')))
+            corrupt("number");
+        double d = 0;
+        const auto [end, error] = std::from_chars(m_p, m_end, d);
+        if (error != std::errc())
+            corrupt("number");
+        m_p = end;
+        return d;
+    }
+
+    bool readBooleanPayload()
+    {
+        if (consumeWord("true"))
+            return true;
+        if (consumeWord("false"))
+            return false;
+        corrupt("booleanValue");
+    }
+
+    void readNullPayload()
+    {
+        if (!consumeWord("null"))
+            corrupt("nullValue");
+    }
+
+    StoreTimestamp readTimestampPayload()
+    {
+        const auto ts = StoreTimestamp::parse(readString());
+        if (!ts)
+            corrupt("timestampValue");
+        return *ts;
+    }
+
+    QByteArray readBytesPayload()
+    {
+        const std::string_view text = readString();
+        return QByteArray::fromBase64(QByteArray(text.data(), qsizetype(text.size())));
+    }
+
+    // From a map's or an array's payload, {"fields": {...}} or {"values": [...]}, to the start of
+    // its object or list; false for an empty payload.
+    bool enterPayload(std::string_view key, const char* kind)
+    {
+        expect('{');
+        if (consume('}'))
+            return false;
+        if (readString() != key)
+            corrupt(kind);
+        expect(':');
+        skipSpace();
+        return true;
+    }
+    bool enterMapPayload() { return enterPayload("fields", "mapValue"); }
+    bool enterArrayPayload() { return enterPayload("values", "arrayValue"); }
+
     const char* m_p;
     const char* m_end;
     std::string m_scratch;
@@ -425,19 +534,6 @@ private:
         return m_scratchLists[size_t(depth)];
     }
 
-    double readNumber()
-    {
-        skipSpace();
-        if (m_p == m_end || !(*m_p == '-' || (*m_p >= '0' && *m_p <= '9')))
-            corrupt("number");
-        double d = 0;
-        const auto [end, error] = std::from_chars(m_p, m_end, d);
-        if (error != std::errc())
-            corrupt("number");
-        m_p = end;
-        return d;
-    }
-
     ValueMap readFields(int depth)
     {
         if (depth > kMaxDepth)
@@ -463,80 +559,41 @@ private:
 
     Value readTyped(int depth)
     {
+        if (depth > kMaxDepth)
+            corrupt("nested too deeply");
         expect('{');
-        const std::string_view kindView = readString();
-        const std::string kind(kindView); // the scratch buffer is reused below
+        const Kind kind = readKind();
         expect(':');
         Value value = readPayload(kind, depth);
         expect('}');
         return value;
     }
 
-    Value readPayload(std::string_view kind, int depth)
+    Value readPayload(Kind kind, int depth)
     {
-        skipSpace();
-        if (kind == "stringValue")
+        switch (kind) {
+        case Kind::string:
             return Value(toQString(readString()));
-        if (kind == "integerValue") {
-            int64_t n = 0;
-            std::string_view digits;
-            if (m_p != m_end && *m_p == '"') {
-                digits = readString();
-            } else {
-                const char* start = m_p;
-                while (m_p != m_end && (*m_p == '-' || (*m_p >= '0' && *m_p <= '9')))
-                    ++m_p;
-                digits = std::string_view(start, size_t(m_p - start));
-            }
-            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-            if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
-                corrupt("integerValue");
-            return Value(n);
-        }
-        if (kind == "doubleValue") {
-            if (m_p != m_end && *m_p == '"') {
-                const std::string_view text = readString();
-                if (text == "NaN")
-                    return Value(std::nan(""));
-                if (text == "Infinity")
-                    return Value(HUGE_VAL);
-                if (text == "-Infinity")
-                    return Value(-HUGE_VAL);
-                corrupt("doubleValue");
-            }
-            return Value(readNumber());
-        }
-        if (kind == "booleanValue") {
-            if (consumeWord("true"))
-                return Value(true);
-            if (consumeWord("false"))
-                return Value(false);
-            corrupt("booleanValue");
-        }
-        if (kind == "nullValue") {
-            if (!consumeWord("null"))
-                corrupt("nullValue");
+        case Kind::integer:
+            return Value(readIntegerPayload());
+        case Kind::real:
+            return Value(readDoublePayload());
+        case Kind::boolean:
+            return Value(readBooleanPayload());
+        case Kind::null:
+            readNullPayload();
             return Value();
-        }
-        if (kind == "mapValue") {
-            expect('{');
+        case Kind::map: {
             ValueMap fields;
-            if (!consume('}')) {
-                if (readString() != "fields")
-                    corrupt("mapValue");
-                expect(':');
+            if (enterMapPayload()) {
                 fields = readFields(depth + 1);
                 expect('}');
             }
             return Value(std::move(fields));
         }
-        if (kind == "arrayValue") {
-            expect('{');
+        case Kind::array: {
             ValueList values;
-            if (!consume('}')) {
-                if (readString() != "values")
-                    corrupt("arrayValue");
-                expect(':');
+            if (enterArrayPayload()) {
                 expect('[');
                 if (!consume(']')) {
                     ValueList& items = scratchList(depth);
@@ -553,15 +610,10 @@ private:
             }
             return Value(std::move(values));
         }
-        if (kind == "timestampValue") {
-            const auto ts = StoreTimestamp::parse(readString());
-            if (!ts)
-                corrupt("timestampValue");
-            return ts->toValue();
-        }
-        if (kind == "bytesValue") {
-            const std::string_view text = readString();
-            return Value(QByteArray::fromBase64(QByteArray(text.data(), qsizetype(text.size()))));
+        case Kind::timestamp:
+            return readTimestampPayload().toValue();
+        case Kind::bytes:
+            return Value(readBytesPayload());
         }
         corrupt("unknown value kind");
     }
@@ -569,6 +621,188 @@ private:
     std::unordered_map<std::string_view, QString> m_keys;
     std::deque<ValueMap> m_scratchMaps;
     std::deque<ValueList> m_scratchLists;
+};
+
+// Writes typed JSON to the codec as it reads it, in the form TypedJsonReader's values would be
+// written. The wire puts each map's and list's entry count before the entries, so a first pass
+// over the text counts the entries of every object and array it opens.
+class TypedJsonTranscoder : private JsonCursor {
+public:
+    TypedJsonTranscoder(std::string_view text, CodecWriter& out) : JsonCursor(text), m_begin(text.data()), m_out(out)
+    {
+        if (text.size() > std::numeric_limits<uint32_t>::max())
+            corrupt("document too large");
+        countEntries();
+    }
+
+    void writeDocument()
+    {
+        writeFields(0);
+        expectEnd();
+    }
+
+private:
+    struct Opened {
+        uint32_t offset;  // of its '{' or '['
+        uint32_t entries;
+    };
+
+    void countEntries()
+    {
+        struct Open {
+            size_t index;
+            uint32_t commas = 0;
+            bool empty = true;
+        };
+        std::vector<Open> open;
+        m_opened.reserve(size_t(m_end - m_p) / 32);
+        for (const char* p = m_p; p != m_end; ++p) {
+            switch (*p) {
+            case ' ':
+            case '\n':
+            case '\r':
+            case '\t':
+                break;
+            case ',':
+                if (open.empty())
+                    corrupt("unexpected character");
+                ++open.back().commas;
+                break;
+            case '{':
+            case '[':
+                if (!open.empty())
+                    open.back().empty = false;
+                m_opened.push_back({uint32_t(p - m_begin), 0});
+                open.push_back({m_opened.size() - 1});
+                break;
+            case '}':
+            case ']':
+                if (open.empty())
+                    corrupt("unexpected character");
+                m_opened[open.back().index].entries = open.back().empty ? 0 : open.back().commas + 1;
+                open.pop_back();
+                break;
+            case '"':
+                if (!open.empty())
+                    open.back().empty = false;
+                p = closingQuote(p);
+                break;
+            default:
+                if (!open.empty())
+                    open.back().empty = false;
+            }
+        }
+    }
+
+    // The quote that ends the text opened at `quote`; most of a document is text, so it is
+    // searched for a quote at a time rather than read a character at a time.
+    const char* closingQuote(const char* quote) const
+    {
+        const char* p = quote + 1;
+        while (true) {
+            p = static_cast<const char*>(std::memchr(p, '"', size_t(m_end - p)));
+            if (!p)
+                corrupt("unterminated text");
+            const char* escapes = p;
+            while (escapes != quote + 1 && escapes[-1] == '\\')
+                --escapes;
+            if ((p - escapes) % 2 == 0)
+                return p;
+            ++p;
+        }
+    }
+
+    // The entry count of the object or array that opens here.
+    size_t entriesHere()
+    {
+        skipSpace();
+        const uint32_t offset = uint32_t(m_p - m_begin);
+        while (m_next < m_opened.size() && m_opened[m_next].offset < offset)
+            ++m_next;
+        if (m_next == m_opened.size() || m_opened[m_next].offset != offset)
+            corrupt("unexpected character");
+        return m_opened[m_next].entries;
+    }
+
+    void writeFields(int depth)
+    {
+        if (depth > kMaxDepth)
+            corrupt("nested too deeply");
+        m_out.beginMap(entriesHere());
+        expect('{');
+        if (consume('}'))
+            return;
+        do {
+            m_out.writeString(readString());
+            expect(':');
+            writeTyped(depth + 1);
+        } while (consume(','));
+        expect('}');
+    }
+
+    void writeTyped(int depth)
+    {
+        if (depth > kMaxDepth)
+            corrupt("nested too deeply");
+        expect('{');
+        const Kind kind = readKind();
+        expect(':');
+        switch (kind) {
+        case Kind::string:
+            m_out.writeString(readString());
+            break;
+        case Kind::integer:
+            m_out.writeInt(readIntegerPayload());
+            break;
+        case Kind::real:
+            m_out.writeDouble(readDoublePayload());
+            break;
+        case Kind::boolean:
+            m_out.writeBool(readBooleanPayload());
+            break;
+        case Kind::null:
+            readNullPayload();
+            m_out.writeNull();
+            break;
+        case Kind::map:
+            if (enterMapPayload()) {
+                writeFields(depth + 1);
+                expect('}');
+            } else {
+                m_out.beginMap(0);
+            }
+            break;
+        case Kind::array:
+            if (enterArrayPayload()) {
+                m_out.beginList(entriesHere());
+                expect('[');
+                if (!consume(']')) {
+                    do {
+                        writeTyped(depth + 1);
+                    } while (consume(','));
+                    expect(']');
+                }
+                expect('}');
+            } else {
+                m_out.beginList(0);
+            }
+            break;
+        case Kind::timestamp:
+            m_out.writeValue(readTimestampPayload().toValue());
+            break;
+        case Kind::bytes: {
+            const QByteArray bytes = readBytesPayload();
+            m_out.writeBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
+            break;
+        }
+        }
+        expect('}');
+    }
+
+    const char* const m_begin;
+    CodecWriter& m_out;
+    std::vector<Opened> m_opened;
+    size_t m_next = 0;
 };
 
 // Finds the typed value at a field path, stepping over the values before it without building them.
@@ -694,6 +928,11 @@ std::string encodeValueText(const Value& value, const StoreTimestamp& serverTime
 ValueMap decodeFieldsText(std::string_view text)
 {
     return TypedJsonReader(text).readDocument();
+}
+
+void transcodeFieldsText(std::string_view text, CodecWriter& out)
+{
+    TypedJsonTranscoder(text, out).writeDocument();
 }
 
 std::optional<Value> decodeValueText(std::string_view text)

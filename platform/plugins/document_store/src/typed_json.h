@@ -6,6 +6,7 @@
 
 #include "store_timestamp.h"
 
+#include "kavisto/channels/codec_writer.h"
 #include "kavisto/channels/value.h"
 
 #include <optional>
@@ -25,6 +26,9 @@ std::string encodeValueText(const Value& value, const StoreTimestamp& serverTime
 
 // Throws StoreError("data-loss") for text that is not typed JSON.
 ValueMap decodeFieldsText(std::string_view text);
+// Writes the map that decodeFieldsText would give straight to the codec, without building it.
+// Throws as decodeFieldsText does; `out` is then partly written.
+void transcodeFieldsText(std::string_view text, CodecWriter& out);
 // Whether the document text holds `value` at the field path (names, outermost first), the two
 // compared as values: kinds must match (5 is not 5.0). Only that field's value is decoded; the
 // fields before it are skipped over, so a small field of a large document costs little. False

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <sys/stat.h>
@@ -135,29 +136,19 @@ ObjectStore::ObjectStore(const QString& root)
         // New metadata next to existing files means the records were lost, not the files
         // orphaned: then nothing is removed.
         const bool recorded = hasObjectsTable();
-        execute("CREATE TABLE IF NOT EXISTS objects ("
-                " bucket TEXT NOT NULL,"
-                " path TEXT NOT NULL,"
-                " size INTEGER NOT NULL,"
-                " content_type TEXT NOT NULL,"
-                " custom_metadata TEXT NOT NULL,"
-                " token TEXT NOT NULL,"
-                " created_ms INTEGER NOT NULL,"
-                " updated_ms INTEGER NOT NULL,"
-                " PRIMARY KEY (bucket, path))");
+        const std::string metadataColumns = " size INTEGER NOT NULL,"
+                                            " content_type TEXT NOT NULL,"
+                                            " custom_metadata TEXT NOT NULL,"
+                                            " token TEXT NOT NULL,"
+                                            " created_ms INTEGER NOT NULL,"
+                                            " updated_ms INTEGER NOT NULL,";
+        execute(("CREATE TABLE IF NOT EXISTS objects (bucket TEXT NOT NULL, path TEXT NOT NULL," + metadataColumns
+                 + " PRIMARY KEY (bucket, path))")
+                    .c_str());
         // The metadata of a replacement until its file is in place, with the staged file's identity.
-        execute("CREATE TABLE IF NOT EXISTS pending_moves ("
-                " bucket TEXT NOT NULL,"
-                " path TEXT NOT NULL,"
-                " device INTEGER NOT NULL,"
-                " inode INTEGER NOT NULL,"
-                " size INTEGER NOT NULL,"
-                " content_type TEXT NOT NULL,"
-                " custom_metadata TEXT NOT NULL,"
-                " token TEXT NOT NULL,"
-                " created_ms INTEGER NOT NULL,"
-                " updated_ms INTEGER NOT NULL,"
-                " PRIMARY KEY (bucket, path))");
+        execute(("CREATE TABLE IF NOT EXISTS pending_moves (bucket TEXT NOT NULL, path TEXT NOT NULL,"
+                 " device INTEGER NOT NULL, inode INTEGER NOT NULL," + metadataColumns + " PRIMARY KEY (bucket, path))")
+                    .c_str());
         if (recorded) {
             finishPendingMoves();
             reconcile();

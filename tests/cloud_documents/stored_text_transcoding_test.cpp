@@ -1,0 +1,190 @@
+// A document read goes from its stored typed JSON straight to the channel codec. Whatever the
+// fields hold, the bytes are those of the decoded fields encoded as before, at any position in a
+// message, and they decode to the same values and kinds.
+#include "store_error.h"
+#include "store_timestamp.h"
+#include "typed_json.h"
+
+#include "kavisto/channels/cloud_types.h"
+#include "kavisto/channels/method_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+using namespace kv;
+using namespace kv::document_store;
+
+namespace {
+
+ValueMap fields(std::initializer_list<std::pair<const char*, Value>> entries)
+{
+    ValueMap map;
+    for (const auto& [key, value] : entries)
+        map.emplace_back(Value(QString::fromUtf8(key)), value);
+    return map;
+}
+
+// Folders of files with text, integer and real fields, like a project's photo-selection tree.
+Value treeNode(int& counter, int depth)
+{
+    const int id = counter++;
+    ValueList children;
+    for (int i = 0; depth > 0 && i < 24 && counter < 10'000; ++i)
+        children.push_back(treeNode(counter, depth - 1));
+    return Value(fields({{"id", QStringLiteral("node-%1").arg(id)},
+                         {"size", int64_t(24'000'000 + id)},
+                         {"rating", 0.5 * (id % 10)},
+                         {"children", Value(std::move(children))}}));
+}
+
+ValueMap largeTree()
+{
+    int counter = 0;
+    ValueList roots;
+    while (counter < 10'000)
+        roots.push_back(treeNode(counter, 2));
+    return fields({{"remoteFiles", Value(std::move(roots))}});
+}
+
+Value nested(int levels, bool maps)
+{
+    Value value("bottom");
+    for (int i = 0; i < levels; ++i)
+        value = maps ? Value(fields({{"in", value}})) : Value(ValueList{value});
+    return value;
+}
+
+ValueMap wideMap(int count)
+{
+    ValueMap map;
+    for (int i = 0; i < count; ++i)
+        map.emplace_back(Value(QStringLiteral("key%1").arg(i)), Value(int64_t(i)));
+    return map;
+}
+
+struct Document {
+    const char* name;
+    ValueMap fields;
+};
+
+const std::vector<Document>& documents()
+{
+    static const std::vector<Document> table = {
+        {"Empty", {}},
+        {"IntegersAndRealsStayApart",
+         fields({{"int", 5}, {"real", 5.0}, {"negativeZero", -0.0}, {"small", int64_t(-2147483648LL)},
+                 {"beyondInt32", int64_t(2147483648LL)}, {"min", std::numeric_limits<int64_t>::min()},
+                 {"max", std::numeric_limits<int64_t>::max()}, {"beyondDoubles", int64_t(9007199254740993LL)},
+                 {"tiny", 5e-324}, {"huge", 1.7976931348623157e308}, {"third", 1.0 / 3}, {"nan", std::nan("")},
+                 {"infinity", HUGE_VAL}, {"minusInfinity", -HUGE_VAL}})},
+        {"Timestamps",
+         fields({{"epoch", cloud_wire::makeTimestamp(0, 0)}, {"nanos", cloud_wire::makeTimestamp(1'700'000'000, 123'456'789)},
+                 {"first", cloud_wire::makeTimestamp(cloud_wire::kEarliestTimestampSeconds, 0)},
+                 {"last", cloud_wire::makeTimestamp(cloud_wire::kLatestTimestampSeconds, 999'999'000)}})},
+        {"NullBoolAndBytes",
+         fields({{"nothing", nullptr}, {"yes", true}, {"no", false}, {"noBytes", QByteArray()},
+                 {"bytes", QByteArray("\x00\x01\xff\x80", 4)}, {"manyBytes", QByteArray(70'000, '\xab')}})},
+        {"Texts",
+         fields({{"empty", ""}, {"unicode", "Zoë Łódź Ελλάδα 北京 📷"}, {"nul", QString::fromUtf16(u"a\0b", 3)},
+                 {"escapes", QStringLiteral("quote \" backslash \\ slash / newline \n tab \t bell \x07 del \x7f")},
+                 {"byteOrderMark", QString::fromUtf16(u"\uFEFFmark")},
+                 {"long", QString(300, QChar(u'é'))}, {"veryLong", QString(70'000, QLatin1Char('x'))},
+                 {QStringLiteral("key with \" \\ \n and 📷").toUtf8().constData(), "odd key"}})},
+        {"NestedMapsAndLists",
+         fields({{"map", Value(fields({{"inner", 1.25}, {"list", Value(ValueList{Value(1), Value("a"), Value(2.0)})}}))},
+                 {"emptyMap", Value(ValueMap{})}, {"emptyList", Value(ValueList{})},
+                 {"listOfLists", Value(ValueList{Value(ValueList{}), Value(ValueList{Value(nullptr)})})},
+                 {"deepMaps", nested(100, true)}, {"deepLists", nested(200, false)}})},
+        {"WideMapsAndLists",
+         fields({{"wide", Value(wideMap(300))}, {"wider", Value(wideMap(70'000))},
+                 {"long", Value(ValueList(300, Value(1.5)))}})},
+        {"LargeTree", largeTree()},
+    };
+    return table;
+}
+
+class StoredTextTranscoding : public ::testing::TestWithParam<Document> {};
+
+std::string storedText(const ValueMap& map)
+{
+    std::string text;
+    encodeFieldsText(text, map, StoreTimestamp{});
+    return text;
+}
+
+TEST_P(StoredTextTranscoding, GivesTheBytesOfTheDecodedFields)
+{
+    const std::string text = storedText(GetParam().fields);
+    const ValueMap decoded = decodeFieldsText(text);
+    ASSERT_EQ(decoded, GetParam().fields);
+
+    // Alone, and after a byte that moves every aligned number.
+    CodecWriter alone;
+    transcodeFieldsText(text, alone);
+    EXPECT_EQ(alone.take(), StandardCodec::instance().encode(Value(decoded)));
+    const QByteArray reply = encodeSuccessEnvelope([&](CodecWriter& out) { transcodeFieldsText(text, out); });
+    EXPECT_EQ(reply, MethodCodec::encodeSuccessEnvelope(Value(decoded)));
+
+    const MethodResult read = MethodCodec::decodeEnvelope(reply);
+    ASSERT_TRUE(read.ok);
+    ASSERT_TRUE(read.value.isMap());
+    EXPECT_EQ(read.value.toMap(), GetParam().fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, StoredTextTranscoding, ::testing::ValuesIn(documents()),
+                         [](const ::testing::TestParamInfo<Document>& info) { return std::string(info.param.name); });
+
+// Stored text written by other means: any spacing, escapes where none are needed, numbers
+// without quotes.
+TEST(StoredTextTranscodingOfOtherTexts, AreReadAsTheDecoderReadsThem)
+{
+    const std::string texts[] = {
+        R"( { "a" : { "stringValue" : "x" } , "b":{"integerValue":7},"c":{"doubleValue":"NaN"} } )",
+        R"({"\u0061\u00e9":{"stringValue":"\ud83d\udcf7 \u00e9 \/ \b\f"},"lone":{"stringValue":"\udc00"}})",
+        R"({"m":{"mapValue":{}},"l":{"arrayValue":{}},"n":{"mapValue":{"fields":{}}},"e":{"arrayValue":{"values":[]}}})",
+        R"({"when":{"timestampValue":"2024-05-01T10:20:30.5+02:00"},"x":{"bytesValue":"AAEC"}})",
+        "{\"raw\":{\"stringValue\":\"bad \xff\xfe utf-8\"}}",
+        R"({"a":{"stringValue":"1"},"a":{"integerValue":"2"}})",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const ValueMap decoded = decodeFieldsText(text);
+        CodecWriter out;
+        transcodeFieldsText(text, out);
+        EXPECT_EQ(out.take(), StandardCodec::instance().encode(Value(decoded)));
+    }
+}
+
+TEST(StoredTextTranscodingOfOtherTexts, RefusesWhatTheDecoderRefuses)
+{
+    const std::string texts[] = {
+        "",
+        "{",
+        "}",
+        R"({"a":{"stringValue":"x"})",
+        R"({"a":{"stringValue":"x"}}})",
+        R"({"a":{"stringValue":"x"}]})",
+        R"({"a":{"stringValue":"x"},})",
+        R"({"a" {"stringValue":"x"}})",
+        R"({"a":{"stringValue":"x}})",
+        R"({"a":{"unknownValue":1}})",
+        R"({"a":{"integerValue":"5.5"}})",
+        R"({"a":{"arrayValue":{"values":[{"nullValue":null},]}}})",
+        R"({"a":{"arrayValue":{"values":[{"nullValue":null}}}})",
+        R"({"a":{"mapValue":{"other":{}}}})",
+        R"({"a":{"timestampValue":"yesterday"}})",
+        R"({"a":{"booleanValue":maybe}})",
+        R"({"a":{"stringValue":"x"}} trailing)",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(decodeFieldsText(text), StoreError);
+        CodecWriter out;
+        EXPECT_THROW(transcodeFieldsText(text, out), StoreError);
+    }
+}
+
+} // namespace
