@@ -5,10 +5,15 @@
 //      and the CPU time the UI thread spent meanwhile (the in-process plug-ins' share included).
 //      The stall and CPU time are given beside those of the idle event loop over as long right
 //      after: on a busy machine the scheduler alone delays the beat that much.
-//   2. listing a project of 20 albums of 50 pages each, against the bare queries it makes
+//   2. writing that album's PDF from its 50 page JPEGs: time and size against the former writer
+//      (QPdfWriter, which re-encoded every image) in the same run, and the PDF's size against the
+//      sum of its page JPEGs (aim: at most 1.1x). KV_BENCH_KEEP_PDF=<path> keeps the PDF there and
+//      the former writer's beside it (<path>.qpdfwriter.pdf), to look at both.
+//   3. listing a project of 20 albums of 50 pages each, against the bare queries it makes
 // Run: bench/albums/run.sh
 #include "bench_app.h"
 #include "bench_measure.h"
+#include "former_pdf_writer.h"
 #include "core/cloud/firestore.h"
 #include "core/cloud/storage.h"
 #include "core/cloud/write_batch.h"
@@ -16,6 +21,7 @@
 #include "features/digital_album/data/datasources/digital_album_remote_datasource.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 #include <qcorotimer.h>
 
@@ -80,6 +86,49 @@ QCoro::Task<void> pdfCase(double referenceMs, QStringList files)
                 double(pdf.size) / (1024 * 1024), stall, idleStall, uiCpu, idleCpu, loadAverage());
 }
 
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+void writerCase(const QStringList& files)
+{
+    core::AlbumPdfContent album{.albumId = QStringLiteral("bench"), .name = QStringLiteral("Wallpapers"),
+                                .description = QStringLiteral("Fifty desktop backgrounds"), .pages = {}};
+    QHash<QString, core::PdfPageImage> images;
+    double jpegBytes = 0;
+    for (int i = 0; i < kPages; ++i) {
+        const QString id = QStringLiteral("page_%1").arg(i + 1);
+        album.pages.append({id, QString(), i + 1});
+        images.insert(id, core::PdfGenerationService::processImageFile(files[i % files.size()]));
+        jpegBytes += double(images[id].jpeg.size());
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    std::vector<double> written, former;
+    QByteArray pdf, formerPdf;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer t;
+        t.start();
+        pdf = core::PdfGenerationService::buildPdf(album, images, now);
+        written.push_back(msSince(t));
+        t.restart();
+        formerPdf = buildFormerAlbumPdf(album, images, now);
+        former.push_back(msSince(t));
+    }
+    if (const QString keep = qEnvironmentVariable("KV_BENCH_KEEP_PDF"); !keep.isEmpty()) {
+        writeFile(keep, pdf);
+        writeFile(keep + QStringLiteral(".qpdfwriter.pdf"), formerPdf);
+    }
+    constexpr double mb = 1024 * 1024;
+    std::printf("album PDF writing, %d pages: median %.0f ms (5 runs), PDF %.2f MB = %.3fx its page JPEGs (%.2f MB, "
+                "aim 1.1x); reference the former QPdfWriter %.0f ms, PDF %.2f MB = %.3fx; ratio %.2f time, %.2f size\n",
+                kPages, median(written), double(pdf.size()) / mb, double(pdf.size()) / jpegBytes, jpegBytes / mb,
+                median(former), double(formerPdf.size()) / mb, double(formerPdf.size()) / jpegBytes,
+                median(written) / median(former), double(pdf.size()) / double(formerPdf.size()));
+}
+
 QCoro::Task<void> listCase()
 {
     const cloud::Firestore firestore = cloud::Firestore::instance();
@@ -139,6 +188,7 @@ QCoro::Task<void> listCase()
 QCoro::Task<void> allCases(double referenceMs, QStringList files)
 {
     co_await pdfCase(referenceMs, files);
+    writerCase(files);
     co_await listCase();
 }
 

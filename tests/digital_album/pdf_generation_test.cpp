@@ -20,10 +20,30 @@ void expectSizes(const QList<PdfPage>& pages, const QList<QSizeF>& expected)
 {
     ASSERT_EQ(pages.size(), expected.size());
     for (qsizetype i = 0; i < pages.size(); ++i) {
-        // QPdfWriter writes whole points.
-        EXPECT_NEAR(pages[i].size.width(), expected[i].width(), 1.0) << "page " << i;
-        EXPECT_NEAR(pages[i].size.height(), expected[i].height(), 1.0) << "page " << i;
+        // The writer keeps sizes in single precision: 631.4175 is stored as 631.41748.
+        EXPECT_NEAR(pages[i].size.width(), expected[i].width(), 1e-4) << "page " << i;
+        EXPECT_NEAR(pages[i].size.height(), expected[i].height(), 1e-4) << "page " << i;
     }
+}
+
+const PdfFont kHelvetica{QStringLiteral("Helvetica"), QStringLiteral("Type1"), false};
+const PdfFont kHelveticaBold{QStringLiteral("Helvetica-Bold"), QStringLiteral("Type1"), false};
+
+// Text objects each set in `font` alone.
+QList<QList<PdfFont>> setIn(const QList<PdfFont>& fonts)
+{
+    QList<QList<PdfFont>> each;
+    for (const PdfFont& font : fonts)
+        each.append({font});
+    return each;
+}
+
+QStringList baseFonts(const QList<PdfFont>& fonts)
+{
+    QStringList names;
+    for (const PdfFont& font : fonts)
+        names << font.baseFont.section(QLatin1Char('+'), -1) + (font.embedded ? QStringLiteral(" embedded") : QString());
+    return names;
 }
 
 QStringList leftoverRunFolders()
@@ -81,6 +101,60 @@ TEST(PdfPages, CoverWithoutDescriptionAndAPageWithoutItsImage)
     ASSERT_EQ(pages.size(), 2);
     EXPECT_EQ(pages[0].texts, QStringList({"Summer", "Digital Album - 1 Pages", "Generated on 7/3/2025 at 09:05"}));
     EXPECT_EQ(pages[1].texts, QStringList({"Page 1 - Image Error", "Failed to load image"}));
+}
+
+TEST(PdfPages, TextTheStandardFontsCannotShowIsSetInEmbeddedFontsThatHaveItsCharacters)
+{
+    struct Case {
+        QString name;
+        QStringList fonts;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Été à Zürich"), {QStringLiteral("Helvetica-Bold")}},
+        {QStringLiteral("Wesele Łucji i Pawła"), {QStringLiteral("Roboto-Bold,Bold embedded")}},
+        {QStringLiteral("Γάμος στην Αθήνα"), {QStringLiteral("Roboto-Bold,Bold embedded")}},
+        {QStringLiteral("Свадьба в Москве"), {QStringLiteral("Roboto-Bold,Bold embedded")}},
+        // Roboto has no Chinese; the CJK font has no Latin digits.
+        {QStringLiteral("婚礼相册 2025"),
+         {QStringLiteral("WenQuanYiZenHei embedded"), QStringLiteral("Roboto-Bold,Bold embedded")}},
+    };
+    for (const Case& c : cases) {
+        const core::AlbumPdfContent album{.albumId = QStringLiteral("x"), .name = c.name,
+                                          .description = QStringLiteral("Beach day"),
+                                          .pages = {{QStringLiteral("p"), QStringLiteral("u"), 1}}};
+        const PdfFile file = readPdf(PdfGenerationService::buildPdf(album, {}, QDateTime(QDate(2025, 3, 7), QTime(9, 5))));
+        ASSERT_EQ(file.pages.size(), 2);
+        const PdfPage& cover = file.pages[0];
+        ASSERT_EQ(cover.texts.size(), 4) << c.name.toStdString();
+        // Every character drawn with a glyph of its own.
+        EXPECT_EQ(cover.texts[0], c.name);
+        EXPECT_EQ(baseFonts(cover.textFonts[0]), c.fonts) << c.name.toStdString();
+        // An embedded font only for the text that needs one; the rest stays in Helvetica.
+        EXPECT_EQ(cover.textFonts.mid(1), setIn({kHelvetica, kHelvetica, kHelvetica}));
+        EXPECT_EQ(file.version, QStringLiteral("1.4"));
+    }
+}
+
+TEST(PdfPages, AnImageTheWriterCannotReadFailsTheDocumentClearly)
+{
+    const core::AlbumPdfContent album{.albumId = QStringLiteral("x"), .name = QStringLiteral("Summer"),
+                                      .description = std::nullopt,
+                                      .pages = {{QStringLiteral("p"), QStringLiteral("u"), 1}}};
+    core::PdfPageImage broken;
+    broken.jpeg = QByteArray("\xFF\xD8 not a JPEG after all");
+    broken.width = 640;
+    broken.height = 480;
+    QTemporaryDir work;
+    const QString path = work.filePath(QStringLiteral("album.pdf"));
+    try {
+        PdfGenerationService::writePdf(album, {{QStringLiteral("p"), broken}}, QDateTime::currentDateTime(), path);
+        FAIL() << "a broken image made a PDF";
+    } catch (const core::AppException& error) {
+        EXPECT_TRUE(error.message().startsWith(
+            QStringLiteral("Isolate PDF generation failed: Exception: The PDF writer failed while reading a page image")))
+            << error.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // Points the temporary folder of this process at a fresh one for the test's time, so what a run
@@ -179,12 +253,11 @@ TEST_F(AlbumTest, PdfHasTheCoverThenPagesBySortedPositionWithErrorPages)
                    {QStringLiteral("d"), missing, 2}, {QStringLiteral("e"), QStringLiteral("http://example.test/x.jpg"), 9}};
     const QString url = await(PdfGenerationService::generateAlbumPdf(album, projectId, pauses.sleep()));
     const QByteArray pdf = await(fetchBytes(url));
-    EXPECT_TRUE(pdf.startsWith("%PDF-1.4"));
-    // "Helvetica" resolves to its metric twin, embedded in regular and bold.
-    EXPECT_TRUE(pdf.contains("NimbusSans-Regular"));
-    EXPECT_TRUE(pdf.contains("NimbusSans-Bold"));
+    const PdfFile file = readPdf(pdf);
+    EXPECT_EQ(file.version, QStringLiteral("1.4"));
+    EXPECT_TRUE(file.infoKeys.isEmpty()) << file.infoKeys.join(QLatin1Char(' ')).toStdString();
     // Sorted: b(1) tall, d(2) 404, a(3) wide, c(7) band, e(9) refused address.
-    const QList<PdfPage> pages = readPdfPages(pdf);
+    const QList<PdfPage>& pages = file.pages;
     expectSizes(pages, {{841.89, 400}, {841.89, 1200}, {841.89, 300}, {841.89, 631.4175}, {841.89, 400}, {841.89, 300}});
     ASSERT_EQ(pages.size(), 6);
     ASSERT_EQ(pages[0].texts.size(), 4);
@@ -195,6 +268,20 @@ TEST_F(AlbumTest, PdfHasTheCoverThenPagesBySortedPositionWithErrorPages)
     EXPECT_EQ(pages[3].texts, QStringList({"3"}));
     EXPECT_EQ(pages[4].texts, QStringList({"4"}));
     EXPECT_EQ(pages[5].texts, QStringList({"Page 5 - Image Error", "Failed to load image"}));
+    // Each image page holds the page's quality-70 JPEG byte for byte; text is in the standard
+    // fonts, not embedded.
+    QTemporaryDir work;
+    const QList<std::pair<qsizetype, QByteArray>> sources{
+        {1, pictureBytes({1000, 3000})}, {3, pictureBytes({4000, 3000})}, {4, pictureBytes({3000, 500}, "PNG")}};
+    for (const auto& [index, source] : sources) {
+        ASSERT_EQ(pages[index].images.size(), 1) << "page " << index;
+        EXPECT_EQ(pages[index].images[0].filter, QStringLiteral("DCTDecode"));
+        EXPECT_EQ(pages[index].images[0].data, PdfGenerationService::processImage(source, work.path()).jpeg)
+            << "page " << index;
+    }
+    EXPECT_EQ(pages[0].textFonts, setIn({kHelveticaBold, kHelvetica, kHelvetica, kHelvetica}));
+    EXPECT_EQ(pages[1].textFonts, setIn({kHelveticaBold}));
+    EXPECT_EQ(pages[2].textFonts, setIn({kHelveticaBold, kHelvetica}));
     // Batches (a,b), (c,d), (e): pauses after the first and the third.
     EXPECT_EQ(pauses.waits(), std::vector<std::chrono::milliseconds>({100ms, 100ms}));
     EXPECT_TRUE(url.contains(QStringLiteral("album_")));

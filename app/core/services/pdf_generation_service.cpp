@@ -5,24 +5,19 @@
 #include "core/errors/error_text.h"
 #include "core/images/image_decoding.h"
 #include "core/images/jpeg_encoding.h"
+#include "core/pdf/pdf_document.h"
 #include "core/services/image_upload_service.h"
 #include "core/utils/date_time.h"
 #include "core/utils/unique_stamp.h"
 #include "core/utils/worker.h"
 
-#include <QBuffer>
 #include <QCoroFuture>
 #include <QDebug>
 #include <QEventLoop>
 #include <QFile>
-#include <QFontMetricsF>
-#include <QImage>
-#include <QLinearGradient>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -46,16 +41,6 @@ constexpr qsizetype kBatchSize = 2;
 // A pause follows every second batch, counted from the first.
 constexpr qsizetype kPauseEvery = 4;
 constexpr double kCoverTextMargin = 32;
-
-const QString kFontFamily = QStringLiteral("Helvetica");
-
-QFont pdfFont(double size, bool bold = false)
-{
-    QFont font(kFontFamily);
-    font.setPointSizeF(size);
-    font.setBold(bold);
-    return font;
-}
 
 // ---- downloads ----
 
@@ -165,92 +150,90 @@ QCoro::Task<QHash<QString, PdfPageImage>> downloadAndProcessImages(QList<AlbumPd
 
 struct TextLine {
     QString text;
-    QFont font;
+    double size = 0;
+    pdf::Weight weight = pdf::Weight::normal;
     QColor colour;
     // The space above it.
     double gapBefore = 0;
 };
 
 // Lines centred as one column in `area`, each wrapped at the area's width less the margin.
-void drawColumn(QPainter& painter, const QRectF& area, const QList<TextLine>& lines)
+void drawColumn(pdf::Document& document, const QRectF& area, const QList<TextLine>& lines)
 {
     const double width = area.width() - 2 * kCoverTextMargin;
-    QList<QRectF> boxes;
+    struct Block {
+        pdf::TextFont font;
+        QStringList wrapped;
+    };
+    QList<Block> blocks;
     double height = 0;
     for (const TextLine& line : lines) {
-        const QFontMetricsF metrics(line.font, painter.device());
-        const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, line.text);
-        boxes.append(box);
-        height += line.gapBefore + box.height();
+        const pdf::TextFont font = document.font(line.text, line.weight);
+        blocks.append({font, document.wrap(font, line.size, line.text, width)});
+        height += line.gapBefore + blocks.last().wrapped.size() * font.lineHeight(line.size);
     }
     double y = area.top() + (area.height() - height) / 2;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        y += lines[i].gapBefore;
-        painter.setFont(lines[i].font);
-        painter.setPen(lines[i].colour);
-        painter.drawText(QRectF(area.left() + kCoverTextMargin, y, width, boxes[i].height()),
-                         Qt::AlignHCenter | Qt::TextWordWrap, lines[i].text);
-        y += boxes[i].height();
+        const TextLine& line = lines[i];
+        const pdf::TextFont& font = blocks[i].font;
+        y += line.gapBefore;
+        for (const QString& text : blocks[i].wrapped) {
+            const double x = area.left() + kCoverTextMargin + (width - document.textWidth(font, line.size, text)) / 2;
+            document.drawText(font, line.size, line.colour, QPointF(x, y + font.ascent * line.size), text);
+            y += font.lineHeight(line.size);
+        }
     }
 }
 
-void drawCover(QPainter& painter, const AlbumPdfContent& album, const QDateTime& generatedAt)
+void drawCover(pdf::Document& document, const AlbumPdfContent& album, const QDateTime& generatedAt)
 {
     const QRectF page(0, 0, PdfGenerationService::kPageWidth, PdfGenerationService::kCoverHeight);
-    QLinearGradient gradient(page.topLeft(), page.bottomRight());
-    gradient.setColorAt(0, QColor(0x0D, 0x47, 0xA1));
-    gradient.setColorAt(1, QColor(0x19, 0x76, 0xD2));
-    painter.fillRect(page, gradient);
+    document.addPage(page.size());
+    document.fillLinearGradient(page, page.topLeft(), QColor(0x0D, 0x47, 0xA1), page.bottomRight(), QColor(0x19, 0x76, 0xD2));
     const QColor white(Qt::white);
-    QList<TextLine> lines{{album.name, pdfFont(24, true), white, 0}};
+    QList<TextLine> lines{{album.name, 24, pdf::Weight::bold, white, 0}};
     double nextGap = 16;
     if (album.description && !album.description->isEmpty()) {
-        lines.append({*album.description, pdfFont(14), white, nextGap});
+        lines.append({*album.description, 14, pdf::Weight::normal, white, nextGap});
         nextGap = 0;
     }
-    lines.append({QStringLiteral("Digital Album - %1 Pages").arg(album.pages.size()), pdfFont(16), white, nextGap + 24});
-    lines.append({QStringLiteral("Generated on ") + PdfGenerationService::formatDate(generatedAt), pdfFont(10), white, 16});
-    drawColumn(painter, page, lines);
+    lines.append({QStringLiteral("Digital Album - %1 Pages").arg(album.pages.size()), 16, pdf::Weight::normal, white,
+                  nextGap + 24});
+    lines.append({QStringLiteral("Generated on ") + PdfGenerationService::formatDate(generatedAt), 10,
+                  pdf::Weight::normal, white, 16});
+    drawColumn(document, page, lines);
 }
 
-void drawImagePage(QPainter& painter, const PdfPageImage& record, int pageNumber, const QSizeF& size)
+void drawImagePage(pdf::Document& document, const PdfPageImage& record, int pageNumber, const QSizeF& size)
 {
-    const QImage image = QImage::fromData(record.jpeg, "JPEG");
+    document.addPage(size);
     const QRectF page(QPointF(0, 0), size);
     // Cover the page, centred; what overflows is cut off.
-    const double scale = std::max(size.width() / image.width(), size.height() / image.height());
-    const QSizeF drawn(image.width() * scale, image.height() * scale);
-    painter.save();
-    painter.setClipRect(page);
-    painter.drawImage(QRectF(QPointF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2), drawn),
-                      image);
-    painter.restore();
+    const double scale = std::max(size.width() / record.width, size.height() / record.height);
+    const QSizeF drawn(record.width * scale, record.height * scale);
+    document.drawJpeg(record.jpeg,
+                      QRectF(QPointF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2), drawn),
+                      page);
 
-    const QFont badgeFont = pdfFont(10, true);
+    constexpr double badgeSize = 10;
     const QString number = QString::number(pageNumber);
-    const QFontMetricsF metrics(badgeFont, painter.device());
-    const QSizeF box(metrics.horizontalAdvance(number) + 16, metrics.height() + 8);
+    const pdf::TextFont font = document.font(number, pdf::Weight::bold);
+    const double textWidth = document.textWidth(font, badgeSize, number);
+    const QSizeF box(textWidth + 16, font.lineHeight(badgeSize) + 8);
     const QRectF badge(QPointF(size.width() - 8 - box.width(), size.height() - 8 - box.height()), box);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x42, 0x42, 0x42));
-    painter.drawRoundedRect(badge, 4, 4);
-    painter.setFont(badgeFont);
-    painter.setPen(Qt::white);
-    painter.drawText(badge, Qt::AlignCenter, number);
+    document.fillRoundedRect(badge, 4, QColor(0x42, 0x42, 0x42));
+    document.drawText(font, badgeSize, Qt::white, QPointF(badge.left() + 8, badge.top() + 4 + font.ascent * badgeSize),
+                      number);
 }
 
-void drawErrorPage(QPainter& painter, int pageNumber)
+void drawErrorPage(pdf::Document& document, int pageNumber)
 {
     const QRectF page(0, 0, PdfGenerationService::kPageWidth, PdfGenerationService::kErrorPageHeight);
-    painter.fillRect(page, QColor(0xF5, 0xF5, 0xF5));
-    drawColumn(painter, page,
-               {{QStringLiteral("Page %1 - Image Error").arg(pageNumber), pdfFont(16, true), QColor(0xE5, 0x39, 0x35), 0},
-                {QStringLiteral("Failed to load image"), pdfFont(12), QColor(0x75, 0x75, 0x75), 8}});
-}
-
-QPageSize pointPageSize(double width, double height)
-{
-    return QPageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch);
+    document.addPage(page.size());
+    document.fillRect(page, QColor(0xF5, 0xF5, 0xF5));
+    drawColumn(document, page,
+               {{QStringLiteral("Page %1 - Image Error").arg(pageNumber), 16, pdf::Weight::bold, QColor(0xE5, 0x39, 0x35), 0},
+                {QStringLiteral("Failed to load image"), 12, pdf::Weight::normal, QColor(0x75, 0x75, 0x75), 8}});
 }
 
 // ---- upload ----
@@ -367,41 +350,20 @@ PdfPageImage PdfGenerationService::processImageFile(const QString& path)
 QByteArray PdfGenerationService::buildPdf(const AlbumPdfContent& album, const QHash<QString, PdfPageImage>& images,
                                           const QDateTime& generatedAt)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_4);
-        // One unit is one point.
-        writer.setResolution(72);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-        writer.setPageSize(pointPageSize(kPageWidth, kCoverHeight));
-        QPainter painter(&writer);
-        if (!painter.isActive())
-            throw std::runtime_error("The PDF writer could not start");
-        painter.setRenderHint(QPainter::Antialiasing);
-        drawCover(painter, album, generatedAt);
-
-        QList<AlbumPdfPage> sorted = album.pages;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const AlbumPdfPage& a, const AlbumPdfPage& b) { return a.order < b.order; });
-        for (qsizetype k = 0; k < sorted.size(); ++k) {
-            const auto found = images.constFind(sorted[k].id);
-            const int pageNumber = int(k) + 1;
-            if (found == images.constEnd() || !found->ok()) {
-                writer.setPageSize(pointPageSize(kPageWidth, kErrorPageHeight));
-                writer.newPage();
-                drawErrorPage(painter, pageNumber);
-                continue;
-            }
-            const QSizeF size(kPageWidth, imagePageHeight(found->width, found->height));
-            writer.setPageSize(pointPageSize(size.width(), size.height()));
-            writer.newPage();
-            drawImagePage(painter, *found, pageNumber, size);
-        }
-        painter.end();
+    pdf::Document document;
+    drawCover(document, album, generatedAt);
+    QList<AlbumPdfPage> sorted = album.pages;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const AlbumPdfPage& a, const AlbumPdfPage& b) { return a.order < b.order; });
+    for (qsizetype k = 0; k < sorted.size(); ++k) {
+        const auto found = images.constFind(sorted[k].id);
+        const int pageNumber = int(k) + 1;
+        if (found == images.constEnd() || !found->ok())
+            drawErrorPage(document, pageNumber);
+        else
+            drawImagePage(document, *found, pageNumber, QSizeF(kPageWidth, imagePageHeight(found->width, found->height)));
     }
-    return buffer.data();
+    return document.save();
 }
 
 void PdfGenerationService::writePdf(const AlbumPdfContent& album, const QHash<QString, PdfPageImage>& images,

@@ -1,8 +1,9 @@
 // Turns an album into one PDF in file storage: a cover page, then one page per album page in
 // order. Page images are downloaded two at a time (only our own storage's download URLs, at
-// most 50 MiB each), shrunk to at most 1000 px and re-encoded as JPEG of quality 70; the PDF is
-// drawn by QPdfWriter, written into a temporary folder of its own, uploaded to
-// projects/<projectId>/albums/<albumId>/album_<ms>.pdf, and the folder is removed on every path.
+// most 50 MiB each), shrunk to at most 1000 px and re-encoded as JPEG of quality 70; the PDF
+// holds those JPEGs as they are with its text in Helvetica (core/pdf), is written into a
+// temporary folder of its own, uploaded to projects/<projectId>/albums/<albumId>/album_<ms>.pdf,
+// and the folder is removed on every path.
 // Downloads, image work, drawing and writing run on worker threads: the UI thread only hands
 // out the jobs and takes back each page's small re-encoded image, so it never stalls on a large
 // photo or on the PDF file.
