@@ -260,5 +260,22 @@ TEST_F(PhotoProcessingTest, FacesFromTheServiceAndTheCleanUpOfOneRunOnly)
     EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("face.jpg"))));
 }
 
+TEST_F(PhotoProcessingTest, AFaceAnswerBeyondItsBoundsStoresThePhotoWithoutFaces)
+{
+    FaceServiceStandIn faces;
+    QByteArray embedding = "0.5";
+    for (int i = 1; i < 4097; ++i)
+        embedding += ", 0.5";
+    faces.answer.body = R"({"success": true, "total_images": 1, "results": [{"faces": [{"embedding": [)" + embedding
+                        + "]}]}]}";
+    writePicture(file(QStringLiteral("face.jpg")), 60, 40);
+    const PhotoProcessingResult result = await(
+        UploadManager::processPhoto(file(QStringLiteral("face.jpg")), 0, 1, startRun(settingsWith(3, false, 100), faces.endpoint())));
+    ASSERT_TRUE(result.success) << result.error.value_or(QString()).toStdString();
+    EXPECT_EQ(faces.requests, 1);
+    EXPECT_EQ(result.photoData->faceDetections, nullptr);
+    EXPECT_EQ(result.photoData->faceEmbeddings, nullptr);
+}
+
 } // namespace
 } // namespace kv::test
