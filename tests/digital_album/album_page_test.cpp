@@ -495,5 +495,27 @@ TEST_F(AddPagesTest, ConfirmedPickerSelectionStartsTheRun)
     EXPECT_EQ(storedPages(id), QStringList({"1:page_1.jpg", "2:page_2.jpg"}));
 }
 
+TEST_F(AddPagesTest, ACompressedCopyLastsUntilItsPageIsStoredThenGoes)
+{
+    const auto pickedCopies = [] {
+        return QDir(QDir::tempPath()).entryList({QStringLiteral("kavisto-picked-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    const QString id = createAlbum().id;
+    showPage();
+    ASSERT_TRUE(waitForAlbums(1));
+    page->cardFor(id)->addPagesButton()->click();
+    auto* picker = window->findChild<ImagePickerWidget*>();
+    ASSERT_TRUE(picker);
+    // Over 1 MiB: the picker shrinks it into a copy of its own.
+    await(picker->processSelectedFiles({writePicture(files.filePath(QStringLiteral("large.jpg")), QSize(3000, 2000),
+                                                     2 * 1024 * 1024)}));
+    ASSERT_EQ(pickedCopies().size(), 1);
+    picker->confirmButton()->click();
+    ASSERT_TRUE(waitFor([&] { return page->isProgressDialogShown(); }));
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(storedPages(id), QStringList({"1:page_1.jpg"}));
+    ASSERT_TRUE(waitFor([&] { return pickedCopies().isEmpty(); })) << pickedCopies().join(' ').toStdString();
+}
+
 } // namespace
 } // namespace kv::test
