@@ -347,6 +347,17 @@ protected:
         return paths;
     }
 
+    // The add-pages panel of a new album on the page shown; none when it did not open.
+    ImagePickerWidget* openPickerOfNewAlbum(QString& albumId)
+    {
+        albumId = createAlbum().id;
+        showPage();
+        if (!waitForAlbums(1))
+            return nullptr;
+        page->cardFor(albumId)->addPagesButton()->click();
+        return window->findChild<ImagePickerWidget*>();
+    }
+
     // Pages by order with their file names, as stored.
     QStringList storedPages(const QString& albumId)
     {
@@ -481,11 +492,8 @@ TEST_F(AddPagesTest, ClosingThePageMidRunStartsNoNewBatchAndShowsNothing)
 
 TEST_F(AddPagesTest, ConfirmedPickerSelectionStartsTheRun)
 {
-    const QString id = createAlbum().id;
-    showPage();
-    ASSERT_TRUE(waitForAlbums(1));
-    page->cardFor(id)->addPagesButton()->click();
-    auto* picker = window->findChild<ImagePickerWidget*>();
+    QString id;
+    auto* picker = openPickerOfNewAlbum(id);
     ASSERT_TRUE(picker);
     await(picker->processSelectedFiles(pictures(2)));
     picker->confirmButton()->click();
@@ -500,11 +508,8 @@ TEST_F(AddPagesTest, ACompressedCopyLastsUntilItsPageIsStoredThenGoes)
     const auto pickedCopies = [] {
         return QDir(QDir::tempPath()).entryList({QStringLiteral("kavisto-picked-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     };
-    const QString id = createAlbum().id;
-    showPage();
-    ASSERT_TRUE(waitForAlbums(1));
-    page->cardFor(id)->addPagesButton()->click();
-    auto* picker = window->findChild<ImagePickerWidget*>();
+    QString id;
+    auto* picker = openPickerOfNewAlbum(id);
     ASSERT_TRUE(picker);
     // Over 1 MiB: the picker shrinks it into a copy of its own.
     await(picker->processSelectedFiles({writePicture(files.filePath(QStringLiteral("large.jpg")), QSize(3000, 2000),
