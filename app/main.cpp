@@ -9,6 +9,7 @@
 #include "core/platform/platform_channels.h"
 #include "core/services/active_upload_tasks.h"
 #include "core/services/network/network_connectivity_service.h"
+#include "core/utils/stale_temporary_folders.h"
 
 #include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/standard_codec.h"
@@ -16,10 +17,12 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <QtConcurrent>
 
 namespace kv::app {
 
@@ -66,6 +69,15 @@ bool endedWithTheEngine(const std::exception& error)
     return cloud && cloud->code() == kv::error_code::engineEnded;
 }
 
+void startSweepingTemporaryFolders()
+{
+    const QDateTime startedAt = kv::core::processStartTime();
+    (void)QtConcurrent::run([temporary = QDir::tempPath(), startedAt] {
+        for (const QString& folder : kv::core::sweepStaleTemporaryFolders(temporary, startedAt))
+            qInfo().noquote() << "🧹 Removed a temporary folder of an earlier run:" << folder;
+    });
+}
+
 QCoro::Task<void> disposeOnTermination()
 {
     try {
@@ -82,6 +94,7 @@ StartupSteps StartupSteps::defaults()
 {
     StartupSteps steps;
     steps.initializeCloud = [] { return kv::cloud::CloudApp::initializeApp(kv::cloud::CloudOptions::fromDeploymentSettings()); };
+    steps.sweepTemporaryFolders = startSweepingTemporaryFolders;
     steps.registerServices = [] { kv::container::init(); };
     steps.showRootView = showKavisto;
     steps.reportFatalError = showFatalError;
@@ -102,6 +115,9 @@ QCoro::Task<bool> runMain(StartupSteps steps)
         steps.reportFatalError(QString::fromUtf8(e.what()));
         co_return false;
     }
+    // Only now: a second start on a profile in use must not take the running one's folders.
+    if (steps.sweepTemporaryFolders)
+        steps.sweepTemporaryFolders();
     steps.registerServices();
     // The first probe finishes later, interleaved with the first frames.
     startNetworkConnectivity(sl.getShared<NetworkConnectivityService>());

@@ -12,6 +12,9 @@ namespace kv::app {
 struct StartupSteps {
     // Initialises the default cloud app with the deployment's options (the only awaited step).
     std::function<QCoro::Task<void>()> initializeCloud;
+    // Runs once the cloud start holds this profile's lock: removes what killed runs left in the
+    // temporary folder. Not awaited.
+    std::function<void()> sweepTemporaryFolders;
     // Fills the registry.
     std::function<void()> registerServices;
     // Builds and shows the root view.
@@ -22,7 +25,8 @@ struct StartupSteps {
     static StartupSteps defaults();
 };
 
-// Cloud, registry, connectivity (started, not awaited), life-cycle observer, root view.
+// Cloud, sweep of stale temporary folders (started, not awaited), registry, connectivity
+// (started, not awaited), life-cycle observer, root view.
 // Answers false when the start failed (after reporting the error).
 QCoro::Task<bool> runMain(StartupSteps steps);
 

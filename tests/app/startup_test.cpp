@@ -166,6 +166,36 @@ TEST_F(StartupTest, StepsRunInOrderWithoutWaitingForTheConnectivityStart)
     EXPECT_EQ(probe->finished, 2) << "the first test, then the watching probe's own test";
 }
 
+TEST_F(StartupTest, TemporaryFoldersAreSweptOnlyOnceTheCloudStartHoldsTheProfile)
+{
+    kv::test::TestEngine::shared();
+    auto probe = std::make_shared<HeldProbe>();
+    probe->released = true;
+    for (const bool cloudStarts : {false, true}) {
+        std::vector<QString> steps;
+        kv::app::StartupSteps s;
+        if (cloudStarts)
+            s.initializeCloud = [&steps] { return cloudStart(&steps); };
+        else
+            s.initializeCloud = [] { return failingCloudStart(); };
+        s.sweepTemporaryFolders = [&] { steps.push_back("sweep"); };
+        s.registerServices = [&] {
+            steps.push_back("init");
+            sl.registerLazySingleton<NetworkConnectivityService>(
+                [&] { return std::make_shared<NetworkConnectivityService>(probe, std::make_unique<IdleWatcher>()); });
+        };
+        s.showRootView = [&] { steps.push_back("root"); };
+        s.reportFatalError = [](const QString&) {};
+        EXPECT_EQ(kv::test::await(kv::app::runMain(s)), cloudStarts);
+        if (cloudStarts)
+            EXPECT_EQ(steps, (std::vector<QString>{"cloud", "sweep", "init", "root"}));
+        else
+            EXPECT_TRUE(steps.empty()) << "a second start on a profile in use sweeps nothing";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe->finished >= 2; }, 10000));
+    ASSERT_TRUE(kv::test::settle());
+}
+
 TEST_F(StartupTest, LifecycleStatesWriteTheirLines)
 {
     kv::test::TestEngine::shared();

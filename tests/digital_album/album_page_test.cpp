@@ -365,6 +365,17 @@ protected:
         return paths;
     }
 
+    // The add-pages panel of a new album on the page shown; none when it did not open.
+    ImagePickerWidget* openPickerOfNewAlbum(QString& albumId)
+    {
+        albumId = createAlbum().id;
+        showPage();
+        if (!waitForAlbums(1))
+            return nullptr;
+        page->cardFor(albumId)->addPagesButton()->click();
+        return window->findChild<ImagePickerWidget*>();
+    }
+
     // Pages by order with their file names, as stored.
     QStringList storedPages(const QString& albumId)
     {
@@ -499,11 +510,8 @@ TEST_F(AddPagesTest, ClosingThePageMidRunStartsNoNewBatchAndShowsNothing)
 
 TEST_F(AddPagesTest, ConfirmedPickerSelectionStartsTheRun)
 {
-    const QString id = createAlbum().id;
-    showPage();
-    ASSERT_TRUE(waitForAlbums(1));
-    page->cardFor(id)->addPagesButton()->click();
-    auto* picker = window->findChild<ImagePickerWidget*>();
+    QString id;
+    auto* picker = openPickerOfNewAlbum(id);
     ASSERT_TRUE(picker);
     await(picker->processSelectedFiles(pictures(2)));
     picker->confirmButton()->click();
@@ -511,6 +519,25 @@ TEST_F(AddPagesTest, ConfirmedPickerSelectionStartsTheRun)
     ASSERT_TRUE(waitFor([&] { return page->isProgressDialogShown(); }));
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(storedPages(id), QStringList({"1:page_1.jpg", "2:page_2.jpg"}));
+}
+
+TEST_F(AddPagesTest, ACompressedCopyLastsUntilItsPageIsStoredThenGoes)
+{
+    const auto pickedCopies = [] {
+        return QDir(QDir::tempPath()).entryList({QStringLiteral("kavisto-picked-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    QString id;
+    auto* picker = openPickerOfNewAlbum(id);
+    ASSERT_TRUE(picker);
+    // Over 1 MiB: the picker shrinks it into a copy of its own.
+    await(picker->processSelectedFiles({writePicture(files.filePath(QStringLiteral("large.jpg")), QSize(3000, 2000),
+                                                     2 * 1024 * 1024)}));
+    ASSERT_EQ(pickedCopies().size(), 1);
+    picker->confirmButton()->click();
+    ASSERT_TRUE(waitFor([&] { return page->isProgressDialogShown(); }));
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(storedPages(id), QStringList({"1:page_1.jpg"}));
+    ASSERT_TRUE(waitFor([&] { return pickedCopies().isEmpty(); })) << pickedCopies().join(' ').toStdString();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // where the copies go, its caps and problems, and its own view.
 #include "album_ui_support.h"
 #include "features/digital_album/presentation/widgets/image_picker_widget.h"
+#include "features/digital_album/presentation/widgets/picker_compression.h"
+#include "hostile_files.h"
 #include "features/digital_album/presentation/widgets/picker_previews.h"
 #include "test_await.h"
 #include "test_wait.h"
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace kv::test {
 namespace {
@@ -216,6 +220,77 @@ TEST_F(ImagePickerTest, PickingTakesWhatThePickerAnswersAndReportsItsFailure)
     EXPECT_EQ(snackText(window.get()), QStringLiteral("Failed to pick images: no display"));
     EXPECT_EQ(picker->selectedImages().size(), 1);
     EXPECT_FALSE(picker->isPicking());
+}
+
+TEST_F(ImagePickerTest, CopiesGoWhenTheyLeaveTheSelectionOrThePanelCloses)
+{
+    const auto copyFolders = [&] { return QDir(copies.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const QString small = file("small.jpg", {64, 64});
+    process({file("a.jpg", {64, 64}, 2 * kMiB), file("b.jpg", {64, 64}, 2 * kMiB), small,
+             file("huge.jpg", {64, 64}, 10 * kMiB + 1)});
+    EXPECT_EQ(picker->selectedImages().size(), 3);
+    EXPECT_EQ(copyFolders(), 2) << "the copy of a file refused as too large goes at once";
+    picker->removeImage(1);
+    EXPECT_EQ(copyFolders(), 1);
+    picker->removeImage(0); // the picked file itself: never deleted
+    EXPECT_TRUE(QFile::exists(small));
+    picker->clearSelection();
+    EXPECT_EQ(copyFolders(), 0);
+
+    process({file("c.jpg", {64, 64}, 2 * kMiB)});
+    EXPECT_EQ(copyFolders(), 1);
+    const std::shared_ptr<core::TemporaryItems> taken = picker->copies();
+    window.reset();
+    EXPECT_EQ(copyFolders(), 1) << "held by whoever took them";
+    taken->discardAll();
+    EXPECT_EQ(copyFolders(), 0);
+
+    // What nobody took goes with the panel.
+    SetUp();
+    process({file("d.jpg", {64, 64}, 2 * kMiB)});
+    EXPECT_EQ(copyFolders(), 1);
+    window.reset();
+    EXPECT_EQ(copyFolders(), 0);
+}
+
+// Run in a child with its memory bounded: before the files were checked, a link to /dev/zero was
+// read until memory ran out and a FIFO blocked for ever.
+TEST(PickerCompressionTest, RefusesWhatIsNotARegularFileOrTooLargeBeforeReadingIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString copies = folder.filePath(QStringLiteral("copies"));
+    ASSERT_TRUE(QDir().mkdir(copies));
+    const auto at = [&](const char* name) { return folder.filePath(QString::fromLatin1(name)); };
+    ASSERT_TRUE(QDir().mkdir(at("folder.jpg")));
+    const struct {
+        QString path;
+        QString errorStart;
+    } cases[] = {
+        {makeSparseFile(at("big.jpg"), 1536LL * kMiB), QStringLiteral("File too large (1536.0MB, at most 512.0MB): ")},
+        {makeLink(at("zero.jpg"), QStringLiteral("/dev/zero")), QStringLiteral("Not a regular file: ")},
+        {makeFifo(at("fifo.jpg")), QStringLiteral("Not a regular file: ")},
+        {at("folder.jpg"), QStringLiteral("Not a regular file: ")},
+    };
+    EXPECT_EXIT(
+        {
+            limitAddressSpace(768 * kMiB);
+            ::alarm(30); // a blocked read ends the child
+            const qint64 before = peakResidentBytes();
+            int wrong = 0;
+            for (const auto& c : cases) {
+                const digital_album::PickerCompression answer = digital_album::compressPickedImage(c.path, copies);
+                if (answer.isSuccess || !answer.errorMessage.startsWith(c.errorStart)) {
+                    std::fprintf(stderr, "%s: %s\n", qPrintable(c.path), qPrintable(answer.errorMessage));
+                    ++wrong;
+                }
+            }
+            const qint64 grown = peakResidentBytes() - before;
+            std::fprintf(stderr, "peak memory grew by %.1f MB\n", double(grown) / kMiB);
+            ::_exit(wrong == 0 && grown < 64 * kMiB && QDir(copies).isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "peak memory grew by");
 }
 
 } // namespace

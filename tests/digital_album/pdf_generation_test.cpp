@@ -6,6 +6,8 @@
 #include "pdf_reading.h"
 
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -291,6 +293,52 @@ TEST_F(AlbumTest, PdfHasTheCoverThenPagesBySortedPositionWithErrorPages)
     EXPECT_EQ(metadata.customMetadata.value(QStringLiteral("type")), QStringLiteral("album_pdf"));
     EXPECT_EQ(metadata.customMetadata.value(QStringLiteral("albumId")), albumId);
     EXPECT_TRUE(leftoverRunFolders().isEmpty());
+}
+
+// Another local server that answers every request with a picture and counts them.
+class OtherLocalServer {
+public:
+    explicit OtherLocalServer(QByteArray picture)
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this, picture] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                ++requests;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, picture] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: "
+                                  + QByteArray::number(picture.size()) + "\r\n\r\n" + picture);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    int requests = 0;
+
+private:
+    QTcpServer m_server;
+};
+
+TEST_F(AlbumTest, PdfFetchesPageImagesOnlyFromTheStoresOwnPort)
+{
+    const QString albumId = QStringLiteral("port-album");
+    const QString own = stored(albumFolder(albumId) + QStringLiteral("pages/own"), pictureBytes({400, 300}));
+    OtherLocalServer other(pictureBytes({400, 300}, "PNG"));
+    ASSERT_NE(other.port(), 0);
+    QString elsewhere = own;
+    elsewhere.replace(QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:\\d+/")),
+                      QStringLiteral("http://127.0.0.1:%1/").arg(other.port()));
+    ASSERT_NE(elsewhere, own);
+
+    const core::AlbumPdfContent album{.albumId = albumId, .name = QStringLiteral("Ports"), .description = std::nullopt,
+                                      .pages = {{QStringLiteral("a"), own, 1}, {QStringLiteral("b"), elsewhere, 2}}};
+    const QList<PdfPage> pages =
+        readPdfPages(await(fetchBytes(await(PdfGenerationService::generateAlbumPdf(album, projectId, pauses.sleep())))));
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_EQ(pages[1].texts, QStringList({"1"}));
+    EXPECT_EQ(pages[2].texts, QStringList({"Page 2 - Image Error", "Failed to load image"}));
+    EXPECT_EQ(other.requests, 0);
 }
 
 TEST_F(AlbumTest, PdfOfAnAlbumWithoutPagesFailsBeforeAnyDownload)

@@ -66,7 +66,26 @@ TEST_F(FaceRecognitionTest, ReadsAnswersByTheirTypes)
     };
     const QByteArray face = R"({"face_index": 3, "location": {"top": 20, "right": 110, "bottom": 170, "left": 10},
                                 "embedding": [0.5, 1.0], "confidence": 1})";
+    // One face with `values` values in its embedding; `count` faces with none.
+    const auto embedding = [](int values) {
+        QByteArray list = "0.5";
+        for (int i = 1; i < values; ++i)
+            list += ",0.5";
+        return R"({"success": true, "results": [{"faces": [{"embedding": [)" + list + "]}]}]}";
+    };
+    const auto faces = [](int count) {
+        QByteArray list = "{}";
+        for (int i = 1; i < count; ++i)
+            list += ",{}";
+        return R"({"success": true, "results": [{"faces": [)" + list + "]}]}";
+    };
     const Case cases[] = {
+        {"4,096 values in an embedding", {200, "application/json", embedding(4096)}, true, {}, 1, 1},
+        {"4,097 values in an embedding", {200, "application/json", embedding(4097)}, false,
+         QStringLiteral("Face recognition failed: face result \"embedding\" holds more than 4096 values"), 0, -1},
+        {"1,000 faces", {200, "application/json", faces(1000)}, true, {}, 1, 1000},
+        {"1,001 faces", {200, "application/json", faces(1001)}, false,
+         QStringLiteral("Face recognition failed: image result \"faces\" holds more than 1000 values"), 0, -1},
         {"server error", {500, "application/json", R"({"success": true})"}, false,
          QStringLiteral("API request failed with status: 500"), 0, -1},
         {"empty results", {}, true, {}, 0, -1},

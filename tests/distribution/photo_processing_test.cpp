@@ -2,8 +2,12 @@
 #include "face_service_fixture.h"
 #include "features/distribution/domain/services/photo_compression_service.h"
 #include "features/distribution/domain/services/upload_manager.h"
+#include "hostile_files.h"
 
 #include "core/images/image_decoding.h"
+#include "core/utils/temporary_items.h"
+
+#include <QDir>
 
 namespace kv::test {
 namespace {
@@ -137,6 +141,11 @@ TEST_F(PhotoProcessingTest, SourcesOfEveryKind)
     writePicture(file(QStringLiteral("sideways.jpg")), 3000, 2000, PictureFormat::jpeg, 6);
     writeBytes(file(QStringLiteral("broken.jpg")), QByteArray("not a picture at all"));
     writeBytes(file(QStringLiteral("clip.gif")), QByteArray("GIF89a"));
+    ASSERT_FALSE(makeFifo(file(QStringLiteral("fifo.jpg"))).isEmpty());
+    ASSERT_FALSE(makeLink(file(QStringLiteral("zero.jpg")), QStringLiteral("/dev/zero")).isEmpty());
+    ASSERT_TRUE(QDir().mkdir(file(QStringLiteral("folder.jpg"))));
+    const FifoUnblocker unblocker(file(QStringLiteral("fifo.jpg")));
+    const QString notRegular = QStringLiteral("Not a regular file: ");
     struct Case {
         const char* name;
         bool success;
@@ -152,6 +161,9 @@ TEST_F(PhotoProcessingTest, SourcesOfEveryKind)
          QStringLiteral("Exception: Failed to generate thumbnail: Exception: Failed to decode image for thumbnail"), "", {}},
         {"clip.gif", false, QStringLiteral("Invalid image file type"), "", {}},
         {"missing.jpg", false, QStringLiteral("File does not exist"), "", {}},
+        {"fifo.jpg", false, notRegular + file(QStringLiteral("fifo.jpg")), "", {}},
+        {"zero.jpg", false, notRegular + file(QStringLiteral("zero.jpg")), "", {}},
+        {"folder.jpg", false, notRegular + file(QStringLiteral("folder.jpg")), "", {}},
     };
     const auto run = startRun();
     for (const Case& c : cases) {
@@ -258,6 +270,40 @@ TEST_F(PhotoProcessingTest, FacesFromTheServiceAndTheCleanUpOfOneRunOnly)
     EXPECT_TRUE(withFaces->tempFiles().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(two.photoData->file));
     EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("face.jpg"))));
+}
+
+TEST_F(PhotoProcessingTest, ARunsCopiesGoWithItOrWhenTheProgramEndsDuringIt)
+{
+    writePicture(file(QStringLiteral("photo.jpg")), 3000, 2000);
+    std::shared_ptr<ProcessingRun> ended = startRun();
+    const std::shared_ptr<ProcessingRun> underWay = startRun();
+    for (const auto& run : {ended, underWay})
+        ASSERT_TRUE(await(UploadManager::processPhoto(file(QStringLiteral("photo.jpg")), 0, 1, run)).success);
+    const QString endedFolder = ended->folder();
+    ended.reset();
+    EXPECT_FALSE(QFileInfo::exists(endedFolder));
+    // The program ends while a run is still under way: the run never resumes, its copies go.
+    ASSERT_EQ(underWay->tempFiles().size(), 1);
+    core::TemporaryItems::discardEverywhere();
+    EXPECT_FALSE(QFileInfo::exists(underWay->folder()));
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("photo.jpg"))));
+}
+
+TEST_F(PhotoProcessingTest, AFaceAnswerBeyondItsBoundsStoresThePhotoWithoutFaces)
+{
+    FaceServiceStandIn faces;
+    QByteArray embedding = "0.5";
+    for (int i = 1; i < 4097; ++i)
+        embedding += ", 0.5";
+    faces.answer.body = R"({"success": true, "total_images": 1, "results": [{"faces": [{"embedding": [)" + embedding
+                        + "]}]}]}";
+    writePicture(file(QStringLiteral("face.jpg")), 60, 40);
+    const PhotoProcessingResult result = await(
+        UploadManager::processPhoto(file(QStringLiteral("face.jpg")), 0, 1, startRun(settingsWith(3, false, 100), faces.endpoint())));
+    ASSERT_TRUE(result.success) << result.error.value_or(QString()).toStdString();
+    EXPECT_EQ(faces.requests, 1);
+    EXPECT_EQ(result.photoData->faceDetections, nullptr);
+    EXPECT_EQ(result.photoData->faceEmbeddings, nullptr);
 }
 
 } // namespace

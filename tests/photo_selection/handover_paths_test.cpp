@@ -1,6 +1,7 @@
 // Which picked files a hand-over takes: the files below the folder on show, and of those the
 // ones that may leave the machine.
 #include "features/photo_selection/presentation/widgets/handover/picked_paths.h"
+#include "hostile_files.h"
 #include "photo_selection_bloc_fixture.h"
 
 namespace kv::test {
@@ -67,6 +68,7 @@ TEST_F(HandOverPathsTest, TheDistributionFilterKeepsExistingImageFilesInsideTheP
         {projectFile(projectId, QStringLiteral("noextension")), false, false},
         {folder + QStringLiteral("folder.jpg"), false, false},
         {folder + QStringLiteral("missing.jpg"), false, false},
+        {makeFifo(folder + QStringLiteral("fifo.jpg")), false, false},
         {outsideFile, false, true},
         {folder + QStringLiteral("link.jpg"), false, true}, // inside by name, outside once resolved
         {writeAt(folder + QStringLiteral("../") + uniqueId() + QStringLiteral(".jpg"), "x"), false, true}, // climbs out

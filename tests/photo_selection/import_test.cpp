@@ -3,6 +3,7 @@
 #include "features/photo_selection/domain/services/app_functions.h"
 
 #include "core/bloc/bloc_provider.h"
+#include "hostile_files.h"
 
 #include <QFile>
 
@@ -163,6 +164,39 @@ TEST_F(ImportTest, ASecondFileOfTheSameNameKeepsTheFirstCopy)
         paths << node.localFilePath();
     EXPECT_EQ(paths, (QStringList{folder + QStringLiteral("x.jpg"), folder + QStringLiteral("x (2).jpg"),
                          folder + QStringLiteral("x (3).jpg")}));
+}
+
+QStringList* importLines = nullptr;
+void captureImportLines(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (importLines)
+        importLines->append(message);
+}
+
+TEST_F(ImportTest, WhatIsNotARegularFileIsLeftOutWithItsReasonBeforeItIsOpened)
+{
+    const QString projectId = uniqueId();
+    open(projectId);
+    const QString folder = userFolder(QStringLiteral("Odd-") + projectId);
+    const QString picture = userFile(folder, QStringLiteral("a.jpg"), "a-bytes");
+    const QString swapped = userFile(folder, QStringLiteral("pipe.jpg"), "b-bytes");
+    const auto nodes = QList{await(AppFunctions::buildLocalObject(picture)), await(AppFunctions::buildLocalObject(swapped))};
+    // Picked as a picture, a FIFO by the time it is copied.
+    ASSERT_TRUE(QFile::remove(swapped));
+    const QString fifo = makeFifo(swapped);
+    ASSERT_FALSE(fifo.isEmpty());
+    const FifoUnblocker unblocker(fifo);
+
+    QStringList lines;
+    importLines = &lines;
+    qInstallMessageHandler(captureImportLines);
+    run(ps::AddObjectsToRaw{{nodes[0], nodes[1]}});
+    qInstallMessageHandler(nullptr);
+    importLines = nullptr;
+
+    EXPECT_EQ(readFile(projectFolder(projectId) + QStringLiteral("a.jpg")), QByteArray("a-bytes"));
+    EXPECT_FALSE(QFileInfo::exists(projectFolder(projectId) + QStringLiteral("pipe.jpg")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Not imported: Not a regular file: ") + fifo)) << lines.join('\n').toStdString();
 }
 
 TEST_F(ImportTest, AnImportThatCannotBeRecordedTakesItsCopiesBackAndLeavesTheTree)

@@ -114,6 +114,19 @@ StorageReference Storage::refFromURL(const QString& url) const
     return StorageReference(m_bucket, parts.path, url);
 }
 
+QCoro::Task<StorageReference> Storage::servedRefFromURL(QString url) const
+{
+    const StorageReference reference = refFromURL(url);
+    const QString served = co_await reference.getDownloadURL();
+    const auto own = storage_wire::parseDownloadUrl(served);
+    const auto* ownParts = std::get_if<storage_wire::DownloadUrlParts>(&own);
+    const auto asked = std::get<storage_wire::DownloadUrlParts>(storage_wire::parseDownloadUrl(url));
+    if (!ownParts || ownParts->port != asked.port)
+        throw StorageException(error_code::invalidArgument,
+                               QStringLiteral("the URL names port %1, not the store's own").arg(asked.port));
+    co_return reference;
+}
+
 StorageReference::StorageReference(QString bucket, QString fullPath, QString sourceUrl)
     : m_bucket(std::move(bucket))
     , m_fullPath(std::move(fullPath))

@@ -65,6 +65,12 @@ public:
     // Only our own download URLs of this bucket; anything else throws StorageException
     // "invalid-argument".
     StorageReference refFromURL(const QString& url) const;
+    // The same, for a URL that is about to be fetched: it must also name the port that this
+    // store serves its downloads on (the one in the URL the store gives for that object), so
+    // nothing else listening on this machine is ever asked. Throws StorageException
+    // "invalid-argument" for another port, and the store's error (e.g. "object-not-found")
+    // when it cannot tell.
+    QCoro::Task<StorageReference> servedRefFromURL(QString url) const;
 
 private:
     explicit Storage(QString bucket) : m_bucket(std::move(bucket)) {}

@@ -9,6 +9,7 @@
 #include "core/utils/date_time.h"
 #include "core/utils/timeout.h"
 #include "core/utils/unique_stamp.h"
+#include "core/utils/user_file.h"
 #include "core/utils/worker.h"
 #include "kavisto/channels/error_codes.h"
 
@@ -72,15 +73,23 @@ QString fourDigits(qint64 stamp)
     return QStringLiteral("%1").arg(stamp % 10000, 4, 10, QLatin1Char('0'));
 }
 
-// The file's length, refused above the limit before anything is read.
+// The file's length, refused when it is no regular file or above the limit before anything is
+// read.
 qint64 checkedLength(const QString& path, const QString& missing, const QString& tooLarge)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
+    const auto refusal = checkUserFile(path, ImageUploadService::kMaxImageBytes);
+    if (!refusal)
+        return QFileInfo(path).size();
+    switch (refusal->kind) {
+    case UserFileRefusal::Kind::missing:
         throw AppException(missing);
-    if (info.size() > ImageUploadService::kMaxImageBytes)
-        throw AppException(tooLarge.arg(megabytes(info.size())));
-    return info.size();
+    case UserFileRefusal::Kind::tooLarge:
+        throw AppException(tooLarge.arg(megabytes(refusal->size)));
+    case UserFileRefusal::Kind::notRegular:
+    case UserFileRefusal::Kind::unreadable:
+        break;
+    }
+    throw AppException(refusal->message);
 }
 
 QString uploadStorageText(const cloud::StorageException& error)

@@ -10,6 +10,7 @@
 #include "core/utils/date_time.h"
 #include "core/utils/unique_stamp.h"
 #include "core/utils/worker.h"
+#include "kavisto/channels/error_codes.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -44,14 +45,17 @@ constexpr double kCoverTextMargin = 32;
 
 // ---- downloads ----
 
-// Only our own storage's download URLs are fetched: nothing leaves this machine.
-bool isStorageDownloadUrl(const QString& address)
+// Only our own storage's download URLs, on its own port, are fetched: nothing else on this
+// machine is asked, and nothing leaves it.
+QCoro::Task<bool> isStorageDownloadUrl(QString address)
 {
     try {
-        cloud::Storage::instance().refFromURL(address);
-        return true;
-    } catch (const cloud::StorageException&) {
-        return false;
+        co_await cloud::Storage::instance().servedRefFromURL(address);
+        co_return true;
+    } catch (const cloud::StorageException& error) {
+        if (error.code() != error_code::invalidArgument)
+            throw;
+        co_return false;
     }
 }
 
@@ -112,7 +116,7 @@ void downloadInto(const QUrl& url, QFile& file)
 QCoro::Task<PdfPageImage> processPage(AlbumPdfPage page, QString workFolder)
 {
     try {
-        if (!isStorageDownloadUrl(page.imageUrl))
+        if (!co_await isStorageDownloadUrl(page.imageUrl))
             throw AppException(QStringLiteral("Failed to download image: Not a download URL of our storage: ")
                                + QUrl(page.imageUrl).toDisplayString(QUrl::RemoveQuery));
         co_return co_await onWorker(

@@ -8,6 +8,7 @@
 // nothing is reported.
 #pragma once
 
+#include "core/utils/temporary_items.h"
 #include "features/digital_album/domain/entities/digital_album_entity.h"
 #include "features/digital_album/presentation/bloc/digital_album_bloc.h"
 
@@ -41,6 +42,9 @@ public:
                               const QString& projectId, const QStringList& files, QObject* owner,
                               std::optional<int> batchSize = std::nullopt);
 
+    // Kept until the run has ended (the picker's compressed copies among its files).
+    void holdUntilEnd(std::shared_ptr<core::TemporaryItems> items) { m_held = std::move(items); }
+
 Q_SIGNALS:
     // Finished files over all files, in percent; it never goes back.
     void progressed(int percent);
@@ -59,6 +63,7 @@ private:
     QStringList m_files;
     QPointer<QObject> m_owner;
     int m_ended = 0;
+    std::shared_ptr<core::TemporaryItems> m_held;
 };
 
 } // namespace kv::digital_album

@@ -678,19 +678,22 @@ ImagePickerWidget* DigitalAlbumPage::showAddPagesDialog(const DigitalAlbumEntity
     dialog->panelLayout()->addWidget(picker);
     connect(picker, &ImagePickerWidget::cancelled, dialog, &QWidget::close);
     QPointer<DigitalAlbumPage> self(this);
-    connect(picker, &ImagePickerWidget::imagesSelected, dialog, [self, dialog, album](const QStringList& files) {
+    connect(picker, &ImagePickerWidget::imagesSelected, dialog, [self, dialog, picker, album](const QStringList& files) {
+        // The copies outlive the panel, which goes with the dialog, until the upload has ended.
+        std::shared_ptr<core::TemporaryItems> copies = picker->copies();
         dialog->close();
         // After this click has been handled, as a task of its own.
-        QTimer::singleShot(0, self, [self, album, files] {
+        QTimer::singleShot(0, self, [self, album, files, copies] {
             if (self)
-                self->handleImageFiles(album, files);
+                self->handleImageFiles(album, files, copies);
         });
     });
     dialog->open();
     return picker;
 }
 
-void DigitalAlbumPage::handleImageFiles(const DigitalAlbumEntity& album, const QStringList& files)
+void DigitalAlbumPage::handleImageFiles(const DigitalAlbumEntity& album, const QStringList& files,
+                                        std::shared_ptr<core::TemporaryItems> copies)
 {
     if (files.isEmpty())
         return;
@@ -706,10 +709,11 @@ void DigitalAlbumPage::handleImageFiles(const DigitalAlbumEntity& album, const Q
                                    problems.join(QLatin1Char('\n')));
         return;
     }
-    startRun(album, files);
+    startRun(album, files, std::move(copies));
 }
 
-void DigitalAlbumPage::startRun(const DigitalAlbumEntity& album, const QStringList& files)
+void DigitalAlbumPage::startRun(const DigitalAlbumEntity& album, const QStringList& files,
+                                std::shared_ptr<core::TemporaryItems> copies)
 {
     m_uploadPercent = 0;
     m_uploadTotal = int(files.size());
@@ -719,6 +723,7 @@ void DigitalAlbumPage::startRun(const DigitalAlbumEntity& album, const QStringLi
     m_progressDialog->open();
     AddPagesRun* run = AddPagesRun::start(core::BlocProvider::sharedOf<DigitalAlbumBloc>(this), album, m_project.id(),
                                           files, this, m_batchSize);
+    run->holdUntilEnd(std::move(copies));
     connect(run, &AddPagesRun::progressed, this, [this](int percent) {
         m_uploadPercent = std::max(m_uploadPercent, percent);
         if (m_progressDialogShown && m_progressDialog)

@@ -6,6 +6,7 @@
 // dialog, and the album actions with their confirmations.
 #pragma once
 
+#include "core/utils/temporary_items.h"
 #include "core/utils/timeout.h"
 #include "features/digital_album/presentation/bloc/digital_album_state.h"
 #include "features/home/domain/entities/project_entity.h"
@@ -68,8 +69,10 @@ public:
 
     void handleAlbumAction(const QString& value, const DigitalAlbumEntity& album);
     ImagePickerWidget* showAddPagesDialog(const DigitalAlbumEntity& album);
-    // Checks the chosen files and, when they all pass, runs the upload.
-    void handleImageFiles(const DigitalAlbumEntity& album, const QStringList& files);
+    // Checks the chosen files and, when they all pass, runs the upload. `copies` (the picker's
+    // compressed copies among the files) are kept until the upload has ended.
+    void handleImageFiles(const DigitalAlbumEntity& album, const QStringList& files,
+                          std::shared_ptr<core::TemporaryItems> copies = {});
     void showCreateAlbumDialog();
     // A drop in an album's strip: the page at `from` dropped at `dropIndex`.
     void reorderPages(const QString& albumId, int from, int dropIndex);
@@ -101,7 +104,7 @@ private:
     void deleteAlbum(const DigitalAlbumEntity& album);
     void share(const DigitalAlbumEntity& album);
     void copyPdfUrl(const DigitalAlbumEntity& album);
-    void startRun(const DigitalAlbumEntity& album, const QStringList& files);
+    void startRun(const DigitalAlbumEntity& album, const QStringList& files, std::shared_ptr<core::TemporaryItems> copies);
     void endRun(int succeeded, int failed, const std::optional<QString>& error);
     QCoro::Task<void> refreshLater();
     QCoro::Task<void> holdPullIndicator();

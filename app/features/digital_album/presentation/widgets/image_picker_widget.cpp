@@ -4,6 +4,7 @@
 #include "core/platform/file_picker_client.h"
 #include "core/services/image_upload_service.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/user_file.h"
 #include "core/utils/worker.h"
 #include "core/widgets/snack_bar.h"
 #include "features/digital_album/presentation/widgets/album_parts.h"
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace kv::digital_album {
 namespace {
@@ -31,6 +33,18 @@ namespace {
 QString baseName(const QString& path)
 {
     return path.section(QLatin1Char('/'), -1);
+}
+
+// The album takes at most 10 MiB per page image.
+QString tooLargeProblem()
+{
+    return QStringLiteral("File too large (max 10MB): ");
+}
+
+// Each compressed copy lies in a folder of its own.
+QString copyFolder(const QString& copy)
+{
+    return QFileInfo(copy).path();
 }
 
 // The lower-cased text after the last dot of the path, or the whole path without one.
@@ -226,7 +240,14 @@ QCoro::Task<void> ImagePickerWidget::processSelectedFiles(QStringList files)
             continue;
         }
         const QFileInfo info(file);
-        if (!info.isFile() || !info.isReadable()) {
+        if (const auto refusal = core::checkUserFile(file, core::kMaxPictureFileBytes)) {
+            problems << (refusal->kind == core::UserFileRefusal::Kind::tooLarge
+                             ? tooLargeProblem()
+                             : QStringLiteral("Cannot read file: "))
+                            + baseName(file);
+            continue;
+        }
+        if (!info.isReadable()) {
             problems << QStringLiteral("Cannot read file: ") + baseName(file);
             continue;
         }
@@ -248,17 +269,24 @@ QCoro::Task<void> ImagePickerWidget::processSelectedFiles(QStringList files)
             m_status = QStringLiteral("Compressing ") + baseName(file) + QStringLiteral("...");
             refresh();
             const PickerCompression answer = co_await core::onWorker(&compressPickedImage, file, m_temporaryFolder);
-            if (!self)
+            if (!self) {
+                if (answer.isSuccess)
+                    QDir(copyFolder(answer.copyPath)).removeRecursively();
                 co_return;
+            }
+            if (answer.isSuccess)
+                m_copies->add(copyFolder(answer.copyPath));
             // The upload takes at most 10 MiB: a file that stays as large is refused now, not
             // after the whole selection was confirmed.
             const bool stillTooLarge = (!answer.isSuccess || answer.unchanged) &&
                                        QFileInfo(file).size() > core::ImageUploadService::kMaxImageBytes;
-            if (stillTooLarge)
-                problems << QStringLiteral("File too large (max 10MB): ") + baseName(file);
-            else if (answer.isSuccess)
+            if (stillTooLarge) {
+                problems << tooLargeProblem() + baseName(file);
+                if (answer.isSuccess)
+                    m_copies->discard(copyFolder(answer.copyPath));
+            } else if (answer.isSuccess) {
                 accepted << answer.copyPath;
-            else {
+            } else {
                 qWarning().noquote() << "Compression of " + file + " failed: " + answer.errorMessage;
                 accepted << file;
             }
@@ -275,6 +303,7 @@ QCoro::Task<void> ImagePickerWidget::processSelectedFiles(QStringList files)
 
     m_selected << accepted;
     if (m_selected.size() > m_maxImages) {
+        discardCopies(m_selected.mid(m_maxImages));
         m_selected = m_selected.mid(0, m_maxImages);
         showError(QStringLiteral("Only %1 images allowed. Some images were not added.").arg(m_maxImages));
     }
@@ -290,15 +319,21 @@ void ImagePickerWidget::removeImage(int position)
         return;
     }
     qDebug().noquote() << QStringLiteral("Removing image at index: %1, total images: %2").arg(position).arg(m_selected.size());
-    m_selected.removeAt(position);
+    discardCopies({m_selected.takeAt(position)});
     qDebug().noquote() << QStringLiteral("Image removed successfully. Remaining images: %1").arg(m_selected.size());
     refresh();
 }
 
 void ImagePickerWidget::clearSelection()
 {
-    m_selected.clear();
+    discardCopies(std::exchange(m_selected, {}));
     refresh();
+}
+
+void ImagePickerWidget::discardCopies(const QStringList& entries)
+{
+    for (const QString& entry : entries)
+        m_copies->discard(copyFolder(entry));
 }
 
 void ImagePickerWidget::confirmSelection()

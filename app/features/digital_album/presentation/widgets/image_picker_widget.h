@@ -5,12 +5,15 @@
 // The selection holds at most `maxImages` files.
 #pragma once
 
+#include "core/utils/temporary_items.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -39,6 +42,10 @@ public:
     void setTemporaryFolder(const QString& folder) { m_temporaryFolder = folder; }
 
     const QStringList& selectedImages() const { return m_selected; }
+    // The folders of the compressed copies in the selection. A copy goes when it leaves the
+    // selection, and the rest when the last holder lets go: the panel, or whoever took them
+    // to upload the confirmed selection.
+    std::shared_ptr<core::TemporaryItems> copies() const { return m_copies; }
     bool isPicking() const { return m_picking; }
     bool isCompressing() const { return m_compressing; }
     QString compressionStatus() const { return m_status; }
@@ -69,6 +76,8 @@ Q_SIGNALS:
 private:
     void refresh();
     void showError(const QString& message);
+    // Removes the compressed copies among these entries.
+    void discardCopies(const QStringList& entries);
 
     int m_maxImages;
     bool m_allowMultiple;
@@ -81,6 +90,7 @@ private:
     int m_percent = 0;
     int m_total = 0;
     QPointer<CompressionDialog> m_dialog;
+    std::shared_ptr<core::TemporaryItems> m_copies = std::make_shared<core::TemporaryItems>();
 
     QPushButton* m_clearAll;
     PickerPreviews* m_previews;

@@ -3,6 +3,7 @@
 #include "core/images/image_decoding.h"
 #include "core/images/jpeg_encoding.h"
 #include "core/images/vips_runtime.h"
+#include "core/utils/user_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace kv::digital_album {
 
@@ -29,12 +32,9 @@ PickerCompression compressPickedImage(const QString& path, const QString& tempor
 {
     PickerCompression answer;
     try {
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly))
-            throw std::runtime_error("Cannot read " + path.toStdString() + ": " + source.errorString().toStdString());
-        QByteArray bytes = source.readAll();
-        source.close();
-
+        // Before anything is read: a FIFO would block this worker, a device or a huge file
+        // would never end.
+        core::requireUserFile(path, core::kMaxPictureFileBytes);
         core::images::ensureVipsStarted();
         core::images::ImageHeader header;
         try {
@@ -45,19 +45,27 @@ PickerCompression compressPickedImage(const QString& path, const QString& tempor
         }
         const QSize target = pickerTargetSize(header.uprightSize());
         answer.unchanged = target == header.uprightSize();
-        if (!answer.unchanged)
-            bytes = core::images::encodeJpeg(core::images::decodeUpright(header, target, VIPS_KERNEL_CUBIC),
-                                             kPickerJpegQuality);
 
         // A folder of its own per copy: equal picked names never meet.
         QTemporaryDir folder(QDir(temporaryFolder).filePath(QStringLiteral("kavisto-picked-XXXXXX")));
         if (!folder.isValid())
             throw std::runtime_error("Cannot make a folder under " + temporaryFolder.toStdString());
-        folder.setAutoRemove(false);
         const QString copyPath = folder.filePath(QStringLiteral("compressed_") + QFileInfo(path).fileName());
-        QSaveFile copy(copyPath);
-        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
-            throw std::runtime_error("Cannot write " + copyPath.toStdString());
+        if (answer.unchanged) {
+            // The kernel copies the bytes; they never pass through this process's memory.
+            std::error_code error;
+            std::filesystem::copy_file(QFile::encodeName(path).toStdString(), QFile::encodeName(copyPath).toStdString(),
+                                       error);
+            if (error)
+                throw std::runtime_error("Cannot write " + copyPath.toStdString() + ": " + error.message());
+        } else {
+            const QByteArray bytes =
+                core::images::encodeJpeg(core::images::decodeUpright(header, target, VIPS_KERNEL_CUBIC), kPickerJpegQuality);
+            QSaveFile copy(copyPath);
+            if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
+                throw std::runtime_error("Cannot write " + copyPath.toStdString());
+        }
+        folder.setAutoRemove(false);
         answer.isSuccess = true;
         answer.copyPath = copyPath;
     } catch (const std::exception& error) {

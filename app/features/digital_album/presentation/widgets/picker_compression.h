@@ -27,8 +27,10 @@ struct PickerCompression {
     QString errorMessage;
 };
 
-// Reads the file, re-encodes it when it is larger than 2048 pixels, writes the copy under
-// `temporaryFolder`. A picture that does not decode answers "Could not decode image".
+// Refuses what is not a regular file of at most kMaxPictureFileBytes before reading anything;
+// then decodes the file (only as much as the size needs), re-encodes it when it is larger than
+// 2048 pixels, writes the copy under `temporaryFolder`. A picture that does not decode answers
+// "Could not decode image".
 PickerCompression compressPickedImage(const QString& path, const QString& temporaryFolder);
 
 } // namespace kv::digital_album

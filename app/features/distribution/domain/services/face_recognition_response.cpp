@@ -1,5 +1,6 @@
 #include "features/distribution/domain/services/face_recognition_response.h"
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -34,7 +35,7 @@ int64_t integer(const Json& object, const char* what, const char* key)
 }
 
 template <class T, class Read>
-QList<T> array(const Json& object, const char* what, const char* key, Read read)
+QList<T> array(const Json& object, const char* what, const char* key, size_t maxItems, Read read)
 {
     QList<T> items;
     const Json* value = field(object, what, key);
@@ -42,6 +43,10 @@ QList<T> array(const Json& object, const char* what, const char* key, Read read)
         return items;
     if (!value->is_array())
         wrongType(what, key, "an array");
+    // Every later read of the distribution carries what is stored here.
+    if (value->size() > maxItems)
+        throw std::invalid_argument(std::string(what) + " \"" + key + "\" holds more than " + std::to_string(maxItems)
+                                    + " values");
     items.reserve(qsizetype(value->size()));
     for (const Json& element : *value)
         items.append(read(element));
@@ -76,7 +81,7 @@ FaceResult FaceResult::fromJson(const Json& json)
             wrongType(what, "location", "an object");
         face.location = FaceLocation::fromJson(*location);
     }
-    face.embedding = array<double>(json, what, "embedding", [](const Json& element) {
+    face.embedding = array<double>(json, what, "embedding", FaceResult::kMaxEmbeddingValues, [](const Json& element) {
         if (!element.is_number_float())
             throw std::invalid_argument("face result \"embedding\" must hold real numbers only");
         return element.get<double>();
@@ -97,7 +102,7 @@ ImageResult ImageResult::fromJson(const Json& json)
         wrongType(what, "image_name", "text");
     ImageResult image;
     image.facesFound = integer(json, what, "faces_found");
-    image.faces = array<FaceResult>(json, what, "faces", FaceResult::fromJson);
+    image.faces = array<FaceResult>(json, what, "faces", ImageResult::kMaxFaces, FaceResult::fromJson);
     return image;
 }
 
@@ -111,7 +116,7 @@ FaceRecognitionResponse FaceRecognitionResponse::fromJson(const Json& json)
         response.success = success->get<bool>();
     }
     response.totalImages = integer(json, what, "total_images");
-    response.results = array<ImageResult>(json, what, "results", ImageResult::fromJson);
+    response.results = array<ImageResult>(json, what, "results", std::numeric_limits<size_t>::max(), ImageResult::fromJson);
     if (const Json* error = field(json, what, "error")) {
         if (!error->is_string())
             wrongType(what, "error", "text");

@@ -32,6 +32,9 @@ struct FaceLocation {
 };
 
 struct FaceResult {
+    // A longer embedding makes the answer unreadable.
+    static constexpr size_t kMaxEmbeddingValues = 4096;
+
     int64_t faceIndex = 0;
     FaceLocation location;
     QList<double> embedding;
@@ -41,6 +44,9 @@ struct FaceResult {
 };
 
 struct ImageResult {
+    // More faces make the answer unreadable.
+    static constexpr size_t kMaxFaces = 1000;
+
     int64_t facesFound = 0;
     QList<FaceResult> faces;
 

@@ -19,6 +19,8 @@ QCoro::Task<std::shared_ptr<ProcessingRun>> ProcessingRun::start(Options options
     if (!run->m_folder.isValid())
         throw std::runtime_error("Cannot make a temporary folder in " + parent.toStdString() + ": "
                                  + run->m_folder.errorString().toStdString());
+    run->m_folder.setAutoRemove(false);
+    run->m_leftovers.add(run->m_folder.path());
     co_return run;
 }
 

@@ -1,9 +1,11 @@
 // One run of photo preparation: its own temporary folder for the JPEG copies it makes, the
 // face service it asks, the settings it reads and the clock its waits run on. Runs may
-// overlap; the clean-up of one run deletes only that run's copies.
+// overlap; the clean-up of one run deletes only that run's copies. The folder is removed with
+// the run, or when the program ends while the run is still under way.
 #pragma once
 
 #include "core/models/performance_settings.h"
+#include "core/utils/temporary_items.h"
 #include "core/utils/timeout.h"
 #include "features/distribution/domain/services/face_recognition_api_service.h"
 
@@ -56,6 +58,8 @@ private:
     core::Sleep m_sleep;
     SettingsSource m_settings;
     QTemporaryDir m_folder;
+    // The folder goes with the run, or at the program's end when the run never ends.
+    core::TemporaryItems m_leftovers;
     QSet<QString> m_tempFiles;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/services/image_upload_service.h"
 #include "core/utils/date_time.h"
+#include "core/utils/user_file.h"
 #include "features/distribution/domain/distribution_errors.h"
 #include "features/distribution/domain/entities/distribution_ids.h"
 #include "features/distribution/domain/services/face_data_converter.h"
@@ -109,8 +110,12 @@ QCoro::Task<PhotoProcessingResult> UploadManager::processPhoto(QString file, int
     qInfo().noquote() << QStringLiteral("Preparing photo %1/%2: %3").arg(index + 1).arg(count).arg(file);
     if (!PhotoCompressionService::isValidImageFile(file))
         co_return failed(file, QStringLiteral("Invalid image file type"));
-    if (!QFileInfo(file).isFile())
-        co_return failed(file, QStringLiteral("File does not exist"));
+    // Before anything is read: a FIFO or a device would hold a worker for ever.
+    if (const auto refusal = core::checkUserFile(file, core::kMaxPictureFileBytes)) {
+        co_return failed(file, refusal->kind == core::UserFileRefusal::Kind::missing
+                                   ? QStringLiteral("File does not exist")
+                                   : refusal->message);
+    }
     try {
         co_return co_await prepare(file, run);
     } catch (...) {

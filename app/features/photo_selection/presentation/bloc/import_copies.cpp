@@ -1,5 +1,7 @@
 #include "features/photo_selection/presentation/bloc/import_copies.h"
 
+#include "core/utils/user_file.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -94,6 +96,10 @@ Plan plan(QList<Copy> copies)
 
 std::optional<QString> copyKeepingExisting(QString source, QString destination)
 {
+    if (const auto refusal = core::checkUserFile(source, core::kMaxImportFileBytes)) {
+        qWarning().noquote() << "Not imported:" << refusal->message;
+        return std::nullopt;
+    }
     const QFileInfo target(destination);
     const QString temporary = target.dir().filePath(
         QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));

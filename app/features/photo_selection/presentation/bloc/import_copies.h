@@ -34,8 +34,9 @@ QString numberedName(const QString& fileName, int number);
 Plan plan(QList<Copy> copies);
 
 // Copies the file under its destination or, when that name was taken meanwhile, the next free
-// numbered one; an existing file is never replaced. Answers the path written, or none after an
-// error (logged).
+// numbered one; an existing file is never replaced. A source that is no regular file of at most
+// core::kMaxImportFileBytes is refused before it is opened. Answers the path written, or none
+// after an error or a refusal (logged).
 std::optional<QString> copyKeepingExisting(QString source, QString destination);
 
 // Removes these copies and then the folders (innermost first) when they are empty.

@@ -1,6 +1,5 @@
 #include "features/portfolio/presentation/sections/gallery_upload_runs.h"
 
-#include "core/utils/app_functions.h"
 #include "core/utils/unique_stamp.h"
 #include "features/portfolio/presentation/bloc/portfolio_management_bloc.h"
 #include "features/portfolio/presentation/sections/portfolio_image_upload.h"
@@ -54,7 +53,7 @@ void GalleryUploadRuns::finish(const std::shared_ptr<Run>& run, const GalleryRun
 }
 
 // One file after another: compress, store, describe. A file that fails is logged and skipped;
-// its compressed copy stays for a later look.
+// each compressed copy is deleted once its file has ended, stored or not.
 QCoro::Task<void> GalleryUploadRuns::execute(std::shared_ptr<Run> run)
 {
     GalleryUploadRuns& self = instance();
@@ -68,17 +67,16 @@ QCoro::Task<void> GalleryUploadRuns::execute(std::shared_ptr<Run> run)
             try {
                 run->progress.status = QStringLiteral("Compressing %1...").arg(name);
                 self.report(run);
-                const QStringList compressed = co_await core::AppFunctions::compressFiles({picked});
-                const QString toStore = compressed.value(0, picked);
+                const QString failureLead = QStringLiteral("Failed to upload gallery image: ");
+                const std::shared_ptr<CompressedCopy> copy = co_await CompressedCopy::make(picked, failureLead);
                 run->progress.status = QStringLiteral("Uploading %1...").arg(name);
                 self.report(run);
-                const QString url = co_await uploadPortfolioImage(
-                    toStore, name,
-                    PortfolioImageTarget{.userId = start.userId,
-                                         .portfolioId = start.portfolioId,
-                                         .folder = QStringLiteral("gallery"),
-                                         .prefix = QStringLiteral("gallery"),
-                                         .failureLead = QStringLiteral("Failed to upload gallery image: ")});
+                const QString url = co_await uploadPortfolioImage(copy->path(), name,
+                                                                  PortfolioImageTarget{.userId = start.userId,
+                                                                                       .portfolioId = start.portfolioId,
+                                                                                       .folder = QStringLiteral("gallery"),
+                                                                                       .prefix = QStringLiteral("gallery"),
+                                                                                       .failureLead = failureLead});
                 stored << PortfolioGalleryItem{.id = QStringLiteral("%1_%2").arg(runStamp).arg(i),
                                                .portfolioId = start.portfolioId,
                                                .imageUrl = url,
@@ -89,7 +87,6 @@ QCoro::Task<void> GalleryUploadRuns::execute(std::shared_ptr<Run> run)
                                                .createdAt = core::DateTime::now()};
                 run->progress.processed = i + 1;
                 self.report(run);
-                discardCompressedCopy(toStore, picked);
             } catch (const std::exception& error) {
                 qWarning().noquote() << "❌ Gallery upload of" << name << "failed:" << error.what();
             }

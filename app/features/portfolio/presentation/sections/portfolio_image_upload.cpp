@@ -6,6 +6,7 @@
 #include "core/utils/app_functions.h"
 #include "core/utils/content_type.h"
 #include "core/utils/unique_stamp.h"
+#include "core/utils/user_file.h"
 #include "features/portfolio/presentation/sections/section_rules.h"
 
 #include <QDebug>
@@ -28,6 +29,7 @@ QCoro::Task<QString> uploadPortfolioImage(QString localPath, QString fileName, P
         // Empty segments would vanish from the path and put the object somewhere else.
         if (target.userId.isEmpty() || target.portfolioId.isEmpty())
             throw std::runtime_error("the portfolio has not been saved yet");
+        core::requireUserFile(localPath, core::kMaxPictureFileBytes);
         const QString objectName = storedImageName(target.prefix, core::nextUniqueMillis(), fileName);
         const QString path = QStringLiteral("portfolios/%1/%2/%3/%4")
                                  .arg(target.userId, target.portfolioId, target.folder, objectName);
@@ -43,21 +45,35 @@ QCoro::Task<QString> uploadPortfolioImage(QString localPath, QString fileName, P
 
 QCoro::Task<QString> storePortfolioImage(QString pickedPath, PortfolioImageTarget target)
 {
-    const QStringList compressed = co_await core::AppFunctions::compressFiles({pickedPath});
-    const QString toStore = compressed.value(0, pickedPath);
-    const QString url = co_await uploadPortfolioImage(toStore, QFileInfo(pickedPath).fileName(), target);
-    discardCompressedCopy(toStore, pickedPath);
-    co_return url;
+    const std::shared_ptr<CompressedCopy> copy = co_await CompressedCopy::make(pickedPath, target.failureLead);
+    co_return co_await uploadPortfolioImage(copy->path(), QFileInfo(pickedPath).fileName(), target);
 }
 
-void discardCompressedCopy(const QString& copyPath, const QString& pickedPath)
+QCoro::Task<std::shared_ptr<CompressedCopy>> CompressedCopy::make(QString pickedPath, QString failureLead)
 {
-    if (QFileInfo(copyPath).absoluteFilePath() == QFileInfo(pickedPath).absoluteFilePath())
+    try {
+        core::requireUserFile(pickedPath, core::kMaxPictureFileBytes);
+    } catch (const core::UserFileRefused& refused) {
+        throw std::runtime_error((failureLead + QString::fromUtf8(refused.what())).toStdString());
+    }
+    const QStringList compressed = co_await core::AppFunctions::compressFiles({pickedPath});
+    co_return std::make_shared<CompressedCopy>(compressed.value(0, pickedPath), pickedPath);
+}
+
+CompressedCopy::CompressedCopy(QString copyPath, QString pickedPath)
+    : m_copyPath(std::move(copyPath))
+    , m_pickedPath(std::move(pickedPath))
+{
+}
+
+CompressedCopy::~CompressedCopy()
+{
+    if (QFileInfo(m_copyPath).absoluteFilePath() == QFileInfo(m_pickedPath).absoluteFilePath())
         return;
-    if (!QFile::remove(copyPath))
-        qWarning().noquote() << "⚠️ Could not delete the compressed copy" << copyPath;
+    if (!QFile::remove(m_copyPath))
+        qWarning().noquote() << "⚠️ Could not delete the compressed copy" << m_copyPath;
     // The copy's own folder, made for that one compression call; removed only when empty.
-    QDir().rmdir(QFileInfo(copyPath).absolutePath());
+    QDir().rmdir(QFileInfo(m_copyPath).absolutePath());
 }
 
 } // namespace kv::portfolio

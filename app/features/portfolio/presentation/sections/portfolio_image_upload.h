@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -30,15 +31,34 @@ struct PortfolioImageTarget {
     QString failureLead;
 };
 
-// The picture's download URL. Throws std::runtime_error with `failureLead` and the cause; an
-// empty user or portfolio id is refused before anything is stored. The compressed copy is kept
-// when the upload fails.
+// The picture's download URL. Throws std::runtime_error with `failureLead` and the cause; a
+// picked path that is no regular file of at most core::kMaxPictureFileBytes, and an empty user
+// or portfolio id, are refused before anything is read or stored. The compressed copy is
+// deleted whatever the outcome.
 QCoro::Task<QString> storePortfolioImage(QString pickedPath, PortfolioImageTarget target);
 
 // The stored upload alone (no compression): the file as it is, under the target's folder.
 QCoro::Task<QString> uploadPortfolioImage(QString localPath, QString fileName, PortfolioImageTarget target);
 
-// Deletes a compressed copy and the folder of its compression call; never the picked file.
-void discardCompressedCopy(const QString& copyPath, const QString& pickedPath);
+// The compressed copy of one picked picture (the picked path itself when it is not
+// compressed), deleted with the folder of its compression call when this goes; never the
+// picked file.
+class CompressedCopy {
+public:
+    // Refuses a picked path that is no regular file of at most core::kMaxPictureFileBytes,
+    // throwing std::runtime_error with `failureLead` and the reason, before anything is read.
+    static QCoro::Task<std::shared_ptr<CompressedCopy>> make(QString pickedPath, QString failureLead);
+
+    CompressedCopy(QString copyPath, QString pickedPath);
+    ~CompressedCopy();
+    CompressedCopy(const CompressedCopy&) = delete;
+    CompressedCopy& operator=(const CompressedCopy&) = delete;
+
+    const QString& path() const { return m_copyPath; }
+
+private:
+    QString m_copyPath;
+    QString m_pickedPath;
+};
 
 } // namespace kv::portfolio

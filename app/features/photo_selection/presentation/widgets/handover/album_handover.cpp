@@ -6,6 +6,8 @@
 #include "core/services/local_storage_service.h"
 #include "core/services/performance_settings_service.h"
 #include "core/utils/input_sanitizer.h"
+#include "core/utils/temporary_items.h"
+#include "core/utils/user_file.h"
 #include "core/utils/worker.h"
 #include "core/widgets/snack_bar.h"
 #include "features/digital_album/presentation/bloc/digital_album_bloc.h"
@@ -50,6 +52,8 @@ struct RunContext {
     int successCount = 0;
     int failCount = 0;
     std::unique_ptr<QTemporaryDir> copies;
+    // The copies' folder goes with the run, or at the program's end when the run never ends.
+    core::TemporaryItems leftovers;
     QHash<QString, int> copyNames;
     std::vector<std::shared_ptr<album::album_event::AddPageCompletion>> additions;
 
@@ -106,6 +110,11 @@ QCoro::Task<FileOutcome> addOneFile(std::shared_ptr<RunContext> context, int pos
         co_return FileOutcome{false, QStringLiteral("directory"), {}};
     if (!info.exists())
         co_return FileOutcome{false, QStringLiteral("file_not_found"), {}};
+    // Before anything is read: a FIFO or a device would hold a worker for ever.
+    if (const auto refusal = core::checkUserFile(path, core::kMaxPictureFileBytes)) {
+        qWarning().noquote() << "⚠️ Not added to the album:" << refusal->message;
+        co_return FileOutcome{false, QStringLiteral("error"), refusal->message};
+    }
     const int shown = position + 1;
     try {
         context->run->publish(context->progress(
@@ -253,6 +262,8 @@ QCoro::Task<void> runAlbumHandOver(AlbumHandOverRequest request)
                                                           + QStringLiteral("/kavisto-album-handover-XXXXXX"));
         if (!context->copies->isValid())
             throw std::runtime_error("cannot make a temporary folder: " + context->copies->errorString().toStdString());
+        context->copies->setAutoRemove(false);
+        context->leftovers.add(context->copies->path());
         failAdditionsOnClose(context);
         progressDialog = HandOverProgressDialog::open(panel, context->run.get(), HandOverProgressDialog::Kind::Album,
                                                       context->progress(0, QStringLiteral("Starting upload...")));

@@ -1,5 +1,8 @@
 #include "features/photo_selection/presentation/widgets/handover/picked_paths.h"
 
+#include "core/utils/user_file.h"
+
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -101,9 +104,12 @@ FilteredPaths filterDistributionPaths(const QStringList& paths, const QString& p
         if (!hasHandOverExtension(path) || seen.contains(path))
             continue;
         seen.insert(path);
-        const QFileInfo info(path);
-        if (!info.exists() || info.isDir())
+        if (const auto refusal = core::checkUserFile(path, core::kMaxPictureFileBytes)) {
+            if (refusal->kind != core::UserFileRefusal::Kind::missing)
+                qWarning().noquote() << "⚠️ Not handed over:" << refusal->message;
             continue;
+        }
+        const QFileInfo info(path);
         if (!folder.contains(info)) {
             result.outside << path;
             continue;

@@ -32,8 +32,8 @@ struct FilteredPaths {
     QStringList outside;
 };
 
-// For the distribution: keeps, in order, each path that names an existing file (not a folder)
-// with a .jpg, .jpeg, .png or .webp name in any letter case, lies inside `projectFolder` once
+// For the distribution: keeps, in order, each path that names a regular file of at most
+// core::kMaxPictureFileBytes with a .jpg, .jpeg, .png or .webp name in any letter case, lies inside `projectFolder` once
 // links are resolved, and was not kept before. Blocks: run it on a worker thread.
 FilteredPaths filterDistributionPaths(const QStringList& paths, const QString& projectFolder);
 
