@@ -33,8 +33,9 @@ public:
     static LocalObjectList buildSelectedLocalTree(const LocalObjectList& localTree, const RemoteObjectList& remoteTree);
 
     // Copies the picked files from the project's folder into the destination, which is created
-    // when missing, recreating folders by name and replacing files of the same name. Nothing is
-    // written outside the destination; an empty destination is refused.
+    // when missing, recreating folders by name and replacing files of the same name left there
+    // before. A file never replaces one this export wrote: it takes a free numbered name ("x
+    // (2).jpg"). Nothing is written outside the destination; an empty destination is refused.
     static QCoro::Task<CpExportResult> exportCPFiles(
         QString projectId, QString destinationFolder, LocalObjectList pickedTree);
 

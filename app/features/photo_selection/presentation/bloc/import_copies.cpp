@@ -1,11 +1,12 @@
 #include "features/photo_selection/presentation/bloc/import_copies.h"
 
+#include "core/utils/file_names.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QUuid>
 
 #include <cerrno>
 #include <filesystem>
@@ -58,17 +59,6 @@ bool moveWithoutReplacing(const QByteArray& temporary, const QByteArray& target)
 
 } // namespace
 
-QString numberedName(const QString& fileName, int number)
-{
-    if (number <= 1)
-        return fileName;
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString tag = QStringLiteral(" (%1)").arg(number);
-    if (dot <= 0)
-        return fileName + tag;
-    return fileName.left(dot) + tag + fileName.mid(dot);
-}
-
 Plan plan(QList<Copy> copies)
 {
     Plan result;
@@ -82,9 +72,8 @@ Plan plan(QList<Copy> copies)
             result.createdFolders.clear();
             return result;
         }
-        QString candidate = copy.destination;
-        for (int number = 2; taken.contains(candidate) || inUse(candidate); ++number)
-            candidate = QDir(folder).filePath(numberedName(target.fileName(), number));
+        const QString candidate = core::freeFilePath(
+            folder, target.fileName(), [&taken](const QString& path) { return taken.contains(path) || inUse(path); });
         taken.insert(candidate);
         copy.destination = candidate;
     }
@@ -95,8 +84,7 @@ Plan plan(QList<Copy> copies)
 std::optional<QString> copyKeepingExisting(QString source, QString destination)
 {
     const QFileInfo target(destination);
-    const QString temporary = target.dir().filePath(
-        QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    const QString temporary = core::temporaryFilePath(target.path());
     // The kernel copies the bytes (no round trip through this process), which leaves the CPU
     // to the UI thread.
     std::error_code copyError;
@@ -115,7 +103,7 @@ std::optional<QString> copyKeepingExisting(QString source, QString destination)
             return candidate;
         if (errno != EEXIST)
             break;
-        candidate = target.dir().filePath(numberedName(target.fileName(), number));
+        candidate = target.dir().filePath(core::numberedFileName(target.fileName(), number));
     }
     qWarning().noquote() << "Error writing file to local folder:" << destination << std::strerror(errno);
     QFile::remove(temporary);
