@@ -1,12 +1,16 @@
 // Names on the way from the user's folders through the project folder to an export: files of
-// one name, names at the length limit, copies that fail.
+// one name, names at the length limit, names that are not UTF-8, copies that fail.
 #include "photo_selection_bloc_fixture.h"
 
+#include "core/bloc/bloc_provider.h"
 #include "features/photo_selection/domain/services/app_functions.h"
+#include "file_dialog_player.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+
+#include <cstdio>
 
 namespace kv::test {
 namespace {
@@ -180,6 +184,65 @@ TEST_F(FileNamesTest, AFileWhoseCopyFailsIsNotRecordedAndTheImportSaysSo)
     EXPECT_EQ(idsOf(childrenOf(lastData()->rawData)), idsOf(raw));
     EXPECT_TRUE(toasts.messages().contains(
         QStringLiteral("1 item(s) could not be read or copied and were not imported.")));
+}
+
+// Names in bytes that are not UTF-8, as another system's archive may hold them.
+class NamesNotInUtf8Test : public FileNamesTest {
+protected:
+    // A folder holding good.jpg and a picture named "caf\xe9.jpg" (Latin-1).
+    static QString folderWithBadName(const QString& projectId)
+    {
+        const QString folder = userFolder(QStringLiteral("latin-") + projectId);
+        userFile(folder, QStringLiteral("good.jpg"), "good");
+        const QByteArray bad = QFile::encodeName(folder) + "/caf\xe9.jpg";
+        FILE* file = std::fopen(bad.constData(), "w");
+        EXPECT_NE(file, nullptr);
+        if (file)
+            std::fclose(file);
+        return folder;
+    }
+};
+
+TEST_F(NamesNotInUtf8Test, AreLeftOutAndCountedByTheFolderPickerAndTheDrop)
+{
+    const struct {
+        const char* name;
+        std::function<void(QWidget* panel, const QString& folder)> importVia;
+        int leftOut;
+    } cases[] = {
+        {"folder picker",
+            [](QWidget* panel, const QString& folder) {
+                whenFileDialogShows([folder](QFileDialog* picker) { chooseFolder(picker, folder); });
+                await(AppFunctions::importFolders(panel));
+            },
+            1},
+        {"drop of the folder and of the file itself",
+            [](QWidget* panel, const QString& folder) {
+                // The drop target hands a name it could not decode over with replacement characters.
+                await(AppFunctions::importDroppedItems(
+                    panel, {folder, folder + QStringLiteral("/caf") + QChar::ReplacementCharacter + QStringLiteral(".jpg")}));
+            },
+            2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString projectId = uniqueId();
+        open(projectId);
+        QWidget panel;
+        (new core::ProviderScope(&panel))->provideValue(bloc);
+        panel.show();
+        const QString folder = folderWithBadName(projectId);
+
+        c.importVia(&panel, folder);
+        ASSERT_TRUE(waitFor([&] { return childrenOf(lastData()->rawData).size() == 1 && !lastData()->isLoading; }));
+
+        const LocalObjectList raw = storedRaw(projectId);
+        ASSERT_EQ(raw.size(), 1);
+        EXPECT_EQ(idsOf(childrenOf(raw[0])).size(), 1);
+        EXPECT_EQ(childrenOf(raw[0])[0].name(), QStringLiteral("good.jpg"));
+        EXPECT_TRUE(toasts.messages().contains(
+            QStringLiteral("%1 item(s) could not be read or copied and were not imported.").arg(c.leftOut)));
+    }
 }
 
 } // namespace

@@ -142,6 +142,7 @@ QCoro::Task<void> PhotoSelectionBloc::onAddObjectsToRaw(AddObjectsToRaw event, E
     if (placed.isEmpty()) {
         qInfo() << "Import: nothing to import";
         core::AppFunctions::showToast(QStringLiteral("Nothing was imported."));
+        tellLeftOut(event.unreadable);
         finish(ticket, emit);
         co_return;
     }
@@ -171,7 +172,7 @@ QCoro::Task<void> PhotoSelectionBloc::onAddObjectsToRaw(AddObjectsToRaw event, E
     }
     if (emit.isDone())
         co_return;
-    const int leftOut = int(copied.size()) - int(written.size());
+    const int leftOut = event.unreadable + int(copied.size()) - int(written.size());
 
     size_t next = 0;
     const LocalObjectList nodes = relocated(placed, copied, next);
