@@ -14,17 +14,6 @@ using ps::AppFunctions;
 
 class ImportTest : public PhotoSelectionBlocTest {
 protected:
-    // A folder of the user's own under the private home.
-    static QString userFolder(const QString& name)
-    {
-        const QString path = QDir::home().filePath(QStringLiteral("user/") + name);
-        QDir().mkpath(path);
-        return path;
-    }
-    static QString userFile(const QString& folder, const QString& relativePath, const QByteArray& bytes = "image")
-    {
-        return writeAt(folder + QLatin1Char('/') + relativePath, bytes);
-    }
     static const LocalObjectEntity* childNamed(const LocalObjectList& nodes, const QString& name)
     {
         for (const auto& node : nodes) {
@@ -143,7 +132,7 @@ TEST_F(ImportTest, APickedFolderCopiesAndRecordsExactlyItsPicturesWithProgressPe
     EXPECT_FALSE(lastData()->isLoading);
 }
 
-TEST_F(ImportTest, ASecondFileOfTheSameNameKeepsTheFirstCopy)
+TEST_F(ImportTest, ASecondFileOfTheSameNameKeepsTheFirstCopyAndTakesTheNameOfItsOwn)
 {
     const QString projectId = uniqueId();
     open(projectId);
@@ -159,11 +148,20 @@ TEST_F(ImportTest, ASecondFileOfTheSameNameKeepsTheFirstCopy)
     EXPECT_EQ(readFile(folder + QStringLiteral("x.jpg")), QByteArray("first"));
     EXPECT_EQ(readFile(folder + QStringLiteral("x (2).jpg")), QByteArray("second"));
     EXPECT_EQ(readFile(folder + QStringLiteral("x (3).jpg")), QByteArray("third"));
+    const QStringList names{QStringLiteral("x.jpg"), QStringLiteral("x (2).jpg"), QStringLiteral("x (3).jpg")};
     QStringList paths;
-    for (const auto& node : childrenOf(lastData()->rawData))
+    QStringList shownNames;
+    for (const auto& node : childrenOf(lastData()->rawData)) {
         paths << node.localFilePath();
-    EXPECT_EQ(paths, (QStringList{folder + QStringLiteral("x.jpg"), folder + QStringLiteral("x (2).jpg"),
-                         folder + QStringLiteral("x (3).jpg")}));
+        shownNames << node.name();
+    }
+    EXPECT_EQ(paths, (QStringList{folder + names[0], folder + names[1], folder + names[2]}));
+    // Each node is named as its copy, in memory and in the document.
+    EXPECT_EQ(shownNames, names);
+    QStringList storedNames;
+    for (const Value& node : storedTree(projectId, QStringLiteral("rawFiles")))
+        storedNames << ps::LocalObjectModel::fromMap(node.toMap()).toEntity().name();
+    EXPECT_EQ(storedNames, names);
 }
 
 QStringList* importLines = nullptr;

@@ -200,6 +200,17 @@ protected:
     {
         return writeAt(projectFolder(projectId) + relativePath, bytes);
     }
+    // A folder of the user's own under the private home.
+    static QString userFolder(const QString& name)
+    {
+        const QString path = QDir::home().filePath(QStringLiteral("user/") + name);
+        QDir().mkpath(path);
+        return path;
+    }
+    static QString userFile(const QString& folder, const QString& relativePath, const QByteArray& bytes = "image")
+    {
+        return writeAt(folder + QLatin1Char('/') + relativePath, bytes);
+    }
     static QStringList idsOf(const LocalObjectList& nodes)
     {
         QStringList ids;

@@ -1,13 +1,13 @@
 #include "core/services/local_storage_service.h"
 
 #include "core/platform/standard_directories.h"
+#include "core/utils/file_names.h"
 
 #include <QCoroFuture>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -52,8 +52,7 @@ bool copyReplacing(const QString& source, const QString& destination)
         qWarning().noquote() << "❌ Copy failed, folder missing:" << target.dir().path();
         return false;
     }
-    const QString temporary = target.dir().filePath(
-        QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    const QString temporary = temporaryFilePath(target.path());
     if (!QFile::copy(source, temporary)) {
         QFile::remove(temporary);
         qWarning().noquote() << "❌ Copy failed:" << source << "->" << destination;

@@ -1,6 +1,7 @@
 #include "features/photo_selection/domain/services/app_functions.h"
 
 #include "core/services/local_storage_service.h"
+#include "core/utils/file_names.h"
 
 #include <QDebug>
 #include <QDir>
@@ -64,6 +65,8 @@ struct ExportRun {
     QString projectFolder;
     QString destination;
     int missingLocalCopies = 0;
+    // Files this run wrote: a later file of the same name takes a free numbered name instead.
+    QSet<QString> written;
 };
 
 // False after an error, which stops the export.
@@ -74,10 +77,10 @@ QCoro::Task<bool> copyInto(ExportRun* run, LocalObjectEntity node, QString folde
         run->missingLocalCopies += filesIn(node);
         co_return true;
     }
-    const QString target = folder + QLatin1Char('/') + node.name();
     if (node.isFolder()) {
         if (!node.children())
             co_return true;
+        const QString target = folder + QLatin1Char('/') + node.name();
         if (!QDir().mkpath(target)) {
             qWarning().noquote() << "❌ Export could not create folder" << target;
             co_return false;
@@ -103,7 +106,12 @@ QCoro::Task<bool> copyInto(ExportRun* run, LocalObjectEntity node, QString folde
         ++run->missingLocalCopies;
         co_return true;
     }
-    co_return co_await LocalStorageService::writeFileToLocalFolder(node.localFilePath(), target);
+    const QString free = core::freeFilePath(
+        folder, node.name(), [run](const QString& path) { return run->written.contains(path); });
+    if (!co_await LocalStorageService::writeFileToLocalFolder(node.localFilePath(), free))
+        co_return false;
+    run->written.insert(free);
+    co_return true;
 }
 
 } // namespace
@@ -137,7 +145,7 @@ QCoro::Task<CpExportResult> AppFunctions::exportCPFiles(
         qWarning().noquote() << "❌ Export could not create folder" << destinationFolder;
         co_return CpExportResult{};
     }
-    ExportRun run{*projectFolder, QDir(destinationFolder).absolutePath()};
+    ExportRun run{*projectFolder, QDir(destinationFolder).absolutePath(), 0, {}};
     for (const LocalObjectEntity& node : pickedTree) {
         if (!co_await copyInto(&run, node, run.destination))
             co_return CpExportResult{false, run.missingLocalCopies};

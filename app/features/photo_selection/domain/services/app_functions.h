@@ -33,8 +33,9 @@ public:
     static LocalObjectList buildSelectedLocalTree(const LocalObjectList& localTree, const RemoteObjectList& remoteTree);
 
     // Copies the picked files from the project's folder into the destination, which is created
-    // when missing, recreating folders by name and replacing files of the same name. Nothing is
-    // written outside the destination; an empty destination is refused.
+    // when missing, recreating folders by name and replacing files of the same name left there
+    // before. A file never replaces one this export wrote: it takes a free numbered name ("x
+    // (2).jpg"). Nothing is written outside the destination; an empty destination is refused.
     static QCoro::Task<CpExportResult> exportCPFiles(
         QString projectId, QString destinationFolder, LocalObjectList pickedTree);
 
@@ -44,16 +45,18 @@ public:
 
     // A picked file or folder as a node: time-based ids, extensions as written, the time of the
     // call as both dates. A folder holds its sub-folders and pictures, links followed; entries
-    // that cannot be read (dangling links, special files) are left out with a log line, and a
+    // that cannot be read (dangling links, folders without access, special files, names that
+    // are not UTF-8) are left out with a log line and added to `*unreadable` when given, and a
     // folder reached a second time (a link to an ancestor) is left out, so the tree is finite.
     // Throws for a file that is no picture and for anything that is neither file nor folder.
     // The walk runs on a worker thread.
-    static QCoro::Task<LocalObjectEntity> buildLocalObject(QString path);
+    static QCoro::Task<LocalObjectEntity> buildLocalObject(QString path, int* unreadable = nullptr);
 
     // Dropped items as nodes: random ids, extensions in lower case, the file system's change
     // and modification times. Links inside folders are not followed but left out, like every
-    // file that is no picture; an item that cannot be read is left out. On a worker thread.
-    static QCoro::Task<LocalObjectList> parseDroppedItems(QStringList paths);
+    // file that is no picture; an item that cannot be read is left out with a log line and
+    // added to `*unreadable` when given. On a worker thread.
+    static QCoro::Task<LocalObjectList> parseDroppedItems(QStringList paths, int* unreadable = nullptr);
 
     // The file picker's pictures, or the folder picker's folder, sent as an import to the
     // photo-selection container that `context` sees. Cancelling sends nothing.

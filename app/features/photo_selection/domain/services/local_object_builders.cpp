@@ -4,6 +4,7 @@
 #include <QCoroFuture>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
@@ -25,29 +27,66 @@ QString randomUuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
+// One line for every entry an import leaves out because it cannot be read; the caller counts it.
+void logUnreadable(const QString& path, const QString& reason)
+{
+    qInfo().noquote() << "Import skips an entry it cannot read:" << path << "-" << reason;
+}
+
+// Entries whose names are not UTF-8 cannot be named in a document or a text, and the folder
+// listing leaves them out without a word; they are found in the raw listing instead. Only
+// entries the import would have taken count: folders and pictures, links only when followed.
+int countNamesNotInUtf8(const QString& folder, bool followLinks)
+{
+    int count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(QFile::encodeName(folder).toStdString(), error), end;
+         !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const QByteArray bytes(name.data(), qsizetype(name.size()));
+        // Hidden entries stay out of every import anyway.
+        if (bytes.startsWith('.') || QString::fromUtf8(bytes).toUtf8() == bytes)
+            continue;
+        const QString shown = QDir(folder).filePath(QString::fromUtf8(bytes));
+        std::error_code statusError;
+        if (!followLinks && it->is_symlink(statusError))
+            continue;
+        if (!it->is_directory(statusError) && !AppFunctions::isPicturePath(shown))
+            continue;
+        logUnreadable(shown, QStringLiteral("its name is not UTF-8"));
+        ++count;
+    }
+    return count;
+}
+
 // Picked items: links followed, each real folder entered once.
-LocalObjectEntity buildPicked(const QFileInfo& item, QSet<QString>& visitedFolders)
+LocalObjectEntity buildPicked(const QFileInfo& item, QSet<QString>& visitedFolders, int& unreadable)
 {
     const core::DateTime now = core::DateTime::now();
     const QString path = item.absoluteFilePath();
     if (item.isDir()) {
         visitedFolders.insert(item.canonicalFilePath());
         LocalObjectList children;
+        unreadable += countNamesNotInUtf8(path, true);
         for (const QFileInfo& entry : QDir(path).entryInfoList(kEntries, QDir::Name)) {
             if (entry.isSymLink() && !entry.exists()) {
-                qInfo().noquote() << "Import skips a link that leads nowhere:" << entry.absoluteFilePath();
+                logUnreadable(entry.absoluteFilePath(), QStringLiteral("a link that leads nowhere"));
+                ++unreadable;
             } else if (entry.isDir()) {
-                if (visitedFolders.contains(entry.canonicalFilePath()))
+                if (visitedFolders.contains(entry.canonicalFilePath())) {
                     qInfo().noquote() << "Import skips a folder it already holds:" << entry.absoluteFilePath();
-                else if (!entry.isReadable() || !entry.isExecutable())
-                    qInfo().noquote() << "Import skips a folder it cannot read:" << entry.absoluteFilePath();
-                else
-                    children.append(buildPicked(entry, visitedFolders));
+                } else if (!entry.isReadable() || !entry.isExecutable()) {
+                    logUnreadable(entry.absoluteFilePath(), QStringLiteral("a folder without access"));
+                    ++unreadable;
+                } else {
+                    children.append(buildPicked(entry, visitedFolders, unreadable));
+                }
             } else if (entry.isFile()) {
                 if (AppFunctions::isPicturePath(entry.absoluteFilePath()))
-                    children.append(buildPicked(entry, visitedFolders));
+                    children.append(buildPicked(entry, visitedFolders, unreadable));
             } else {
-                qInfo().noquote() << "Import skips an entry that is neither file nor folder:" << entry.absoluteFilePath();
+                logUnreadable(entry.absoluteFilePath(), QStringLiteral("neither file nor folder"));
+                ++unreadable;
             }
         }
         return LocalObjectEntity(AppFunctions::timeBasedUuid(), item.fileName(), 0, LocalObjectModel::kFolderType,
@@ -67,16 +106,19 @@ LocalObjectEntity buildPicked(const QFileInfo& item, QSet<QString>& visitedFolde
 struct BuiltNode {
     std::optional<LocalObjectEntity> node;
     QString error;
+    int unreadable = 0;
 };
 
 BuiltNode buildPickedAt(QString path)
 {
+    BuiltNode built;
     try {
         QSet<QString> visited;
-        return BuiltNode{buildPicked(QFileInfo(path), visited), QString()};
+        built.node = buildPicked(QFileInfo(path), visited, built.unreadable);
     } catch (const std::exception& error) {
-        return BuiltNode{std::nullopt, QString::fromUtf8(error.what())};
+        built.error = QString::fromUtf8(error.what());
     }
+    return built;
 }
 
 LocalObjectEntity droppedFile(const QFileInfo& file)
@@ -88,17 +130,18 @@ LocalObjectEntity droppedFile(const QFileInfo& file)
 }
 
 // Dropped folders: links inside are left out, never followed.
-LocalObjectEntity droppedFolder(const QFileInfo& folder)
+LocalObjectEntity droppedFolder(const QFileInfo& folder, int& unreadable)
 {
     const QString path = folder.absoluteFilePath();
     if (!folder.isReadable() || !folder.isExecutable())
         throw std::runtime_error(("Cannot list folder: " + path).toStdString());
     LocalObjectList children;
+    unreadable += countNamesNotInUtf8(path, false);
     for (const QFileInfo& entry : QDir(path).entryInfoList(kEntries, QDir::Name)) {
         if (entry.isSymLink())
             continue;
         if (entry.isDir())
-            children.append(droppedFolder(entry));
+            children.append(droppedFolder(entry, unreadable));
         else if (entry.isFile() && AppFunctions::isPicturePath(entry.absoluteFilePath()))
             children.append(droppedFile(entry));
     }
@@ -107,23 +150,36 @@ LocalObjectEntity droppedFolder(const QFileInfo& folder)
         core::DateTime::fromQDateTime(folder.lastModified()));
 }
 
-LocalObjectList parseDropped(QStringList paths)
-{
+struct DroppedNodes {
     LocalObjectList nodes;
+    int unreadable = 0;
+};
+
+DroppedNodes parseDropped(QStringList paths)
+{
+    DroppedNodes dropped;
     for (const QString& path : paths) {
         const QFileInfo item(path);
         try {
             if (item.isFile()) {
                 if (AppFunctions::isPicturePath(path))
-                    nodes.append(droppedFile(item));
+                    dropped.nodes.append(droppedFile(item));
             } else if (item.isDir()) {
-                nodes.append(droppedFolder(item));
+                // A folder that fails is left out whole and counts once.
+                int inside = 0;
+                dropped.nodes.append(droppedFolder(item, inside));
+                dropped.unreadable += inside;
+            } else if (path.contains(QChar::ReplacementCharacter)) {
+                // A name that was not UTF-8 reaches here decoded beyond repair.
+                logUnreadable(path, QStringLiteral("its name is not UTF-8"));
+                ++dropped.unreadable;
             }
         } catch (const std::exception& error) {
-            qInfo().noquote() << "Drop skips" << path << "-" << error.what();
+            logUnreadable(path, QString::fromUtf8(error.what()));
+            ++dropped.unreadable;
         }
     }
-    return nodes;
+    return dropped;
 }
 
 } // namespace
@@ -137,17 +193,22 @@ bool AppFunctions::isPicturePath(const QString& path)
         || last == QLatin1String("webp");
 }
 
-QCoro::Task<LocalObjectEntity> AppFunctions::buildLocalObject(QString path)
+QCoro::Task<LocalObjectEntity> AppFunctions::buildLocalObject(QString path, int* unreadable)
 {
     BuiltNode built = co_await QtConcurrent::run(buildPickedAt, path);
     if (!built.node)
         throw std::runtime_error(built.error.toStdString());
+    if (unreadable)
+        *unreadable += built.unreadable;
     co_return std::move(*built.node);
 }
 
-QCoro::Task<LocalObjectList> AppFunctions::parseDroppedItems(QStringList paths)
+QCoro::Task<LocalObjectList> AppFunctions::parseDroppedItems(QStringList paths, int* unreadable)
 {
-    co_return co_await QtConcurrent::run(parseDropped, paths);
+    DroppedNodes dropped = co_await QtConcurrent::run(parseDropped, paths);
+    if (unreadable)
+        *unreadable += dropped.unreadable;
+    co_return std::move(dropped.nodes);
 }
 
 QString AppFunctions::timeBasedUuid()

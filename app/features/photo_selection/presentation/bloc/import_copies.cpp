@@ -1,5 +1,6 @@
 #include "features/photo_selection/presentation/bloc/import_copies.h"
 
+#include "core/utils/file_names.h"
 #include "core/utils/user_file.h"
 
 #include <QDebug>
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QUuid>
 
 #include <cerrno>
 #include <filesystem>
@@ -60,17 +60,6 @@ bool moveWithoutReplacing(const QByteArray& temporary, const QByteArray& target)
 
 } // namespace
 
-QString numberedName(const QString& fileName, int number)
-{
-    if (number <= 1)
-        return fileName;
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString tag = QStringLiteral(" (%1)").arg(number);
-    if (dot <= 0)
-        return fileName + tag;
-    return fileName.left(dot) + tag + fileName.mid(dot);
-}
-
 Plan plan(QList<Copy> copies)
 {
     Plan result;
@@ -84,9 +73,8 @@ Plan plan(QList<Copy> copies)
             result.createdFolders.clear();
             return result;
         }
-        QString candidate = copy.destination;
-        for (int number = 2; taken.contains(candidate) || inUse(candidate); ++number)
-            candidate = QDir(folder).filePath(numberedName(target.fileName(), number));
+        const QString candidate = core::freeFilePath(
+            folder, target.fileName(), [&taken](const QString& path) { return taken.contains(path) || inUse(path); });
         taken.insert(candidate);
         copy.destination = candidate;
     }
@@ -101,8 +89,7 @@ std::optional<QString> copyKeepingExisting(QString source, QString destination)
         return std::nullopt;
     }
     const QFileInfo target(destination);
-    const QString temporary = target.dir().filePath(
-        QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    const QString temporary = core::temporaryFilePath(target.path());
     // The kernel copies the bytes (no round trip through this process), which leaves the CPU
     // to the UI thread.
     std::error_code copyError;
@@ -121,7 +108,7 @@ std::optional<QString> copyKeepingExisting(QString source, QString destination)
             return candidate;
         if (errno != EEXIST)
             break;
-        candidate = target.dir().filePath(numberedName(target.fileName(), number));
+        candidate = target.dir().filePath(core::numberedFileName(target.fileName(), number));
     }
     qWarning().noquote() << "Error writing file to local folder:" << destination << std::strerror(errno);
     QFile::remove(temporary);

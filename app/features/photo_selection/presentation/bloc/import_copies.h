@@ -26,9 +26,6 @@ struct Plan {
     std::optional<QString> error;
 };
 
-// "x.jpg", then "x (2).jpg", "x (3).jpg", ...
-QString numberedName(const QString& fileName, int number);
-
 // Makes the copies' folders and gives each copy the first name that neither lies on disk nor
 // was given to an earlier copy of the plan. On failure the folders it made are removed again.
 Plan plan(QList<Copy> copies);

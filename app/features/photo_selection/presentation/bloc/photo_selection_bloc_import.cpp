@@ -10,6 +10,7 @@
 #include <QCoroFuture>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -67,23 +68,36 @@ LocalObjectList placedUnder(const LocalObjectList& items, const QString& folder,
     return placed;
 }
 
-// The same nodes with each file at the path its copy took, in the order of the tree.
-LocalObjectList relocated(const LocalObjectList& nodes, const QStringList& paths, qsizetype& next)
+// The same nodes with each file at the path and under the name its copy took, in the order of
+// the tree; a file whose copy failed is left out.
+LocalObjectList relocated(
+    const LocalObjectList& nodes, const std::vector<std::optional<QString>>& copied, size_t& next)
 {
     LocalObjectList moved;
     for (const LocalObjectEntity& node : nodes) {
         if (node.isFolder()) {
             std::optional<LocalObjectList> children;
             if (node.children())
-                children = relocated(*node.children(), paths, next);
+                children = relocated(*node.children(), copied, next);
             moved.append(LocalObjectEntity(node.id(), node.name(), node.size(), node.type(), std::move(children),
                 node.localFilePath(), node.createdAt(), node.updatedAt()));
             continue;
         }
-        moved.append(LocalObjectEntity(node.id(), node.name(), node.size(), node.type(), std::nullopt,
-            paths.value(next++, node.localFilePath()), node.createdAt(), node.updatedAt()));
+        const std::optional<QString>& copy = copied.at(next++);
+        if (!copy)
+            continue;
+        moved.append(LocalObjectEntity(node.id(), QFileInfo(*copy).fileName(), node.size(), node.type(), std::nullopt,
+            *copy, node.createdAt(), node.updatedAt()));
     }
     return moved;
+}
+
+// Files that could not be read or copied are named in the logs; the user learns how many.
+void tellLeftOut(int count)
+{
+    if (count > 0)
+        core::AppFunctions::showToast(
+            QStringLiteral("%1 item(s) could not be read or copied and were not imported.").arg(count));
 }
 
 // The folder lies in the project folder, judged by its text: it may not exist on disk yet.
@@ -128,6 +142,7 @@ QCoro::Task<void> PhotoSelectionBloc::onAddObjectsToRaw(AddObjectsToRaw event, E
     if (placed.isEmpty()) {
         qInfo() << "Import: nothing to import";
         core::AppFunctions::showToast(QStringLiteral("Nothing was imported."));
+        tellLeftOut(event.unreadable);
         finish(ticket, emit);
         co_return;
     }
@@ -150,18 +165,23 @@ QCoro::Task<void> PhotoSelectionBloc::onAddObjectsToRaw(AddObjectsToRaw event, E
             const Copy& copy = plan.copies[qsizetype(i)];
             return copyForImport(&run, copy.source, copy.destination);
         });
-    QStringList finalPaths;
     QStringList written;
-    for (size_t i = 0; i < copied.size(); ++i) {
-        finalPaths.append(copied[i].value_or(plan.copies[qsizetype(i)].destination));
-        if (copied[i])
-            written.append(*copied[i]);
+    for (const std::optional<QString>& copy : copied) {
+        if (copy)
+            written.append(*copy);
     }
     if (emit.isDone())
         co_return;
+    const int leftOut = event.unreadable + int(copied.size()) - int(written.size());
 
-    qsizetype next = 0;
-    const LocalObjectList nodes = relocated(placed, finalPaths, next);
+    size_t next = 0;
+    const LocalObjectList nodes = relocated(placed, copied, next);
+    if (nodes.isEmpty()) {
+        core::AppFunctions::showToast(QStringLiteral("Nothing was imported."));
+        tellLeftOut(leftOut);
+        finish(ticket, emit);
+        co_return;
+    }
     const QString parentId = ticket.rawFolder.isEmpty() ? kRootId : ticket.rawFolder.last().id;
     const auto recorded = co_await m_createRawFileReferences->call(ticket.projectId, nodes, parentId);
     if (emit.isDone())
@@ -192,6 +212,7 @@ QCoro::Task<void> PhotoSelectionBloc::onAddObjectsToRaw(AddObjectsToRaw event, E
             return entries;
         });
     }
+    tellLeftOut(leftOut);
     finish(ticket, emit);
 }
 

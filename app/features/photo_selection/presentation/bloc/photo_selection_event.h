@@ -31,8 +31,14 @@ struct SetIsDropZoneEntered {
 struct AddObjectsToRaw {
     static constexpr const char* caseName = "addObjectsToRaw";
     LocalObjectList files;
+    // Entries the builders left out because they could not be read; the import's message counts them.
+    int unreadable = 0;
     bool operator==(const AddObjectsToRaw&) const = default;
-    void describe(core::TextForm& f) const { f.field("files", files); }
+    void describe(core::TextForm& f) const
+    {
+        f.field("files", files);
+        f.field("unreadable", unreadable);
+    }
 };
 
 // Removes the children of the open raw folder with these ids, references and local copies.

@@ -15,12 +15,12 @@
 namespace kv::photo_selection {
 namespace {
 
-void sendImport(const QPointer<QWidget>& context, LocalObjectList nodes)
+void sendImport(const QPointer<QWidget>& context, LocalObjectList nodes, int unreadable = 0)
 {
     if (!context)
         return;
     try {
-        core::BlocProvider::of<PhotoSelectionBloc>(context).add(AddObjectsToRaw{std::move(nodes)});
+        core::BlocProvider::of<PhotoSelectionBloc>(context).add(AddObjectsToRaw{std::move(nodes), unreadable});
     } catch (const std::exception& error) {
         qWarning().noquote() << "Import not sent:" << error.what();
     }
@@ -42,16 +42,17 @@ QCoro::Task<void> AppFunctions::importFiles(QWidget* context)
     if (paths.isEmpty())
         co_return;
     LocalObjectList nodes;
+    int unreadable = 0;
     for (const QString& path : paths) {
         if (!isPicturePath(path))
             continue;
         try {
-            nodes.append(co_await buildLocalObject(path));
+            nodes.append(co_await buildLocalObject(path, &unreadable));
         } catch (const std::exception&) {
             // An item that cannot be built stays out.
         }
     }
-    sendImport(sender, std::move(nodes));
+    sendImport(sender, std::move(nodes), unreadable);
 }
 
 QCoro::Task<void> AppFunctions::importFolders(QWidget* context)
@@ -61,8 +62,9 @@ QCoro::Task<void> AppFunctions::importFolders(QWidget* context)
         const std::optional<QString> folder = co_await app::FilePickerClient::pickDirectory();
         if (!folder)
             co_return;
-        LocalObjectEntity node = co_await buildLocalObject(*folder);
-        sendImport(sender, {std::move(node)});
+        int unreadable = 0;
+        LocalObjectEntity node = co_await buildLocalObject(*folder, &unreadable);
+        sendImport(sender, {std::move(node)}, unreadable);
     } catch (const std::exception& error) {
         qWarning().noquote() << "Folder import stopped:" << error.what();
     }
@@ -71,10 +73,11 @@ QCoro::Task<void> AppFunctions::importFolders(QWidget* context)
 QCoro::Task<void> AppFunctions::importDroppedItems(QWidget* panel, QStringList paths)
 {
     const QPointer<QWidget> target(panel);
-    LocalObjectList nodes = co_await parseDroppedItems(std::move(paths));
+    int unreadable = 0;
+    LocalObjectList nodes = co_await parseDroppedItems(std::move(paths), &unreadable);
     if (!target || !target->isVisible())
         co_return;
-    sendImport(target, std::move(nodes));
+    sendImport(target, std::move(nodes), unreadable);
 }
 
 } // namespace kv::photo_selection
