@@ -1,3 +1,5 @@
+#include "core/platform/key_value_store.h"
+#include "core/services/device_info.h"
 #include "core/services/performance_settings_service.h"
 #include "photo_selection_bloc_fixture.h"
 #include "virtual_clock.h"
@@ -188,7 +190,31 @@ TEST_F(SyncTest, SyncAllUploadsCopiesOfTheUnsyncedFilesAndRecordsThemInTheirFold
     EXPECT_EQ(progress.back(), 1.0);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(steps(from).last(), "Syncing Files 1 c2/2 u2/2 s0");
-    EXPECT_EQ(await(core::PerformanceSettingsService::instance().getSetting<int>("maxConcurrentCompressions", 0)), 5);
+}
+
+TEST_F(SyncTest, SyncAllLeavesTheStoredSettingsAsTheStudioSavedThem)
+{
+    auto& settings = core::PerformanceSettingsService::instance();
+    core::PerformanceSettings saved = await(settings.getSettings());
+    saved.maxConcurrentCompressions = 2;
+    await(settings.saveSettings(saved));
+    const QString key = QStringLiteral("performance_settings");
+    const std::optional<QString> before = await(app::KeyValueStore::getString(key));
+    ASSERT_TRUE(before);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString projectId = uniqueId();
+        open(projectId, {photo(projectId, "a", "a.jpg")});
+        run(ps::SyncAllFiles{});
+        ASSERT_EQ(storedSyncedIds(projectId), QStringList{"a"});
+
+        EXPECT_EQ(await(app::KeyValueStore::getString(key)), before);
+        settings.clearCache();
+        EXPECT_EQ(await(settings.getSettings()), saved);
+        // What the next run sizes its compression pool by.
+        EXPECT_EQ(await(core::DeviceInfo::getRecommendedCompressPool()), 2);
+    }
 }
 
 TEST_F(SyncTest, OneFileGoesThroughEachStepInOrder)
@@ -394,13 +420,13 @@ TEST_F(SyncTest, SyncAllWaitsOnceBeforeAFileWhenMoreFilesAreInTheirCompressionTh
         bool all;
         bool throttling;
         int files;
-        // Every file starts at once: the k-th sees k - 1 files in their compression step, and the
-        // self-test of sync-all has left the limit at 5.
+        // Every file starts at once: the k-th sees k - 1 files in their compression step, over
+        // the limit of 2 that the studio saved (the self-test of sync-all puts it back).
         int throttled;
     };
     const Case cases[] = {
-        {"the seventh and eighth files see six and then seven compressions", true, true, 8, 2},
-        {"never more than five compressions", true, true, 6, 0},
+        {"the fourth to eighth files see three to seven compressions", true, true, 8, 5},
+        {"never more than two compressions", true, true, 3, 0},
         {"throttling switched off", true, false, 8, 0},
         {"sync-selected never waits", false, true, 8, 0},
     };
