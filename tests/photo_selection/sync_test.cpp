@@ -283,21 +283,48 @@ TEST_F(SyncTest, SyncSelectedTakesTheSelectedFilesAndEverythingBelowSelectedFold
     EXPECT_FALSE(lastData()->isLoading);
 }
 
-TEST_F(SyncTest, FilesOutsideTheProjectFolderAreNotUploaded)
+TEST_F(SyncTest, FilesOutsideTheProjectFolderAreNotUploadedAndEachFailsWithAToast)
 {
     const QString projectId = uniqueId();
     const QString outside = writeFile(projectId + "/secret.jpg", picture("JPEG", Qt::red));
     const QString link = projectFolder(projectId) + "link.jpg";
     ASSERT_TRUE(QFile::link(outside, link));
     open(projectId, {rawFile("secret", "secret.jpg", outside), rawFile("link", "link.jpg", link),
-                        rawFile("gone", "gone.jpg", projectFolder(projectId) + "gone.jpg"), photo(projectId, "a", "a.jpg")});
+                        photo(projectId, "a", "a.jpg")});
     run(ps::SyncAllFiles{});
 
     EXPECT_EQ(uploads, QStringList{"a.jpg"});
     EXPECT_EQ(syncedIds(lastData()->project.remoteFiles()), QStringList{"a"});
     EXPECT_EQ(storedSyncedIds(projectId), QStringList{"a"});
     EXPECT_FALSE(objectAt("projects/" + projectId + "/secret.jpg"));
-    EXPECT_TRUE(toasts.messages().isEmpty());
+    QStringList shown = toasts.messages();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"Failed to upload link.jpg: Upload failed", "Failed to upload secret.jpg: Upload failed"}));
+}
+
+TEST_F(SyncTest, AFileWhoseProjectCopyWasDeletedByHandFailsWithAToastInEveryRun)
+{
+    const QString projectId = uniqueId();
+    const LocalObjectEntity gone = photo(projectId, "gone", "Shoot/gone.jpg");
+    open(projectId, {rawFolder("shoot", "Shoot", {gone, photo(projectId, "b", "Shoot/b.jpg")}, projectFolder(projectId) + "Shoot")});
+    ASSERT_TRUE(QFile::remove(gone.localFilePath()));
+
+    for (const ps::PhotoSelectionEvent& event : {ps::PhotoSelectionEvent(ps::SyncAllFiles{}),
+             ps::PhotoSelectionEvent(ps::SyncAllFiles{}), ps::PhotoSelectionEvent(ps::SyncSelectedFiles{{"gone"}})}) {
+        SCOPED_TRACE(core::toText(event).toStdString());
+        core::ToastOverlay shown(&toastHost);
+        core::ToastOverlay::setCurrent(&shown);
+        const size_t from = seen.size();
+        run(event);
+        core::ToastOverlay::setCurrent(&toasts);
+        EXPECT_EQ(shown.messages(), QStringList{"Failed to upload gone.jpg: Upload failed"});
+        // The file ended: the run counted it as processed and finished.
+        EXPECT_EQ(progressSteps(from).back(), 1.0);
+        EXPECT_FALSE(lastData()->isLoading);
+        EXPECT_EQ(syncedIds(lastData()->project.remoteFiles()), QStringList{"b"});
+        EXPECT_EQ(storedSyncedIds(projectId), QStringList{"b"});
+    }
+    EXPECT_EQ(uploads, QStringList{"b.jpg"});
 }
 
 TEST_F(SyncTest, AFailingUploadIsRetriedOnErrorsOnlyAndLeavesTheFileUnsynced)
