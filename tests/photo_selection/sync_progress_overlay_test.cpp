@@ -203,5 +203,57 @@ TEST_F(SyncProgressOverlayTest, BarsGlideToTheirNewFill)
     EXPECT_TRUE(QTest::qWaitFor([&] { return overall->shown() == 0.8 && compression->shown() == 0.75; }, 5000));
 }
 
+TEST_F(SyncProgressOverlayTest, ABarComingIntoViewStartsAtItsOwnFillNotTheLastOne)
+{
+    struct Case {
+        const char* what;
+        // Between the full bars and the next state: the panel hides the overlay when an
+        // operation ends; a state without progress or totals hides only the bars' blocks.
+        bool overlayHidden;
+        QString label;
+        std::optional<int> toCompress;
+    };
+    const Case cases[] = {
+        {"an un-sync after a finished sync", true, QStringLiteral("Unsyncing files"), std::nullopt},
+        {"the next sync after a finished one", true, QStringLiteral("Syncing Files"), 3},
+        {"the blocks returning while the overlay stays", false, QStringLiteral("Syncing Files"), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Overlay* overlay = overlayIn(1200);
+        auto* overall = overlay->findChild<ps::AnimatedBar*>(QStringLiteral("syncOverallBar"));
+        auto* compression = overlay->findChild<ps::AnimatedBar*>(QStringLiteral("syncBarCompression"));
+        ps::PhotoSelectionData data = busy(QStringLiteral("Syncing Files"));
+        data.progress = 0.5;
+        data.totalFilesToCompress = 4;
+        data.compressedFiles = 2;
+        overlay->showProgress(data);
+        data.progress = 1.0;
+        data.compressedFiles = 4;
+        overlay->showProgress(data);
+        ASSERT_TRUE(waitFor([&] { return overall->shown() == 1.0 && compression->shown() == 1.0; }));
+
+        if (c.overlayHidden)
+            overlay->hide();
+        else
+            overlay->showProgress(busy(c.label));
+        ps::PhotoSelectionData next = busy(c.label);
+        next.progress = 0.0;
+        next.totalFilesToCompress = c.toCompress;
+        next.compressedFiles = c.toCompress ? std::optional(0) : std::nullopt;
+        overlay->showProgress(next);
+
+        EXPECT_EQ(overlay->percent(), QStringLiteral("0%"));
+        EXPECT_EQ(overall->shown(), 0.0);
+        if (c.toCompress)
+            EXPECT_EQ(compression->shown(), 0.0);
+        // A bar in view still glides.
+        next.progress = 0.5;
+        overlay->showProgress(next);
+        EXPECT_LT(overall->shown(), 0.5);
+        EXPECT_TRUE(waitFor([&] { return overall->shown() == 0.5; }));
+    }
+}
+
 } // namespace
 } // namespace kv::test
