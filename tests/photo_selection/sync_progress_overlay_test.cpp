@@ -44,6 +44,19 @@ protected:
         data.loadingLabel = label;
         return data;
     }
+    // A sync run's state with its overall progress and compression counts.
+    static ps::PhotoSelectionData compressing(double progress, int compressed, int toCompress)
+    {
+        ps::PhotoSelectionData data = busy(QStringLiteral("Syncing Files"));
+        data.progress = progress;
+        data.compressedFiles = compressed;
+        data.totalFilesToCompress = toCompress;
+        return data;
+    }
+    static ps::AnimatedBar* bar(const Overlay* overlay, const char* name)
+    {
+        return overlay->findChild<ps::AnimatedBar*>(QLatin1String(name));
+    }
     static int pixelSize(const Overlay* overlay, const char* name)
     {
         return overlay->findChild<QLabel*>(QLatin1String(name))->font().pixelSize();
@@ -183,24 +196,64 @@ TEST_F(SyncProgressOverlayTest, CardWidthAndTextSizesFollowTheWindow)
 TEST_F(SyncProgressOverlayTest, BarsGlideToTheirNewFill)
 {
     Overlay* overlay = overlayIn(1200);
-    ps::PhotoSelectionData data = busy(QStringLiteral("Syncing Files"));
-    data.progress = 0.0;
-    data.totalFilesToCompress = 4;
-    data.compressedFiles = 0;
-    overlay->showProgress(data);
-    data.progress = 0.8;
-    data.compressedFiles = 3;
-    overlay->showProgress(data);
+    overlay->showProgress(compressing(0.0, 0, 4));
+    overlay->showProgress(compressing(0.8, 3, 4));
     // The targets are set at once; the drawn fill gets there over the bar's animation.
     EXPECT_DOUBLE_EQ(overlay->overallFill(), 0.8);
     EXPECT_DOUBLE_EQ(overlay->section(Section::Compression).fill, 0.75);
-    auto* overall = overlay->findChild<ps::AnimatedBar*>(QStringLiteral("syncOverallBar"));
-    auto* compression = overlay->findChild<ps::AnimatedBar*>(QStringLiteral("syncBarCompression"));
+    auto* overall = bar(overlay, "syncOverallBar");
+    auto* compression = bar(overlay, "syncBarCompression");
     ASSERT_TRUE(overall && compression);
     EXPECT_EQ(overall->durationMs(), 400);
     EXPECT_EQ(compression->durationMs(), 300);
     EXPECT_LT(overall->shown(), 0.8);
     EXPECT_TRUE(QTest::qWaitFor([&] { return overall->shown() == 0.8 && compression->shown() == 0.75; }, 5000));
+}
+
+TEST_F(SyncProgressOverlayTest, ABarComingIntoViewStartsAtItsOwnFillNotTheLastOne)
+{
+    struct Case {
+        const char* what;
+        // Between the full bars and the next state: the panel hides the overlay when an
+        // operation ends; a state without progress or totals hides only the bars' blocks.
+        bool overlayHidden;
+        QString label;
+        std::optional<int> toCompress;
+    };
+    const Case cases[] = {
+        {"an un-sync after a finished sync", true, QStringLiteral("Unsyncing files"), std::nullopt},
+        {"the next sync after a finished one", true, QStringLiteral("Syncing Files"), 3},
+        {"the blocks returning while the overlay stays", false, QStringLiteral("Syncing Files"), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Overlay* overlay = overlayIn(1200);
+        auto* overall = bar(overlay, "syncOverallBar");
+        auto* compression = bar(overlay, "syncBarCompression");
+        overlay->showProgress(compressing(0.5, 2, 4));
+        overlay->showProgress(compressing(1.0, 4, 4));
+        ASSERT_TRUE(waitFor([&] { return overall->shown() == 1.0 && compression->shown() == 1.0; }));
+
+        if (c.overlayHidden)
+            overlay->hide();
+        else
+            overlay->showProgress(busy(c.label));
+        ps::PhotoSelectionData next = busy(c.label);
+        next.progress = 0.0;
+        next.totalFilesToCompress = c.toCompress;
+        next.compressedFiles = c.toCompress ? std::optional(0) : std::nullopt;
+        overlay->showProgress(next);
+
+        EXPECT_EQ(overlay->percent(), QStringLiteral("0%"));
+        EXPECT_EQ(overall->shown(), 0.0);
+        if (c.toCompress)
+            EXPECT_EQ(compression->shown(), 0.0);
+        // A bar in view still glides.
+        next.progress = 0.5;
+        overlay->showProgress(next);
+        EXPECT_LT(overall->shown(), 0.5);
+        EXPECT_TRUE(waitFor([&] { return overall->shown() == 0.5; }));
+    }
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "core/platform/key_value_store.h"
+#include "core/services/device_info.h"
 #include "core/services/performance_settings_service.h"
 #include "photo_selection_bloc_fixture.h"
 #include "virtual_clock.h"
@@ -188,7 +190,31 @@ TEST_F(SyncTest, SyncAllUploadsCopiesOfTheUnsyncedFilesAndRecordsThemInTheirFold
     EXPECT_EQ(progress.back(), 1.0);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(steps(from).last(), "Syncing Files 1 c2/2 u2/2 s0");
-    EXPECT_EQ(await(core::PerformanceSettingsService::instance().getSetting<int>("maxConcurrentCompressions", 0)), 5);
+}
+
+TEST_F(SyncTest, SyncAllLeavesTheStoredSettingsAsTheStudioSavedThem)
+{
+    auto& settings = core::PerformanceSettingsService::instance();
+    core::PerformanceSettings saved = await(settings.getSettings());
+    saved.maxConcurrentCompressions = 2;
+    await(settings.saveSettings(saved));
+    const QString key = QStringLiteral("performance_settings");
+    const std::optional<QString> before = await(app::KeyValueStore::getString(key));
+    ASSERT_TRUE(before);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString projectId = uniqueId();
+        open(projectId, {photo(projectId, "a", "a.jpg")});
+        run(ps::SyncAllFiles{});
+        ASSERT_EQ(storedSyncedIds(projectId), QStringList{"a"});
+
+        EXPECT_EQ(await(app::KeyValueStore::getString(key)), before);
+        settings.clearCache();
+        EXPECT_EQ(await(settings.getSettings()), saved);
+        // What the next run sizes its compression pool by.
+        EXPECT_EQ(await(core::DeviceInfo::getRecommendedCompressPool()), 2);
+    }
 }
 
 TEST_F(SyncTest, OneFileGoesThroughEachStepInOrder)
@@ -257,21 +283,48 @@ TEST_F(SyncTest, SyncSelectedTakesTheSelectedFilesAndEverythingBelowSelectedFold
     EXPECT_FALSE(lastData()->isLoading);
 }
 
-TEST_F(SyncTest, FilesOutsideTheProjectFolderAreNotUploaded)
+TEST_F(SyncTest, FilesOutsideTheProjectFolderAreNotUploadedAndEachFailsWithAToast)
 {
     const QString projectId = uniqueId();
     const QString outside = writeFile(projectId + "/secret.jpg", picture("JPEG", Qt::red));
     const QString link = projectFolder(projectId) + "link.jpg";
     ASSERT_TRUE(QFile::link(outside, link));
     open(projectId, {rawFile("secret", "secret.jpg", outside), rawFile("link", "link.jpg", link),
-                        rawFile("gone", "gone.jpg", projectFolder(projectId) + "gone.jpg"), photo(projectId, "a", "a.jpg")});
+                        photo(projectId, "a", "a.jpg")});
     run(ps::SyncAllFiles{});
 
     EXPECT_EQ(uploads, QStringList{"a.jpg"});
     EXPECT_EQ(syncedIds(lastData()->project.remoteFiles()), QStringList{"a"});
     EXPECT_EQ(storedSyncedIds(projectId), QStringList{"a"});
     EXPECT_FALSE(objectAt("projects/" + projectId + "/secret.jpg"));
-    EXPECT_TRUE(toasts.messages().isEmpty());
+    QStringList shown = toasts.messages();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"Failed to upload link.jpg: Upload failed", "Failed to upload secret.jpg: Upload failed"}));
+}
+
+TEST_F(SyncTest, AFileWhoseProjectCopyWasDeletedByHandFailsWithAToastInEveryRun)
+{
+    const QString projectId = uniqueId();
+    const LocalObjectEntity gone = photo(projectId, "gone", "Shoot/gone.jpg");
+    open(projectId, {rawFolder("shoot", "Shoot", {gone, photo(projectId, "b", "Shoot/b.jpg")}, projectFolder(projectId) + "Shoot")});
+    ASSERT_TRUE(QFile::remove(gone.localFilePath()));
+
+    for (const ps::PhotoSelectionEvent& event : {ps::PhotoSelectionEvent(ps::SyncAllFiles{}),
+             ps::PhotoSelectionEvent(ps::SyncAllFiles{}), ps::PhotoSelectionEvent(ps::SyncSelectedFiles{{"gone"}})}) {
+        SCOPED_TRACE(core::toText(event).toStdString());
+        core::ToastOverlay shown(&toastHost);
+        core::ToastOverlay::setCurrent(&shown);
+        const size_t from = seen.size();
+        run(event);
+        core::ToastOverlay::setCurrent(&toasts);
+        EXPECT_EQ(shown.messages(), QStringList{"Failed to upload gone.jpg: Upload failed"});
+        // The file ended: the run counted it as processed and finished.
+        EXPECT_EQ(progressSteps(from).back(), 1.0);
+        EXPECT_FALSE(lastData()->isLoading);
+        EXPECT_EQ(syncedIds(lastData()->project.remoteFiles()), QStringList{"b"});
+        EXPECT_EQ(storedSyncedIds(projectId), QStringList{"b"});
+    }
+    EXPECT_EQ(uploads, QStringList{"b.jpg"});
 }
 
 TEST_F(SyncTest, AFailingUploadIsRetriedOnErrorsOnlyAndLeavesTheFileUnsynced)
@@ -394,13 +447,13 @@ TEST_F(SyncTest, SyncAllWaitsOnceBeforeAFileWhenMoreFilesAreInTheirCompressionTh
         bool all;
         bool throttling;
         int files;
-        // Every file starts at once: the k-th sees k - 1 files in their compression step, and the
-        // self-test of sync-all has left the limit at 5.
+        // Every file starts at once: the k-th sees k - 1 files in their compression step, over
+        // the limit of 2 that the studio saved (the self-test of sync-all puts it back).
         int throttled;
     };
     const Case cases[] = {
-        {"the seventh and eighth files see six and then seven compressions", true, true, 8, 2},
-        {"never more than five compressions", true, true, 6, 0},
+        {"the fourth to eighth files see three to seven compressions", true, true, 8, 5},
+        {"never more than two compressions", true, true, 3, 0},
         {"throttling switched off", true, false, 8, 0},
         {"sync-selected never waits", false, true, 8, 0},
     };

@@ -57,18 +57,24 @@ protected:
         return out;
     }
 
-    QStringList remoteIds() const
+    // The ids of the last published tree, or of the given one, at every depth in tree order.
+    QStringList remoteIds() const { return idsIn(dataStates().back().project.remoteFiles()); }
+    static QStringList idsIn(const RemoteObjectList& nodes)
     {
         QStringList ids;
-        std::function<void(const RemoteObjectList&)> walk = [&](const RemoteObjectList& nodes) {
-            for (const RemoteObjectEntity& node : nodes) {
-                ids << node.id();
-                if (node.children())
-                    walk(*node.children());
-            }
-        };
-        walk(dataStates().back().project.remoteFiles());
+        for (const RemoteObjectEntity& node : nodes) {
+            ids << node.id();
+            if (node.children())
+                ids << idsIn(*node.children());
+        }
         return ids;
+    }
+    QStringList storedIds(const QString& projectId) const
+    {
+        RemoteObjectList tree;
+        for (const Value& node : storedTree(projectId, QStringLiteral("remoteFiles")))
+            tree << RemoteObjectEntity(ps::RemoteObjectModel::fromMap(node.toMap()));
+        return idsIn(tree);
     }
 
     std::vector<QStringList> deletions;
@@ -98,20 +104,36 @@ TEST_F(UnsyncTest, AllUploadedFilesGoInBatchesAndEmptiedFoldersLeaveTheTree)
     EXPECT_FALSE(stored.contains("b"));
 }
 
-TEST_F(UnsyncTest, AFailedMiddleBatchEndsTheRunAndLeavesTheTreeAsItWas)
+TEST_F(UnsyncTest, AFailedBatchEndsTheRunWithTheFilesOfTheBatchesBeforeItOutOfTheTree)
 {
-    const QString projectId = uniqueId();
-    open(projectId, {}, tenUploaded());
-    failingDeletion = 2;
-    const QStringList before = remoteIds();
-    run(ps::UnSyncAllFiles{});
+    struct Case {
+        int failing;
+        QStringList left;
+    };
+    const QStringList all{"a", "shoot", "s1", "s2", "s3", "s4", "day", "d1", "d2", "d3", "d4", "b", "drafts", "draft"};
+    const Case cases[] = {
+        {1, all},
+        {2, {"shoot", "s4", "day", "d1", "d2", "d3", "d4", "b", "drafts", "draft"}},
+        // Day keeps d4; Shoot keeps Day.
+        {3, {"shoot", "day", "d4", "b", "drafts", "draft"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        deletions.clear();
+        failingDeletion = c.failing;
+        const QString projectId = uniqueId();
+        open(projectId, {}, tenUploaded());
+        run(ps::UnSyncAllFiles{});
 
-    EXPECT_EQ(deletions.size(), 2u); // the third batch is not tried
-    ASSERT_TRUE(std::holds_alternative<ps::PhotoSelectionFailed>(seen.back()));
-    EXPECT_EQ(std::get<ps::PhotoSelectionFailed>(seen.back()).failure->message(), "Storage offline");
-    // The next state shows the tree unpruned: the first batch reads as synced until a reload.
-    send(ps::SelectRawFiles{{}});
-    EXPECT_EQ(remoteIds(), before);
+        EXPECT_EQ(int(deletions.size()), c.failing); // no batch after the failed one is tried
+        ASSERT_TRUE(std::holds_alternative<ps::PhotoSelectionFailed>(seen.back()));
+        EXPECT_EQ(std::get<ps::PhotoSelectionFailed>(seen.back()).failure->message(), "Storage offline");
+        // The next state shows the tree as the store now holds it.
+        send(ps::SelectRawFiles{{"a"}});
+        ASSERT_TRUE(lastData());
+        EXPECT_EQ(remoteIds(), c.left);
+        EXPECT_EQ(storedIds(projectId), c.left);
+    }
 }
 
 TEST_F(UnsyncTest, SelectedFoldersTakeEverythingBelowThemAndUnknownIdsChangeNothing)

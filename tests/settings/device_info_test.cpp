@@ -69,8 +69,9 @@ TEST_F(DeviceInfoTest, StoredNumbersWinInCustomMode)
     storeRecord(PerformanceSettings{}.copyWith({.maxConcurrentUploads = 8}), PerformanceMode::Custom);
     EXPECT_EQ(pools(), (Pools{1, 8, 4}));
 
+    // The self-test's own value does not stay behind.
     await(service().testSettings());
-    EXPECT_EQ(pools(), (Pools{5, 8, 4}));
+    EXPECT_EQ(pools(), (Pools{1, 8, 4}));
 }
 
 } // namespace

@@ -235,20 +235,24 @@ TEST(SettingSwitch, TheKnobShowsOnWhichSideTheSwitchIs)
     EXPECT_GT(offLeft, offRight + 40);
 }
 
-TEST_F(PageTest, TestSettingsIsSeenWhenThePageIsOpenedAgain)
+TEST_F(PageTest, TestSettingsLeavesTheSavedValuesAsTheyWere)
 {
+    PerformanceSettings saved;
+    saved.maxConcurrentCompressions = 2;
+    storeRecord(saved, PerformanceMode::Custom);
+    const std::optional<QString> before = storedText(QStringLiteral("performance_settings"));
     {
         const auto page = openPage();
-        EXPECT_DOUBLE_EQ(slider(*page, "maxConcurrentCompressions")->shownValue(), 1);
+        EXPECT_DOUBLE_EQ(slider(*page, "maxConcurrentCompressions")->shownValue(), 2);
+        const ConsoleCapture console;
         QTest::mouseClick(button(*page, "testSettingsButton"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] {
-            const auto text = storedText(QStringLiteral("performance_settings"));
-            return text && text->contains(QStringLiteral("\"maxConcurrentCompressions\":5"));
-        }));
-        EXPECT_DOUBLE_EQ(slider(*page, "maxConcurrentCompressions")->shownValue(), 1);
+        ASSERT_TRUE(waitFor([&] { return console.countStartingWith(QStringLiteral("  - Stored settings put back")) == 1; }));
+        EXPECT_EQ(console.countStartingWith(QStringLiteral("  - After update maxConcurrentCompressions: 5")), 1);
+        EXPECT_DOUBLE_EQ(slider(*page, "maxConcurrentCompressions")->shownValue(), 2);
     }
+    EXPECT_EQ(storedText(QStringLiteral("performance_settings")), before);
     const auto reopened = openPage();
-    EXPECT_DOUBLE_EQ(slider(*reopened, "maxConcurrentCompressions")->shownValue(), 5);
+    EXPECT_DOUBLE_EQ(slider(*reopened, "maxConcurrentCompressions")->shownValue(), 2);
 }
 
 TEST_F(PageTest, KnobsStandWhereTheValuesLieAndStepsLandOnDivisions)

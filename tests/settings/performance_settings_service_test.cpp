@@ -1,11 +1,10 @@
 #include "settings_fixture.h"
 
-#include <nlohmann/json.hpp>
+#include <functional>
+#include <utility>
 
 namespace kv::settings_test {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 const QString kSettingsKey = QStringLiteral("performance_settings");
 const QString kModeKey = QStringLiteral("performance_mode");
@@ -125,30 +124,101 @@ TEST_F(ServiceTest, GetSettingAnswersOnlyTheTwelveKeysWithTheirOwnKind)
     EXPECT_THROW(await(service().getSetting<int>(QStringLiteral("enableThrottling"))), std::invalid_argument);
 }
 
-TEST_F(ServiceTest, SelfTestLeavesFiveCompressionsInEveryMode)
+TEST_F(ServiceTest, SelfTestReadsBackFiveThenPutsTheStoredRecordBackInEveryMode)
 {
+    PerformanceSettings customised;
+    customised.maxConcurrentCompressions = 2;
+    customised.operationDelayMs = 700;
+    customised.enableMemoryOptimization = false;
+    struct Case {
+        const char* what;
+        std::optional<QString> stored;
+    };
+    const Case cases[] = {
+        {"a customised record", QString::fromStdString(customised.toJsonText())},
+        {"no record", std::nullopt},
+        {"an unreadable record", QStringLiteral("{not json")},
+    };
     for (const auto mode : core::kPerformanceModes) {
-        SCOPED_TRACE(core::performanceModeName(mode).toStdString());
-        await(service().resetToDefault());
-        PerformanceSettings stored;
-        stored.maxConcurrentCompressions = 2;
-        stored.operationDelayMs = 700;
-        stored.enableMemoryOptimization = false;
-        storeRecord(stored, mode);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(core::performanceModeName(mode).toStdString() + ", " + c.what);
+            await(service().resetToDefault());
+            if (c.stored)
+                storeText(kSettingsKey, *c.stored);
+            storeText(kModeKey, core::performanceModeName(mode));
+            const int compressionsBefore = await(service().getSetting(QStringLiteral("maxConcurrentCompressions"), 1));
 
-        await(service().testSettings());
+            const ConsoleCapture console;
+            await(service().testSettings());
 
-        EXPECT_EQ(await(service().getSetting(QStringLiteral("maxConcurrentCompressions"), 1)), 5);
+            // The test's own value was stored and read back...
+            EXPECT_TRUE(console.lines().contains(QStringLiteral("  - After update maxConcurrentCompressions: 5")))
+                << console.lines().join('\n').toStdString();
+            // ...and what the user saved is there again, through the cache and in the store.
+            EXPECT_EQ(storedText(kSettingsKey), c.stored);
+            EXPECT_EQ(await(service().getSetting(QStringLiteral("maxConcurrentCompressions"), 1)), compressionsBefore);
+            service().clearCache();
+            EXPECT_EQ(await(service().getSetting(QStringLiteral("maxConcurrentCompressions"), 1)), compressionsBefore);
+            EXPECT_EQ(await(service().getPerformanceMode()), mode);
+        }
+    }
+}
+
+// Runs an action once, at the moment a console line with the given start is written.
+class OnConsoleLine {
+public:
+    OnConsoleLine(QString lineStart, std::function<void()> run)
+    {
+        pending() = {std::move(lineStart), std::move(run)};
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) {
+            auto& [awaited, action] = pending();
+            if (action && line.startsWith(awaited))
+                std::exchange(action, nullptr)();
+        });
+    }
+    ~OnConsoleLine() { qInstallMessageHandler(m_previous); }
+
+private:
+    static std::pair<QString, std::function<void()>>& pending()
+    {
+        static std::pair<QString, std::function<void()>> entry;
+        return entry;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(ServiceTest, SelfTestsOverlappingEachOtherOrASaveLeaveWhatTheUserSaved)
+{
+    PerformanceSettings before;
+    before.maxConcurrentCompressions = 2;
+    PerformanceSettings savedMeanwhile;
+    savedMeanwhile.maxConcurrentCompressions = 3;
+    struct Case {
+        const char* what;
+        bool secondTest;
+        std::optional<PerformanceSettings> save;
+        int compressionsAfter;
+    };
+    const Case cases[] = {
+        {"a second test starts once the first has stored its value", true, std::nullopt, 2},
+        {"the user saves once the test has stored its value", false, savedMeanwhile, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        storeRecord(before, PerformanceMode::Custom);
+        std::optional<QCoro::Task<void>> during;
+        {
+            const OnConsoleLine trigger(QStringLiteral("  - After update maxConcurrentCompressions:"), [&] {
+                during.emplace(c.secondTest ? service().testSettings() : service().saveSettings(*c.save));
+            });
+            await(service().testSettings());
+            ASSERT_TRUE(during);
+            await(std::move(*during));
+        }
+        const PerformanceSettings expected = c.save.value_or(before);
+        EXPECT_EQ(storedText(kSettingsKey), QString::fromStdString(expected.toJsonText()));
         service().clearCache();
-        EXPECT_EQ(await(service().getSetting(QStringLiteral("maxConcurrentCompressions"), 1)), 5);
-        const auto text = storedText(kSettingsKey);
-        ASSERT_TRUE(text);
-        const Json json = Json::parse(text->toStdString());
-        EXPECT_TRUE(json["maxConcurrentCompressions"].is_number_integer());
-        EXPECT_EQ(json["maxConcurrentCompressions"], 5);
-        EXPECT_EQ(json["operationDelayMs"], 700);
-        EXPECT_EQ(json["enableMemoryOptimization"], false);
-        EXPECT_EQ(await(service().getPerformanceMode()), mode);
+        EXPECT_EQ(await(service().getSetting(QStringLiteral("maxConcurrentCompressions"), 1)), c.compressionsAfter);
     }
 }
 

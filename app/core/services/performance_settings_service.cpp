@@ -6,6 +6,7 @@
 #include <QDebug>
 
 #include <exception>
+#include <utility>
 
 namespace kv::core {
 
@@ -219,9 +220,69 @@ QCoro::Task<void> PerformanceSettingsService::testSettings()
     console(QStringLiteral("  - maxConcurrentCompressions: ") + QString::number(compressions));
     console(QStringLiteral("  - maxConcurrentUploads: ") + QString::number(uploads));
     console(QStringLiteral("  - operationDelayMs: ") + QString::number(delay));
-    co_await updateSetting();
-    const int after = co_await getSetting(QStringLiteral("maxConcurrentCompressions"), 1);
-    console(QStringLiteral("  - After update maxConcurrentCompressions: ") + QString::number(after));
+    // A diagnostic may not change what the user saved: the record goes back afterwards.
+    co_await holdStoredRecord();
+    std::exception_ptr error;
+    try {
+        co_await updateSetting();
+        m_selfTestHold.writtenText = QString::fromStdString(m_cachedSettings->toJsonText());
+        const int after = co_await getSetting(QStringLiteral("maxConcurrentCompressions"), 1);
+        console(QStringLiteral("  - After update maxConcurrentCompressions: ") + QString::number(after));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_await releaseStoredRecord();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<void> PerformanceSettingsService::holdStoredRecord()
+{
+    SelfTestHold& hold = m_selfTestHold;
+    if (hold.holders++ > 0)
+        co_return;
+    hold.cached = m_cachedSettings;
+    try {
+        hold.storedText = co_await app::KeyValueStore::getString(kSettingsKey);
+        hold.taken = true;
+    } catch (...) {
+        --hold.holders;
+        throw;
+    }
+}
+
+QCoro::Task<void> PerformanceSettingsService::releaseStoredRecord()
+{
+    SelfTestHold& hold = m_selfTestHold;
+    std::exception_ptr error;
+    // The last test puts the record back while it still holds it, so that a test starting
+    // meanwhile shares the snapshot instead of taking the test's value for the user's.
+    if (hold.holders == 1 && hold.taken && hold.writtenText) {
+        try {
+            co_await putBackStoredRecord();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    if (--hold.holders == 0)
+        hold = SelfTestHold{};
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<void> PerformanceSettingsService::putBackStoredRecord()
+{
+    const std::optional<QString> written = std::exchange(m_selfTestHold.writtenText, std::nullopt);
+    if (co_await app::KeyValueStore::getString(kSettingsKey) != written) {
+        console(QStringLiteral("  - Settings saved during the test are kept"));
+        co_return;
+    }
+    if (m_selfTestHold.storedText)
+        co_await app::KeyValueStore::setString(kSettingsKey, *m_selfTestHold.storedText);
+    else
+        co_await app::KeyValueStore::remove(kSettingsKey);
+    m_cachedSettings = m_selfTestHold.cached;
+    console(QStringLiteral("  - Stored settings put back as they were"));
 }
 
 QCoro::Task<void> PerformanceSettingsService::updateSetting()

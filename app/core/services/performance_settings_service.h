@@ -48,7 +48,9 @@ public:
     QCoro::Task<void> resetToDefault();
     void clearCache();
 
-    // Console self-test; it leaves maxConcurrentCompressions 5 in the stored record.
+    // Console self-test: stores maxConcurrentCompressions 5, reads it back, then puts the
+    // stored record back as it was (absent included). Tests that overlap share one snapshot,
+    // put back by the last to end; a record saved meanwhile is kept.
     QCoro::Task<void> testSettings();
     // Stores the record again with maxConcurrentCompressions 5.
     QCoro::Task<void> updateSetting();
@@ -66,8 +68,22 @@ private:
     template <PerformanceSettingType T>
     static constexpr PerformanceSettings::ValueKind kindOf();
 
+    // The stored record as the first of the running self-tests found it.
+    struct SelfTestHold {
+        int holders = 0;
+        bool taken = false;
+        std::optional<QString> storedText;
+        std::optional<PerformanceSettings> cached;
+        // What a self-test stored last; only that text is replaced when the hold ends.
+        std::optional<QString> writtenText;
+    };
+    QCoro::Task<void> holdStoredRecord();
+    QCoro::Task<void> releaseStoredRecord();
+    QCoro::Task<void> putBackStoredRecord();
+
     std::optional<PerformanceSettings> m_cachedSettings;
     std::optional<PerformanceMode> m_cachedMode;
+    SelfTestHold m_selfTestHold;
 };
 
 template <PerformanceSettingType T>

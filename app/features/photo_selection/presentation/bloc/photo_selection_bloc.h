@@ -126,7 +126,7 @@ private:
     // toast, when one already runs for it.
     std::shared_ptr<void> claimSyncRun(const QString& projectId);
     // Deletes the uploaded files batch by batch with progress steps; false when a batch failed
-    // (published) or the handler ended.
+    // (published, after the files of the batches before it left the tree) or the handler ended.
     QCoro::Task<bool> deleteRemoteInBatches(Ticket ticket, RemoteObjectList files, Emitter& emit);
     // Takes the ids out of the open project's uploaded tree.
     void pruneRemoteTree(const Ticket& ticket, const QSet<QString>& removedIds);

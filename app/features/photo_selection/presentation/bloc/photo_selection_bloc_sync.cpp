@@ -46,6 +46,11 @@ QCoro::Task<QStringList> compressReadable(QString path)
     co_return co_await core::AppFunctions::compressFiles({path});
 }
 
+void showUploadFailed(const QString& name)
+{
+    core::AppFunctions::showToast(QStringLiteral("Failed to upload ") + name + QStringLiteral(": Upload failed"));
+}
+
 // The copy and the folder its compression call made for it alone; never the project's own file.
 void cleanupTempFile(const QString& copy)
 {
@@ -183,7 +188,9 @@ QCoro::Task<std::optional<QString>> PhotoSelectionBloc::syncFile(SyncRun* run, s
     QString refusal;
     const std::optional<QString> path = sync_source::projectCopy(run->projectFolder, file.localFilePath(), refusal);
     if (!path) {
+        // Such a file stays unsynced through every run: the user has to learn of it.
         qWarning().noquote() << "Not syncing" << name << "-" << refusal;
+        showUploadFailed(name);
         endFile(run);
         co_return std::nullopt;
     }
@@ -212,7 +219,7 @@ QCoro::Task<std::optional<QString>> PhotoSelectionBloc::syncFile(SyncRun* run, s
 
     if (uploaded->isFailure()) {
         qWarning().noquote() << "Upload of" << name << "failed:" << uploaded->failure()->message();
-        core::AppFunctions::showToast(QStringLiteral("Failed to upload ") + name + QStringLiteral(": Upload failed"));
+        showUploadFailed(name);
     } else if (uploaded->value().isEmpty() || uploaded->value().first().isEmpty()) {
         qWarning().noquote() << "Upload of" << name << "answered no download URL";
     } else {

@@ -46,6 +46,13 @@ QCoro::Task<bool> PhotoSelectionBloc::deleteRemoteInBatches(Ticket ticket, Remot
         if (deleted.isFailure()) {
             qWarning().noquote() << QStringLiteral("❌ Failed to delete batch %1/%2: ").arg(k + 1).arg(batches)
                                         + deleted.failure()->message();
+            // The batches before this one are gone from storage and the document, so from the tree too.
+            if (processed > 0) {
+                QSet<QString> deletedIds;
+                for (const RemoteObjectEntity& file : files.first(processed))
+                    deletedIds.insert(file.id());
+                pruneRemoteTree(ticket, deletedIds);
+            }
             m_busy.close(ticket.busy);
             if (serves(ticket))
                 emit(PhotoSelectionFailed{deleted.failure()});

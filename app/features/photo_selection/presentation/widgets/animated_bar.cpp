@@ -38,6 +38,14 @@ void AnimatedBar::setTarget(double fraction)
     m_animation->start();
 }
 
+void AnimatedBar::jumpTo(double fraction)
+{
+    m_animation->stop();
+    m_target = std::clamp(fraction, 0.0, 1.0);
+    m_shown = m_target;
+    update();
+}
+
 int AnimatedBar::durationMs() const
 {
     return m_animation->duration();

@@ -16,6 +16,8 @@ public:
     void setColor(const QColor& color);
     // Moves to `fraction` (held within 0 to 1) over the bar's duration.
     void setTarget(double fraction);
+    // Shows `fraction` (held within 0 to 1) at once.
+    void jumpTo(double fraction);
     double target() const { return m_target; }
     // The fill drawn now.
     double shown() const { return m_shown; }

@@ -163,22 +163,25 @@ std::optional<QString> SyncProgressOverlay::percentText(std::optional<double> pr
 
 void SyncProgressOverlay::showProgress(const PhotoSelectionData& data)
 {
+    // A bar coming into view starts at its value: what it showed before belongs to another operation.
+    const bool arriving = isHidden();
     m_label->setText(data.loadingLabel.value_or(QString()) + QStringLiteral("..."));
     m_current->setVisible(data.currentFileBeingProcessed.has_value());
     m_current->setText(data.currentFileBeingProcessed.value_or(QString()));
 
     const std::optional<QString> percent = percentText(data.progress);
+    const bool overallArriving = arriving || m_overall->isHidden();
     m_overall->setVisible(percent.has_value());
     if (percent) {
         m_percent->setText(*percent);
-        m_overallBar->setTarget(*data.progress);
+        moveBar(m_overallBar, *data.progress, overallArriving);
     }
 
     auto& [compression, upload, skipped] = m_sections;
-    showSection(compression, data.compressedFiles.value_or(0), data.totalFilesToCompress);
-    showSection(upload, data.uploadedFiles.value_or(0), data.totalFilesToUpload);
+    showSection(compression, data.compressedFiles.value_or(0), data.totalFilesToCompress, arriving);
+    showSection(upload, data.uploadedFiles.value_or(0), data.totalFilesToUpload, arriving);
     // Every skipped file is done by definition: the count on both sides, the bar full.
-    showSection(skipped, data.skippedFiles, data.skippedFiles);
+    showSection(skipped, data.skippedFiles, data.skippedFiles, arriving);
 
     m_chip->setVisible(data.estimatedTimeRemaining.has_value());
     m_remaining->setText(data.estimatedTimeRemaining.value_or(QString()));
@@ -189,15 +192,24 @@ void SyncProgressOverlay::showProgress(const PhotoSelectionData& data)
     raise();
 }
 
-void SyncProgressOverlay::showSection(SectionRow& row, std::optional<int> done, std::optional<int> total)
+void SyncProgressOverlay::showSection(SectionRow& row, std::optional<int> done, std::optional<int> total, bool arriving)
 {
     const bool shown = total.value_or(0) > 0;
+    const bool rowArriving = arriving || row.box->isHidden();
     row.box->setVisible(shown);
     if (!shown)
         return;
     const int doneCount = done.value_or(0);
     row.count->setText(QStringLiteral("%1 / %2").arg(doneCount).arg(*total));
-    row.bar->setTarget(double(doneCount) / *total);
+    moveBar(row.bar, double(doneCount) / *total, rowArriving);
+}
+
+void SyncProgressOverlay::moveBar(AnimatedBar* bar, double fill, bool arriving)
+{
+    if (arriving)
+        bar->jumpTo(fill);
+    else
+        bar->setTarget(fill);
 }
 
 void SyncProgressOverlay::applySizes(bool compact)

@@ -1,7 +1,7 @@
 // Covers the raw panel's grid area while an operation runs: black at 80 %, and a card with what
 // runs and the file being handled, the overall progress, the Compression, Upload and Skipped
 // sections of a sync run, and the time remaining. It keeps nothing: each data state sets it
-// afresh, and its bars glide to their new fill.
+// afresh, and its bars glide to their new fill (a bar coming into view starts at its fill).
 #pragma once
 
 #include "core/widgets/painted_icons.h"
@@ -66,7 +66,9 @@ private:
     };
 
     SectionRow buildSection(const QString& title, core::Glyph glyph, const QColor& color);
-    static void showSection(SectionRow& row, std::optional<int> done, std::optional<int> total);
+    // A row or overlay that was hidden (arriving) shows its fill at once; a shown one glides.
+    static void showSection(SectionRow& row, std::optional<int> done, std::optional<int> total, bool arriving);
+    static void moveBar(AnimatedBar* bar, double fill, bool arriving);
     void applySizes(bool compact);
     void fitCard();
 
