@@ -99,6 +99,13 @@ QCoro::Task<void> noteRunEnd(std::shared_ptr<Watch> watch)
     watch->runEnded->complete();
 }
 
+// The container's own upload failures already begin with the prefix; it is said once.
+QString uploadFailedText(const QString& message)
+{
+    const QString prefix = QStringLiteral("Upload failed: ");
+    return message.startsWith(prefix) ? message : prefix + message;
+}
+
 int roundedCount(int files, double progress)
 {
     return std::clamp(int(std::lround(files * progress)), 0, files);
@@ -199,7 +206,7 @@ QCoro::Task<HandedOver> handOver(std::shared_ptr<HandOverRun> run, QPointer<dist
     if (watch->failedWhileLoading) {
         stopListening();
         const QString message = watch->error.value_or(QString());
-        run->publish({0, files, QStringLiteral("Upload failed: ") + message, 0, files});
+        run->publish({0, files, uploadFailedText(message), 0, files});
         closeAfter(progressDialog, panel, kCloseWhenFailed, sleep);
         throw core::AppException(QStringLiteral("Distribution load failed: ") + message);
     }
@@ -230,9 +237,9 @@ QCoro::Task<HandedOver> handOver(std::shared_ptr<HandOverRun> run, QPointer<dist
     const dist::UploadRunCounts counts = watch->counts.value_or(dist::UploadRunCounts{});
     if (counts.stored == 0) {
         const QString message = watch->error.value_or(QStringLiteral("No photos were uploaded successfully"));
-        run->publish({0, files, QStringLiteral("Upload failed: ") + message, 0, files});
+        run->publish({0, files, uploadFailedText(message), 0, files});
         closeAfter(progressDialog, panel, kCloseWhenFailed, sleep);
-        throw core::AppException(QStringLiteral("Upload failed: ") + message);
+        throw core::AppException(uploadFailedText(message));
     }
     run->publish({files, files, QStringLiteral("Upload completed!"), counts.stored, counts.failed});
     closeAfter(progressDialog, panel, kCloseWhenCompleted, sleep);
