@@ -49,6 +49,9 @@ struct RunContext {
     int existingFiles = 0;
     int successCount = 0;
     int failCount = 0;
+    // Files whose work has ended, in any batch; the per-file steps show this, not their own
+    // position, since the files of a batch run at once and would move the ring back and forth.
+    int filesEnded = 0;
     std::unique_ptr<QTemporaryDir> copies;
     QHash<QString, int> copyNames;
     std::vector<std::shared_ptr<album::album_event::AddPageCompletion>> additions;
@@ -109,10 +112,10 @@ QCoro::Task<FileOutcome> addOneFile(std::shared_ptr<RunContext> context, int pos
     const int shown = position + 1;
     try {
         context->run->publish(context->progress(
-            position, QStringLiteral("Compressing file %1 of %2...").arg(shown).arg(context->pending)));
+            context->filesEnded, QStringLiteral("Compressing file %1 of %2...").arg(shown).arg(context->pending)));
         const QString upload = co_await fileToUpload(context, path);
         context->run->publish(context->progress(
-            position, QStringLiteral("Uploading file %1 of %2...").arg(shown).arg(context->pending)));
+            context->filesEnded, QStringLiteral("Uploading file %1 of %2...").arg(shown).arg(context->pending)));
         const qint64 size = QFileInfo(upload).size();
         QString url;
         try {
@@ -166,6 +169,13 @@ QCoro::Task<FileOutcome> addOneFile(std::shared_ptr<RunContext> context, int pos
         qWarning().noquote() << "⚠️ Not added to the album:" << path << error;
         co_return FileOutcome{false, QStringLiteral("error"), error};
     }
+}
+
+QCoro::Task<FileOutcome> addCountedFile(std::shared_ptr<RunContext> context, int position, QString path)
+{
+    const FileOutcome outcome = co_await addOneFile(context, position, path);
+    ++context->filesEnded;
+    co_return outcome;
 }
 
 // Completions of pages that a closed container will never answer fail instead.
@@ -277,7 +287,7 @@ QCoro::Task<void> runAlbumHandOver(AlbumHandOverRequest request)
                 context->progress(start, QStringLiteral("Processing batch %1 of %2...").arg(batch).arg(batches)));
             std::vector<QCoro::Task<FileOutcome>> work;
             for (int position = start; position < end; ++position)
-                work.push_back(addOneFile(context, position, pending.at(position)));
+                work.push_back(addCountedFile(context, position, pending.at(position)));
             for (auto& task : work) {
                 const FileOutcome outcome = co_await std::move(task);
                 ++(outcome.success ? context->successCount : context->failCount);
