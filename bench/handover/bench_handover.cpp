@@ -15,9 +15,9 @@
 #include "core/utils/worker.h"
 #include "core/widgets/page_parts.h"
 #include "features/digital_album/data/datasources/digital_album_remote_datasource.h"
+#include "features/digital_album/domain/services/album_page_image.h"
+#include "features/digital_album/presentation/bloc/album_hand_over_run.h"
 #include "features/digital_album/presentation/bloc/digital_album_bloc.h"
-#include "features/photo_selection/presentation/widgets/handover/album_handover.h"
-#include "features/photo_selection/presentation/widgets/handover/album_page_image.h"
 #include "features/photo_selection/presentation/widgets/handover/picked_paths.h"
 
 #include <QApplication>
@@ -32,6 +32,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 
 #include <cstdio>
@@ -40,6 +41,7 @@
 
 using namespace kv;
 using namespace kv::bench;
+using namespace kv::digital_album;
 using namespace kv::photo_selection::handover;
 
 namespace {
@@ -112,7 +114,9 @@ QCoro::Task<void> albumCase(QStringList files, int batchSize, double referenceMs
     QElapsedTimer wall;
     wall.start();
     const double cpuBefore = threadCpuMs();
-    co_await runAlbumHandOver({.panel = &panel, .bloc = bloc, .album = created.value(), .picked = {files, kProject}});
+    co_await qCoro(AlbumHandOverRun::start({.bloc = bloc, .album = created.value(), .projectId = kProject, .paths = files},
+                                           &panel),
+                   &AlbumHandOverRun::finished);
     const double runMs = msSince(wall);
     const double uiCpu = threadCpuMs() - cpuBefore;
     const double stallBusy = stalls.worstBusyMs();

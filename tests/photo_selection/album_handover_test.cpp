@@ -190,6 +190,42 @@ TEST_F(AlbumHandOverTest, FilesGoInBatchesOfTheSettingWithPausesAndTakeOrdersAft
                                   "7:f4.png", "8:f5.png"}));
 }
 
+TEST_F(AlbumHandOverTest, ShownProgressNeverGoesBackWhileTheFilesOfABatchRunAtOnce)
+{
+    struct Case {
+        int files;
+        int batchSize;
+    };
+    for (const Case c : {Case{8, 8}, Case{5, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.files << " files in batches of " << c.batchSize);
+        useBatchSize(c.batchSize);
+        const QString projectId = uniqueId();
+        std::vector<Pick> picks;
+        for (int i = 1; i <= c.files; ++i)
+            picks.push_back(pick(projectFile(projectId, QStringLiteral("f%1.png").arg(i), pictureOf({40, 30}, "PNG"))));
+        openWithPicks(projectId, picks);
+        createAlbum(projectId, QStringLiteral("Steady"));
+        maps.clear();
+        lines.clear();
+        snackBars.shown.clear();
+        ASSERT_TRUE(openAlbumDialog());
+        handOverTo(0);
+
+        ASSERT_EQ(maps.size(), lines.size());
+        QStringList shown;
+        for (size_t i = 0; i < maps.size(); ++i)
+            shown << QStringLiteral("%1 %2 %3").arg(maps[i].current).arg(lines[i].ring, maps[i].status);
+        for (size_t i = 1; i < maps.size(); ++i) {
+            EXPECT_GE(maps[i].current, maps[i - 1].current) << shown.join(QLatin1Char('|')).toStdString();
+            EXPECT_GE(lines[i].ring.chopped(1).toInt(), lines[i - 1].ring.chopped(1).toInt());
+        }
+        // Each file still names itself in the status line.
+        EXPECT_TRUE(statuses().contains(QStringLiteral("Compressing file %1 of %1...").arg(c.files)));
+        EXPECT_TRUE(statuses().contains(QStringLiteral("Uploading file 1 of %1...").arg(c.files)));
+        EXPECT_EQ(lines.back().ring, QStringLiteral("100%"));
+    }
+}
+
 TEST_F(AlbumHandOverTest, LargePicturesAreReducedSmallOnesKeptAndUndecodableFilesFail)
 {
     const QString projectId = uniqueId();

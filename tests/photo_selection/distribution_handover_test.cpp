@@ -42,6 +42,7 @@ public:
     Gate* uploadGate = nullptr;
     bool uploadWaiting = false;
     std::optional<QString> readFailure;
+    std::optional<QString> uploadFailure;
 
     QCoro::Task<core::Result<dist::DistributionEntity>> getDistribution(QString projectId) override
     {
@@ -77,6 +78,8 @@ public:
             uploadWaiting = true;
             co_await uploadGate->wait();
         }
+        if (uploadFailure)
+            co_return core::makeServerFailure(*uploadFailure);
         co_return co_await m_inner->uploadPhotos(std::move(id), std::move(photos));
     }
     QCoro::Task<core::Result<bool>> deletePhoto(QString id, QString photoId) override
@@ -258,6 +261,46 @@ TEST_F(DistributionHandOverTest, AContainerErrorFailsTheRunAndTheDialogOffersClo
     ASSERT_TRUE(waitFor([&] { return askedFor(seconds(5)) == 1; }));
     clock.advance();
     EXPECT_TRUE(settle());
+}
+
+TEST_F(DistributionHandOverTest, FailureTextsSayEachPrefixOnce)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> readFailure;
+        std::optional<QString> uploadFailure;
+        int files;
+        QString status;
+        QString snackBar;
+    };
+    const std::vector<Case> cases{
+        {"load fails", QStringLiteral("Store offline"), std::nullopt, 1, QStringLiteral("Upload failed: Store offline"),
+         QStringLiteral("Error uploading files to distribution: Exception: Distribution load failed: Store offline")},
+        {"one photo not stored", std::nullopt, QStringLiteral("Disk full"), 1,
+         QStringLiteral("Upload failed: Photo 1: Disk full"),
+         QStringLiteral("Error uploading files to distribution: Exception: Upload failed: Photo 1: Disk full")},
+        {"two photos not stored", std::nullopt, QStringLiteral("Disk full"), 2,
+         QStringLiteral("Upload failed: Photo 1: Disk full; Photo 2: Disk full"),
+         QStringLiteral("Error uploading files to distribution: Exception: Upload failed: Photo 1: Disk full; Photo 2: "
+                        "Disk full")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString projectId = uniqueId();
+        std::vector<Pick> picks;
+        for (int i = 1; i <= c.files; ++i)
+            picks.push_back(pick(projectFile(projectId, QStringLiteral("p%1.jpg").arg(i), pictureOf({64, 48}))));
+        openWithPicks(projectId, picks);
+        repo->readFailure = c.readFailure;
+        repo->uploadFailure = c.uploadFailure;
+        snackBars.shown.clear();
+        startHandOver();
+        ASSERT_TRUE(waitFor([&] { return !snackBars.shown.empty(); })) << statuses().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lines.back().status, c.status);
+        EXPECT_EQ(snackBars.texts(), QStringList({c.snackBar}));
+        EXPECT_EQ(snackBars.shown.back().colour, core::AppColors::error.name());
+        EXPECT_EQ(closedAfter(), seconds(5));
+    }
 }
 
 TEST_F(DistributionHandOverTest, TheUploadWaitGivesUpAfterThreeHundredSecondsWithoutAnyState)

@@ -11,7 +11,7 @@
 #include "features/digital_album/data/datasources/digital_album_remote_datasource.h"
 #include "features/photo_selection/presentation/widgets/customer_picked_files_section.h"
 #include "features/photo_selection/presentation/widgets/handover/handover_progress_dialog.h"
-#include "features/photo_selection/presentation/widgets/handover/handover_run.h"
+#include "core/models/hand_over_progress.h"
 #include "features/photo_selection/presentation/widgets/handover/picked_handover.h"
 #include "kavisto/plugins/file_storage.h"
 #include "photo_selection_bloc_fixture.h"
@@ -76,15 +76,13 @@ protected:
         window->show();
         handOver = section->findChild<handover::PickedHandOver*>();
         handOver->setSleep(clock.sleep());
-        QObject::connect(handOver, &handover::PickedHandOver::runStarted, window.get(), [this](handover::HandOverRun* run) {
-            QObject::connect(run, &handover::HandOverRun::progressed, window.get(),
-                             [this](const QVariantMap& map) {
-                                 maps.push_back(handover::Progress::fromMap(map));
-                                 if (auto* dialog = progressDialog())
-                                     lines.push_back({dialog->statusText(), dialog->progressLine(), dialog->totalsLine(),
-                                                      dialog->outcomeLine(), dialog->ringText()});
-                             });
-        });
+        QObject::connect(handOver, &handover::PickedHandOver::progressed, window.get(),
+                         [this](const core::HandOverProgress& progress) {
+                             maps.push_back(progress);
+                             if (auto* dialog = progressDialog())
+                                 lines.push_back({dialog->statusText(), dialog->progressLine(), dialog->totalsLine(),
+                                                  dialog->outcomeLine(), dialog->ringText()});
+                         });
     }
     void TearDown() override
     {
@@ -141,7 +139,7 @@ protected:
     QStringList statuses() const
     {
         QStringList list;
-        for (const handover::Progress& p : maps)
+        for (const core::HandOverProgress& p : maps)
             list << p.status;
         return list;
     }
@@ -198,7 +196,7 @@ protected:
     std::unique_ptr<QWidget> window;
     photo_selection::CustomerPickedFilesSection* section = nullptr;
     handover::PickedHandOver* handOver = nullptr;
-    std::vector<handover::Progress> maps;
+    std::vector<core::HandOverProgress> maps;
     std::vector<DialogLines> lines;
     SnackBarRecorder snackBars;
     bool customSettings = false;

@@ -1,8 +1,9 @@
-// One hand-over of the picked files to an album: the files whose cleaned names the album does not
-// hold yet go in batches; each is reduced when large, uploaded into the album's folder and added
-// as a page through the dialog's container. A file counts as added once its page is stored.
+// What the panel does for a hand-over of the picks to an album: it keeps the picks that may leave
+// the machine, starts the album's hand-over run with them, shows the run's progress in a dialog
+// and its end in snack bars.
 #pragma once
 
+#include "core/models/hand_over_progress.h"
 #include "core/utils/timeout.h"
 #include "features/digital_album/domain/entities/digital_album_entity.h"
 #include "features/photo_selection/presentation/widgets/handover/picked_paths.h"
@@ -21,11 +22,6 @@ class DigitalAlbumBloc;
 namespace kv::photo_selection::handover {
 
 class AlbumHandOverDialog;
-class HandOverRun;
-
-inline constexpr int kBatchPauseMs = 100;
-inline constexpr int kReadLimitSeconds = 60;
-inline constexpr int kAlbumPageLimit = 50;
 
 struct AlbumHandOverRequest {
     // The panel the picks come from: snack bars go over its window, and once it is gone the run
@@ -38,11 +34,11 @@ struct AlbumHandOverRequest {
     PickedFiles picked;
     // Pauses and time limits; real timers when empty.
     core::Sleep sleep;
-    // Told of the run's object once its progress dialog shows, before its first progress map.
-    std::function<void(HandOverRun*)> onRunStarted;
+    // Told of each progress of the run once its dialog shows it.
+    std::function<void(const core::HandOverProgress&)> onProgress;
 };
 
 // Never throws: every outcome ends in a snack bar or a log line.
-QCoro::Task<void> runAlbumHandOver(AlbumHandOverRequest request);
+QCoro::Task<void> handOverToAlbum(AlbumHandOverRequest request);
 
 } // namespace kv::photo_selection::handover

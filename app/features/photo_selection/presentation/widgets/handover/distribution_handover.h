@@ -1,9 +1,9 @@
-// One hand-over of the picked files to the project's distribution: the files are filtered on a
-// worker, those whose names the distribution already holds are left out, and the rest go to the
-// application-wide distribution container as one upload, whose progress the dialog follows until
-// the container reports the run's end.
+// What the panel does for a hand-over of the picks to the distribution: it keeps the picked
+// image files that may leave the machine, starts the distribution's hand-over run with them,
+// shows the run's progress in a dialog and its end in a snack bar.
 #pragma once
 
+#include "core/models/hand_over_progress.h"
 #include "core/utils/timeout.h"
 #include "features/photo_selection/presentation/widgets/handover/picked_paths.h"
 
@@ -21,14 +21,7 @@ class DistributionBloc;
 namespace kv::photo_selection::handover {
 
 class DistributionHandOverDialog;
-class HandOverRun;
 
-inline constexpr std::chrono::milliseconds kFirstLoadWait{1000};
-inline constexpr std::chrono::milliseconds kLoadPoll{100};
-inline constexpr int kLoadPolls = 30;
-inline constexpr std::chrono::milliseconds kUploadPoll{1000};
-// Seconds without any state of the container before the hand-over gives up waiting.
-inline constexpr int kUploadIdlePolls = 300;
 inline constexpr std::chrono::milliseconds kCloseWhenAllPresent{2000};
 inline constexpr std::chrono::milliseconds kCloseWhenCompleted{3000};
 inline constexpr std::chrono::milliseconds kCloseWhenFailed{5000};
@@ -44,11 +37,11 @@ struct DistributionHandOverRequest {
     PickedFiles picked;
     // Waits, polls and time limits; real timers when empty.
     core::Sleep sleep;
-    // Told of the run's object once its progress dialog shows, before its next progress map.
-    std::function<void(HandOverRun*)> onRunStarted;
+    // Told of each progress of the run once its dialog shows it.
+    std::function<void(const core::HandOverProgress&)> onProgress;
 };
 
 // Never throws: every outcome ends in a snack bar or a log line.
-QCoro::Task<void> runDistributionHandOver(DistributionHandOverRequest request);
+QCoro::Task<void> handOverToDistribution(DistributionHandOverRequest request);
 
 } // namespace kv::photo_selection::handover

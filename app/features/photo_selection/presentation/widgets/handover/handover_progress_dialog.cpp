@@ -22,7 +22,7 @@ QLabel* markLabel(core::Glyph glyph, const QColor& colour, QWidget* parent)
     return label;
 }
 
-bool closeAllowed(const Progress& progress)
+bool closeAllowed(const core::HandOverProgress& progress)
 {
     return progress.status.contains(QLatin1String("completed")) || progress.status.contains(QLatin1String("failed"))
         || (progress.current == progress.total && progress.total >= 1);
@@ -85,15 +85,13 @@ HandOverProgressDialog::HandOverProgressDialog(Kind kind, QWidget* parent)
     }
 }
 
-HandOverProgressDialog* HandOverProgressDialog::open(QWidget* anchor, HandOverRun* run, Kind kind, const Progress& start)
+HandOverProgressDialog* HandOverProgressDialog::open(QWidget* anchor, Kind kind, const core::HandOverProgress& start)
 {
     auto* overlay = new core::DialogOverlay(anchor, false);
     auto* dialog = new HandOverProgressDialog(kind, overlay->panel());
     dialog->m_overlay = overlay;
     overlay->panelLayout()->addWidget(dialog);
-    dialog->show(start);
-    connect(run, &HandOverRun::progressed, dialog,
-            [dialog](const QVariantMap& map) { dialog->show(Progress::fromMap(map)); });
+    dialog->showProgress(start);
     overlay->open();
     return dialog;
 }
@@ -112,7 +110,7 @@ void HandOverProgressDialog::closeDialog()
         shown->close();
 }
 
-void HandOverProgressDialog::show(const Progress& progress)
+void HandOverProgressDialog::showProgress(const core::HandOverProgress& progress)
 {
     m_ring->setFraction(progress.total < 1 ? 0.0 : double(progress.current) / progress.total);
     m_status->setText(progress.status);

@@ -3,7 +3,7 @@
 // be dismissed; the distribution's has a Close button once its run has ended.
 #pragma once
 
-#include "features/photo_selection/presentation/widgets/handover/handover_run.h"
+#include "core/models/hand_over_progress.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -24,8 +24,10 @@ class HandOverProgressDialog : public QWidget {
 public:
     enum class Kind { Distribution, Album };
 
-    // Shows `start`, then every map that `run` publishes, over the window of `anchor`.
-    static HandOverProgressDialog* open(QWidget* anchor, HandOverRun* run, Kind kind, const Progress& start);
+    // Shows `start` over the window of `anchor`.
+    static HandOverProgressDialog* open(QWidget* anchor, Kind kind, const core::HandOverProgress& start);
+
+    void showProgress(const core::HandOverProgress& progress);
 
     // Closes the dialog (once; later calls do nothing).
     void closeDialog();
@@ -46,7 +48,6 @@ Q_SIGNALS:
 
 private:
     HandOverProgressDialog(Kind kind, QWidget* parent);
-    void show(const Progress& progress);
 
     Kind m_kind;
     ProgressRing* m_ring = nullptr;

@@ -2,8 +2,7 @@
 
 #include "core/bloc/bloc_provider.h"
 #include "core/widgets/painted_icons.h"
-#include "features/digital_album/presentation/bloc/digital_album_bloc.h"
-#include "features/distribution/presentation/bloc/distribution_bloc.h"
+#include "features/distribution/presentation/bloc/distribution_hand_over_run.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 #include "features/photo_selection/presentation/widgets/handover/album_handover.h"
 #include "features/photo_selection/presentation/widgets/handover/album_handover_dialog.h"
@@ -61,14 +60,14 @@ AlbumHandOverDialog* PickedHandOver::showAlbumDialog()
     AlbumHandOverDialog* dialog = AlbumHandOverDialog::open(m_panel, picked.projectId);
     connect(dialog, &AlbumHandOverDialog::albumChosen, this, [this, dialog](const digital_album::DigitalAlbumEntity& album) {
         // The picks as they stand at the tap, not when the dialog opened.
-        runAlbumHandOver(AlbumHandOverRequest{
+        handOverToAlbum(AlbumHandOverRequest{
             .panel = m_panel,
             .dialog = dialog,
             .bloc = dialog->bloc(),
             .album = album,
             .picked = pickedFilesOf(pickedState(m_panel)),
             .sleep = m_sleep,
-            .onRunStarted = runStartedHook(),
+            .onProgress = progressHook(),
         });
     });
     return dialog;
@@ -78,23 +77,23 @@ DistributionHandOverDialog* PickedHandOver::showDistributionDialog()
 {
     DistributionHandOverDialog* dialog = DistributionHandOverDialog::open(m_panel);
     connect(dialog, &DistributionHandOverDialog::uploadRequested, this, [this, dialog] {
-        runDistributionHandOver(DistributionHandOverRequest{
+        handOverToDistribution(DistributionHandOverRequest{
             .panel = m_panel,
             .dialog = dialog,
-            .bloc = &core::BlocProvider::of<distribution::DistributionBloc>(m_panel),
+            .bloc = distribution::DistributionHandOverRun::providedTo(m_panel),
             .picked = pickedFilesOf(pickedState(m_panel)),
             .sleep = m_sleep,
-            .onRunStarted = runStartedHook(),
+            .onProgress = progressHook(),
         });
     });
     return dialog;
 }
 
-std::function<void(HandOverRun*)> PickedHandOver::runStartedHook()
+std::function<void(const core::HandOverProgress&)> PickedHandOver::progressHook()
 {
-    return [self = QPointer<PickedHandOver>(this)](HandOverRun* run) {
+    return [self = QPointer<PickedHandOver>(this)](const core::HandOverProgress& progress) {
         if (self)
-            Q_EMIT self->runStarted(run);
+            Q_EMIT self->progressed(progress);
     };
 }
 

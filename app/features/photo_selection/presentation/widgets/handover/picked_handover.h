@@ -2,6 +2,7 @@
 // Distribution" buttons and the dialogs and runs they start. Lives as the panel's child.
 #pragma once
 
+#include "core/models/hand_over_progress.h"
 #include "core/utils/timeout.h"
 
 #include <QObject>
@@ -17,7 +18,6 @@ namespace kv::photo_selection::handover {
 
 class AlbumHandOverDialog;
 class DistributionHandOverDialog;
-class HandOverRun;
 
 class PickedHandOver : public QObject {
     Q_OBJECT
@@ -35,12 +35,12 @@ public:
     DistributionHandOverDialog* showDistributionDialog();
 
 Q_SIGNALS:
-    // A run begins to publish its progress.
-    void runStarted(kv::photo_selection::handover::HandOverRun* run);
+    // A run's progress, once its dialog shows it.
+    void progressed(const kv::core::HandOverProgress& progress);
 
 private:
     explicit PickedHandOver(QWidget* panel);
-    std::function<void(HandOverRun*)> runStartedHook();
+    std::function<void(const core::HandOverProgress&)> progressHook();
 
     QWidget* m_panel;
     QPushButton* m_albumButton = nullptr;

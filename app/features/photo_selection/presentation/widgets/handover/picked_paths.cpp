@@ -89,11 +89,6 @@ PickedFiles pickedFilesOf(const PhotoSelectionState& state)
     return {collectPickedPaths(data->cpData), data->project.id()};
 }
 
-QString baseNameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 FilteredPaths filterDistributionPaths(const QStringList& paths, const QString& projectFolder)
 {
     ProjectFolderCheck folder(projectFolder);

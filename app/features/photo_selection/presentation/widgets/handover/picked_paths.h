@@ -22,9 +22,6 @@ struct PickedFiles {
 };
 PickedFiles pickedFilesOf(const PhotoSelectionState& state);
 
-// The text after the last "/".
-QString baseNameOf(const QString& path);
-
 struct FilteredPaths {
     QStringList kept;
     // Existing paths whose real place is outside the project's folder: the client's web page

@@ -8,7 +8,7 @@
 
 class QThreadPool;
 
-namespace kv::photo_selection::handover {
+namespace kv::digital_album {
 
 inline constexpr int kAlbumPageLongSide = 2048;
 inline constexpr int kAlbumPageQuality = 75;
@@ -26,4 +26,4 @@ bool prepareAlbumPageImage(const QString& path, const QString& copyPath);
 // would hold up the short jobs that Qt runs there while the UI thread waits.
 QThreadPool* albumPageWorkers();
 
-} // namespace kv::photo_selection::handover
+} // namespace kv::digital_album

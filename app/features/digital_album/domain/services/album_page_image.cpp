@@ -1,4 +1,4 @@
-#include "features/photo_selection/presentation/widgets/handover/album_page_image.h"
+#include "features/digital_album/domain/services/album_page_image.h"
 
 #include "core/images/image_decoding.h"
 #include "core/images/jpeg_encoding.h"
@@ -10,7 +10,7 @@
 #include <malloc.h>
 #include <stdexcept>
 
-namespace kv::photo_selection::handover {
+namespace kv::digital_album {
 
 QSize albumPageSize(QSize upright)
 {
@@ -61,4 +61,4 @@ QThreadPool* albumPageWorkers()
     return &pool;
 }
 
-} // namespace kv::photo_selection::handover
+} // namespace kv::digital_album
