@@ -61,6 +61,7 @@ TEST_F(CompressFiles, PicturesBecomeJpegsAtMost1080WideUnderTheirOwnNames)
         {"small.png", pngBytes(redBlueHalves(800, 600)), {800, 600}},      // never enlarged
         {"edge.webp", pngBytes(redBlueHalves(1080, 7)), {1080, 7}},        // a PNG under a WebP name
         {"half.jpg", jpegBytes(redBlueHalves(2160, 1001)), {1080, 501}},   // 500.5 rounds up
+        {QString(251, QChar('n')) + ".jpg", jpegBytes(redBlueHalves(1200, 800)), {1080, 720}}, // longest name
     };
     for (const Case& c : cases) {
         const QString input = write(c.name, c.bytes);
