@@ -152,10 +152,15 @@ TEST_F(DistributionPageTest, TheSelectionBarTakesRoomInTheBandWithoutMovingTheGa
         window->resize(width, width == 1440 ? 900 : 640);
         auto* uploadCard = page->findChild<QWidget*>(QStringLiteral("distributionUploadCard"));
         auto* upload = page->findChild<PhotoUploadWidget*>();
-        const auto gridPlace = [&] { return QRect(page->photoGrid()->mapTo(page, QPoint()), page->photoGrid()->size()); };
+        const auto gridPlace = [&] {
+            PhotoGridView* view = page->photoGrid()->view();
+            const QRect tile = view->visualRect(view->model()->index(0, 0));
+            return std::pair(QRect(page->photoGrid()->mapTo(page, QPoint()), page->photoGrid()->size()),
+                             QRect(view->viewport()->mapTo(page, tile.topLeft()), tile.size()));
+        };
         ASSERT_TRUE(waitFor([&] { return page->photoGrid()->isVisible() && page->photoGrid()->height() > 0; }));
         ASSERT_TRUE(settle());
-        const QRect before = gridPlace();
+        const auto before = gridPlace();
         EXPECT_EQ(uploadCard->height(), 160);
 
         bloc->add(TogglePhotoSelection{QStringLiteral("photo_1")});

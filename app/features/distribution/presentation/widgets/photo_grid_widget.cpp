@@ -40,6 +40,10 @@ PhotoGridWidget::PhotoGridWidget(core::Sleep sleep, QWidget* parent)
     column->addWidget(m_view, 1);
     m_pages->addWidget(m_empty);
     m_pages->addWidget(content);
+    // The header keeps its room while hidden, so starting a selection never moves a tile.
+    QSizePolicy keepRoom = m_header->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_header->setSizePolicy(keepRoom);
     m_header->hide();
 
     connect(m_view, &PhotoGridView::openRequested, this, &PhotoGridWidget::openRequested);
