@@ -2,12 +2,20 @@
 
 #include "generated_plugin_registrant.h"
 
+#include <QScreen>
+
 namespace kv::host {
+
+QSize initialWindowSize(const QSize& available)
+{
+    // A first window larger than the screen would hide its own controls on a small display.
+    return QSize(1280, 800).boundedTo(available);
+}
 
 MainEngineWindow::MainEngineWindow(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Kavisto"));
-    resize(1280, 800);
+    resize(initialWindowSize(screen()->availableGeometry().size()));
     setUpEngine();
 }
 

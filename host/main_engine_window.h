@@ -8,6 +8,9 @@
 
 namespace kv::host {
 
+// 1280 × 800, or less where the screen has less room.
+QSize initialWindowSize(const QSize& available);
+
 class MainEngineWindow : public QMainWindow {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 #include "main_engine_window.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -43,9 +44,25 @@ TEST(MainEngineWindow, HostsTheEngineViewInATitledWindow)
 {
     MainEngineWindow window;
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kavisto"));
-    EXPECT_EQ(window.size(), QSize(1280, 800));
+    EXPECT_EQ(window.size(), initialWindowSize(window.screen()->availableGeometry().size()));
     EXPECT_EQ(window.centralWidget(), &window.viewController());
     EXPECT_EQ(window.viewController().engine().view(), &window.viewController());
+}
+
+TEST(MainEngineWindow, TheFirstWindowFitsTheScreen)
+{
+    const struct {
+        QSize available;
+        QSize expected;
+    } cases[] = {
+        {{2560, 1440}, {1280, 800}},
+        {{1440, 900}, {1280, 800}},
+        {{960, 640}, {960, 640}},
+        {{1024, 900}, {1024, 800}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(initialWindowSize(c.available), c.expected) << c.available.width() << "x" << c.available.height();
+    }
 }
 
 TEST(AppDelegate, ClosingTheLastWindowEndsTheLoopWithStatusZero)
