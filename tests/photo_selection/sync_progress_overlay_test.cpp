@@ -5,6 +5,8 @@
 #include "test_wait.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -190,6 +192,28 @@ TEST_F(SyncProgressOverlayTest, CardWidthAndTextSizesFollowTheWindow)
         EXPECT_EQ(pixelSize(overlay, "syncCurrentFile"), c.current);
         EXPECT_EQ(pixelSize(overlay, "syncPercent"), c.percent);
         EXPECT_EQ(pixelSize(overlay, "syncTimeRemaining"), c.time);
+    }
+}
+
+TEST_F(SyncProgressOverlayTest, InAShortAreaTheWholeCardCanBeScrolledTo)
+{
+    for (const int areaHeight : {180, 700}) {
+        SCOPED_TRACE(areaHeight);
+        Overlay* overlay = overlayIn(960, areaHeight);
+        ps::PhotoSelectionData data = compressing(0.5, 5, 10);
+        data.uploadedFiles = 4;
+        data.totalFilesToUpload = 10;
+        data.currentFileBeingProcessed = QStringLiteral("a.jpg");
+        data.estimatedTimeRemaining = QStringLiteral("1m");
+        overlay->showProgress(data);
+        auto* scroll = overlay->findChild<QScrollArea*>(QStringLiteral("syncProgressScroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_TRUE(overlay->rect().contains(scroll->geometry())) << "the card stays inside the covered area";
+        auto* card = scroll->widget();
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), std::max(0, card->height() - scroll->viewport()->height()))
+            << "every line of the card can be scrolled to";
+        EXPECT_LE(card->width(), scroll->viewport()->width()) << "nothing is cut at the side";
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, areaHeight == 180);
     }
 }
 

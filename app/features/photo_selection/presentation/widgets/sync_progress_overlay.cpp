@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -50,6 +52,7 @@ QHBoxLayout* row(int spacing)
 SyncProgressOverlay::SyncProgressOverlay(QWidget* area)
     : QWidget(area)
     , m_card(new QFrame(this))
+    , m_cardScroll(new QScrollArea(this))
     , m_syncIcon(new QLabel(m_card))
     , m_label(panel_parts::text(QString(), 15, QFont::DemiBold, core::AppColors::primaryText, m_card))
     , m_current(panel_parts::text(QString(), 14, QFont::Normal, core::AppColors::mutedText, m_card))
@@ -107,6 +110,13 @@ SyncProgressOverlay::SyncProgressOverlay(QWidget* area)
     chipRow->addWidget(m_clock);
     chipRow->addWidget(m_remaining);
 
+    // In a short panel the card scrolls inside the covered area instead of being cut off.
+    m_cardScroll->setObjectName(QStringLiteral("syncProgressScroll"));
+    m_cardScroll->setFrameShape(QFrame::NoFrame);
+    m_cardScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_cardScroll->setStyleSheet(QStringLiteral("QScrollArea#syncProgressScroll { background: transparent; }"));
+    m_cardScroll->viewport()->setAutoFillBackground(false);
+    m_cardScroll->setWidget(m_card);
     auto* layout = new QVBoxLayout(m_card);
     layout->setContentsMargins(22, 20, 22, 20);
     layout->setSpacing(14);
@@ -268,7 +278,7 @@ std::optional<QString> SyncProgressOverlay::timeRemaining() const
 
 int SyncProgressOverlay::cardWidth() const
 {
-    return m_card->width();
+    return m_cardScroll->width();
 }
 
 bool SyncProgressOverlay::eventFilter(QObject* watched, QEvent* event)
@@ -292,10 +302,17 @@ void SyncProgressOverlay::fitCard()
     applySizes(windowClassOf(windowWidth) == WindowClass::Narrow);
     // The card keeps its width unless the covered area is narrower; then it fits the area.
     const int width = std::min(cardWidthFor(windowWidth), std::max(0, this->width() - 16));
-    m_card->setFixedWidth(width);
-    m_card->setFixedHeight(m_card->layout()->heightForWidth(width) > 0 ? m_card->layout()->heightForWidth(width)
-                                                                         : m_card->sizeHint().height());
-    m_card->move((this->width() - width) / 2, std::max(0, (height() - m_card->height()) / 2));
+    const auto heightFor = [this](int cardWidth) {
+        const int fitted = m_card->layout()->heightForWidth(cardWidth);
+        return fitted > 0 ? fitted : m_card->sizeHint().height();
+    };
+    const int room = std::max(0, height() - 16);
+    int cardWidth = width;
+    if (heightFor(cardWidth) > room)
+        cardWidth = std::max(0, width - m_cardScroll->verticalScrollBar()->sizeHint().width());
+    m_card->setFixedSize(cardWidth, heightFor(cardWidth));
+    m_cardScroll->setFixedSize(width, std::min(m_card->height(), room));
+    m_cardScroll->move((this->width() - width) / 2, std::max(0, (height() - m_cardScroll->height()) / 2));
 }
 
 } // namespace kv::photo_selection

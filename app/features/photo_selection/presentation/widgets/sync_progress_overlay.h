@@ -14,6 +14,7 @@
 
 class QFrame;
 class QLabel;
+class QScrollArea;
 
 namespace kv::photo_selection {
 
@@ -73,6 +74,7 @@ private:
     void fitCard();
 
     QFrame* m_card;
+    QScrollArea* m_cardScroll;
     QLabel* m_syncIcon;
     QLabel* m_label;
     QLabel* m_current;
