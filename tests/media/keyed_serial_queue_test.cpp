@@ -46,6 +46,13 @@ QCoro::Task<void> record(QCoro::Task<int> result, Log* log, QString name)
     }
 }
 
+// Notes when the caller of a task goes on after its result.
+QCoro::Task<void> noteWhenAwaited(QCoro::Task<int> result, Log* log, QString name)
+{
+    co_await std::move(result);
+    log->events.push_back("after " + name);
+}
+
 void submit(KeyedSerialQueue& queue, QString key, Log& log, Gate* gate, int* counter, QString name, bool fail = false)
 {
     record(queue.run(key, [&log, gate, counter, name, fail] { return readWaitWrite(&log, gate, counter, name, fail); }), &log, name);
@@ -136,4 +143,46 @@ TEST(KeyedSerialQueue, TasksOutliveTheQueue)
     second.open();
     ASSERT_TRUE(waitFor([&] { return log.outcomes.size() == 2; }));
     EXPECT_EQ(counter, 2);
+}
+
+TEST(KeyedSerialQueue, TheNextTaskStartsOnceTheCallerOfTheOneBeforeHasGoneOn)
+{
+    Log log;
+    Gate first, open;
+    open.open();
+    int counter = 0;
+    KeyedSerialQueue queue;
+    noteWhenAwaited(queue.run("k", [&log, &first, &counter] { return readWaitWrite(&log, &first, &counter, "a", false); }),
+                    &log, "a");
+    submit(queue, "k", log, &open, &counter, "b");
+    first.open();
+    ASSERT_TRUE(waitFor([&] { return log.outcomes.count("b") == 1; }));
+    EXPECT_EQ(log.events, (std::vector<QString>{"start a", "end a", "after a", "start b", "end b"}));
+}
+
+TEST(KeyedSerialQueue, TasksWaitingWhenTheQueueGoesWithItsOwnerNeverStart)
+{
+    Log log;
+    Gate first, other;
+    int counter = 0, otherCounter = 0;
+    auto queue = std::make_unique<KeyedSerialQueue>(KeyedSerialQueue::WhenDestroyed::dropWaitingTasks);
+    submit(*queue, "k", log, &first, &counter, "a");
+    submit(*queue, "k", log, &first, &counter, "b");
+    submit(*queue, "k", log, &first, &counter, "c");
+    submit(*queue, "other", log, &other, &otherCounter, "d");
+    queue.reset();
+    EXPECT_TRUE(log.outcomes.empty()) << "nothing resumes inside the destructor";
+    ASSERT_TRUE(waitFor([&] { return log.outcomes.size() == 2; }));
+    const QString gone = QStringLiteral("error: ") + kv::core::KeyedQueueOwnerGone().what();
+    EXPECT_EQ(log.outcomes["b"], gone);
+    EXPECT_EQ(log.outcomes["c"], gone);
+
+    // The tasks already running end as they would.
+    first.open();
+    other.open();
+    ASSERT_TRUE(waitFor([&] { return log.outcomes.size() == 4; }));
+    EXPECT_EQ(log.outcomes["a"], "1");
+    EXPECT_EQ(log.outcomes["d"], "1");
+    EXPECT_FALSE(log.has("start b"));
+    EXPECT_FALSE(log.has("start c"));
 }

@@ -138,9 +138,13 @@ QCoro::Task<void> PortfolioManagementBloc::serve(Case event, Emitter& emit, Body
     if constexpr (requires { changedPortfolioId(event); }) {
         // In the portfolio's turn, building on the portfolios as they stand when the turn comes.
         const QString portfolioId = changedPortfolioId(event);
-        outcome = co_await m_portfolioWrites.run(portfolioId, [this, body, event, &run] {
-            return run.counts() ? (this->*body)(event, run) : dropped();
-        });
+        try {
+            outcome = co_await m_portfolioWrites.run(portfolioId, [this, body, event, &run] {
+                return run.counts() ? (this->*body)(event, run) : dropped();
+            });
+        } catch (const core::KeyedQueueOwnerGone&) {
+            co_return; // the container is gone: nobody to tell
+        }
     } else {
         outcome = co_await (this->*body)(std::move(event), run);
     }

@@ -15,6 +15,7 @@
 #include "core/bloc/view_context.h"
 #include "core/errors/failures.h"
 #include "core/services/signed_in_user_service.h"
+#include "core/utils/keyed_serial_queue.h"
 #include "core/utils/retry.h"
 #include "features/portfolio/domain/usecases/archive_portfolio_usecase.h"
 #include "features/portfolio/domain/usecases/create_portfolio_usecase.h"
@@ -23,7 +24,6 @@
 #include "features/portfolio/domain/usecases/get_portfolios_usecase.h"
 #include "features/portfolio/domain/usecases/publish_portfolio_usecase.h"
 #include "features/portfolio/domain/usecases/update_portfolio_usecase.h"
-#include "features/portfolio/presentation/bloc/keyed_turns.h"
 #include "features/portfolio/presentation/bloc/portfolio_management_event.h"
 #include "features/portfolio/presentation/bloc/portfolio_management_state.h"
 
@@ -121,7 +121,7 @@ private:
     core::RetryPolicy m_retryPolicy;
 
     PortfolioList m_cache;
-    KeyedTurns m_portfolioWrites{this};
+    core::KeyedSerialQueue m_portfolioWrites{core::KeyedSerialQueue::WhenDestroyed::dropWaitingTasks};
     // Advanced when the signed-in user changes: requests of an earlier user no longer count.
     core::Generation m_userSessions;
     bool m_followingUser = false;
