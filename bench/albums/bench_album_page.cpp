@@ -147,7 +147,7 @@ QCoro::Task<void> pageCase(Rig& rig)
     std::fflush(stdout);
 }
 
-QCoro::Task<QStringList> pickerCase(double referenceMs, QStringList wallpapers)
+QCoro::Task<QStringList> pickerCase(double referenceMs, QString reference, QStringList wallpapers)
 {
     QWidget window;
     window.resize(800, 700);
@@ -163,9 +163,10 @@ QCoro::Task<QStringList> pickerCase(double referenceMs, QStringList wallpapers)
     co_await picker->processSelectedFiles(wallpapers);
     const double ms = msSince(wall);
     const double stallMs = stalls.stopMs();
-    std::printf("picker re-encoding %lld wallpapers one at a time: %.0f ms, reference vipsthumbnail 2048 q75 one at a "
-                "time %.0f ms, ratio %.2f (target 0.8, reference time over ours), longest UI stall %.1f ms (10 ms beat)\n",
-                static_cast<long long>(wallpapers.size()), ms, referenceMs, referenceMs / ms, stallMs);
+    std::printf("picker re-encoding %lld wallpapers one at a time: %.0f ms; reference %s: %.0f ms; ratio %.2f (target "
+                "0.8, reference time over ours), longest UI stall %.1f ms (10 ms beat), load average %.1f\n",
+                static_cast<long long>(wallpapers.size()), ms, qUtf8Printable(reference), referenceMs, referenceMs / ms,
+                stallMs, loadAverage());
     std::fflush(stdout);
     co_return picker->selectedImages();
 }
@@ -200,13 +201,13 @@ QCoro::Task<void> addPagesCase(Rig& rig, QStringList files)
     std::fflush(stdout);
 }
 
-QCoro::Task<void> allCases(double referenceMs, QStringList wallpapers)
+QCoro::Task<void> allCases(double referenceMs, QString reference, QStringList wallpapers)
 {
     // Each case closes its own window; the program goes on to the next.
     QApplication::setQuitOnLastWindowClosed(false);
     Rig rig;
     co_await pageCase(rig);
-    const QStringList copies = co_await pickerCase(referenceMs, wallpapers);
+    const QStringList copies = co_await pickerCase(referenceMs, reference, wallpapers);
     co_await addPagesCase(rig, copies);
 }
 
@@ -214,13 +215,15 @@ QCoro::Task<void> allCases(double referenceMs, QStringList wallpapers)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_album_page <reference ms> <jpeg over 1 MiB>...\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench_album_page <reference ms> <reference> <jpeg over 1 MiB>...\n");
         return 2;
     }
     const double referenceMs = QString::fromLocal8Bit(argv[1]).toDouble();
+    const QString reference = QString::fromLocal8Bit(argv[2]);
     QStringList files;
-    for (int i = 2; i < argc; ++i)
+    for (int i = 3; i < argc; ++i)
         files << QString::fromLocal8Bit(argv[i]);
-    return runBenchmark(argc, argv, "bench_album_page", [referenceMs, files] { return allCases(referenceMs, files); });
+    return runBenchmark(argc, argv, "bench_album_page",
+                        [referenceMs, reference, files] { return allCases(referenceMs, reference, files); });
 }

@@ -1,7 +1,7 @@
 // Album benchmark, through the album store and the real plug-ins:
 //   1. the PDF of a 50-page album made from the given JPEG files: wall time, peak RSS, PDF size
 //      and the longest stall of the UI thread (10 ms heartbeat), against vipsthumbnail shrinking
-//      the same files two at a time (measured by run.sh) plus the generation's 13 pauses of 100 ms,
+//      the same files in two single-threaded processes (measured by run.sh) plus the generation's 13 pauses of 100 ms,
 //      and the CPU time the UI thread spent meanwhile (the in-process plug-ins' share included).
 //      The stall and CPU time are given beside those of the idle event loop over as long right
 //      after: on a busy machine the scheduler alone delays the beat that much.
@@ -41,7 +41,7 @@ constexpr int kListAlbums = 20;
 // Pauses after batches 1, 3, 5, ... of two pages: 13 for 50 pages.
 constexpr double kPausesMs = 13 * 100;
 
-QCoro::Task<void> pdfCase(double referenceMs, QStringList files)
+QCoro::Task<void> pdfCase(double referenceMs, QString reference, QStringList files)
 {
     DigitalAlbumRemoteDatasource store;
     const auto created = co_await store.createAlbum(QStringLiteral("bench"), QStringLiteral("Wallpapers"),
@@ -79,10 +79,10 @@ QCoro::Task<void> pdfCase(double referenceMs, QStringList files)
         throw std::runtime_error(generated.failure()->message().toStdString());
     const cloud::FullMetadata pdf =
         co_await cloud::Storage::instance().refFromURL(*generated.value().pdfUrl).getMetadata();
-    std::printf("album PDF of %d pages: %.0f ms, reference vipsthumbnail two at a time %.0f ms + %.0f ms of pauses, "
+    std::printf("album PDF of %d pages: %.0f ms; reference %s: %.0f ms, plus the generation's %.0f ms of pauses; "
                 "ratio %.2f, peak RSS %.0f MB, PDF %.1f MB, longest UI stall %.1f ms (10 ms beat; idle loop over as long "
                 "%.1f ms), UI-thread CPU %.0f ms (idle loop %.0f ms), load average %.1f\n",
-                kPages, ms, referenceMs, kPausesMs, ms / (referenceMs + kPausesMs), peakRssMb(),
+                kPages, ms, qUtf8Printable(reference), referenceMs, kPausesMs, ms / (referenceMs + kPausesMs), peakRssMb(),
                 double(pdf.size) / (1024 * 1024), stall, idleStall, uiCpu, idleCpu, loadAverage());
 }
 
@@ -185,9 +185,9 @@ QCoro::Task<void> listCase()
                 stalls.stopMs());
 }
 
-QCoro::Task<void> allCases(double referenceMs, QStringList files)
+QCoro::Task<void> allCases(double referenceMs, QString reference, QStringList files)
 {
-    co_await pdfCase(referenceMs, files);
+    co_await pdfCase(referenceMs, reference, files);
     writerCase(files);
     co_await listCase();
 }
@@ -196,13 +196,15 @@ QCoro::Task<void> allCases(double referenceMs, QStringList files)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_albums <reference ms> <jpeg>...\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench_albums <reference ms> <reference> <jpeg>...\n");
         return 2;
     }
     const double referenceMs = QString::fromLocal8Bit(argv[1]).toDouble();
+    const QString reference = QString::fromLocal8Bit(argv[2]);
     QStringList files;
-    for (int i = 2; i < argc; ++i)
+    for (int i = 3; i < argc; ++i)
         files << QString::fromLocal8Bit(argv[i]);
-    return runBenchmark(argc, argv, "bench_albums", [referenceMs, files] { return allCases(referenceMs, files); });
+    return runBenchmark(argc, argv, "bench_albums",
+                        [referenceMs, reference, files] { return allCases(referenceMs, reference, files); });
 }

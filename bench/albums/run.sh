@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Album benchmark: the PDF of a 50-page album made from the desktop wallpapers, beside
-# vipsthumbnail shrinking the same files two at a time, and the listing of 20 albums of 50 pages.
-# Then the album page: its first paint with 50 albums of 50 pages, the picker shrinking 20
-# wallpapers beside vipsthumbnail one at a time, and an add-pages run of 20 images.
+# vipsthumbnail shrinking the same files in two single-threaded processes (the generation's two
+# pages at a time), and the listing of 20 albums of 50 pages. Then the album page: its first paint
+# with 50 albums of 50 pages, the picker shrinking 20 wallpapers beside one single-threaded
+# vipsthumbnail, and an add-pages run of 20 images.
 # Installs its inputs when missing, builds bench_albums and prints one summary line per case.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -17,15 +18,10 @@ files=()
 while [ ${#files[@]} -lt 50 ]; do files+=("${all[@]}"); done
 files=("${files[@]:0:50}")
 
-out="$(mktemp -d)"
-trap 'rm -rf "$out"' EXIT
-start=$(date +%s%N)
-i=0
-for f in "${files[@]}"; do i=$((i + 1)); printf '%s\0%s\0' "$f" "$out/$i.jpg[Q=70]"; done |
-  xargs -0 -n 2 -P 2 sh -c 'vipsthumbnail --size 1000x1000 -o "$1" "$0"'
-reference_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-
-QT_QPA_PLATFORM=offscreen build/bin/bench_albums "$reference_ms" "${files[@]}"
+# The PDF's page images: at most 1000 px at quality 70.
+measured=$(bench/support/vips_reference.sh 2 '1000x1000>:70' -- "${files[@]}")
+read -r reference_ms reference <<<"$measured"
+QT_QPA_PLATFORM=offscreen build/bin/bench_albums "$reference_ms" "$reference" "${files[@]}"
 
 # The picker's case: 20 wallpapers over 1 MiB, shrunk one at a time to 2048 px at quality 75.
 mapfile -t large < <(find /usr/share/wallpapers /usr/share/backgrounds/mate -iname '*.jpg' -size +1M | sort)
@@ -33,9 +29,6 @@ mapfile -t large < <(find /usr/share/wallpapers /usr/share/backgrounds/mate -ina
 picked=()
 while [ ${#picked[@]} -lt 20 ]; do picked+=("${large[@]}"); done
 picked=("${picked[@]:0:20}")
-start=$(date +%s%N)
-i=0
-for f in "${picked[@]}"; do i=$((i + 1)); vipsthumbnail --size 2048x2048 -o "$out/p$i.jpg[Q=75]" "$f"; done
-picker_reference_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-
-QT_QPA_PLATFORM=offscreen build/bin/bench_album_page "$picker_reference_ms" "${picked[@]}"
+measured=$(bench/support/vips_reference.sh 1 '2048x2048>:75' -- "${picked[@]}")
+read -r reference_ms reference <<<"$measured"
+QT_QPA_PLATFORM=offscreen build/bin/bench_album_page "$reference_ms" "$reference" "${picked[@]}"

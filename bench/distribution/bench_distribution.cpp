@@ -1,12 +1,14 @@
 // Distribution benchmark, through the application's services and the real plug-ins:
 //   1. preparing 60 photos (default chunk of 3, no face service reachable) beside vipsthumbnail
-//      making the same two outputs (1946 px at quality 77, 300 px at quality 80), 3 files at a time
+//      making the same two outputs (1946 px at quality 77, then 300 px at quality 80 from that
+//      copy) in 3 single-threaded processes, plus the pauses the app makes between chunks
 //   2. storing the prepared photos in the embedded store through the repository
 //   3. appending one record to a document of 1,000 records with 128-D face vectors
 // Each line also reports the longest stall of the UI thread (10 ms heartbeat) and peak RSS.
 // Run: bench/distribution/run.sh
 #include "bench_app.h"
 #include "bench_measure.h"
+#include "vips_reference.h"
 #include "core/cloud/firestore.h"
 #include "core/models/collection_names.h"
 #include "features/distribution/data/models/distribution_model.h"
@@ -15,10 +17,8 @@
 #include "features/distribution/domain/entities/distribution_ids.h"
 #include "features/distribution/domain/services/upload_manager.h"
 
-#include <QCoroProcess>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -33,6 +33,9 @@ using namespace kv::distribution;
 namespace {
 
 constexpr int kPhotos = 60;
+constexpr int kChunk = 3;
+// The default pause between chunks.
+constexpr double kChunkPauseMs = 100;
 
 QStringList inputPhotos(const QStringList& folders)
 {
@@ -59,45 +62,11 @@ QString closedEndpoint()
     return QStringLiteral("http://127.0.0.1:%1/v1/face-recognition/").arg(port);
 }
 
-QCoro::Task<bool> runThumbnailer(QStringList arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("vipsthumbnail"), arguments);
-    co_await qCoro(process).waitForFinished(-1);
-    co_return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// The copy, then the thumbnail, of one photo.
-QCoro::Task<bool> referenceOutputs(QString photo, QString base)
-{
-    const bool copy = co_await runThumbnailer({photo, QStringLiteral("--size=1946"), QStringLiteral("-o"),
-                                               base + QStringLiteral("_copy.jpg[Q=77]")});
-    const bool thumbnail = co_await runThumbnailer({photo, QStringLiteral("--size=300"), QStringLiteral("-o"),
-                                                    base + QStringLiteral("_thumb.jpg[Q=80]")});
-    co_return copy && thumbnail;
-}
-
-// vipsthumbnail making the two outputs of each photo, 3 photos at a time.
-QCoro::Task<double> referenceSeconds(QStringList photos, QString outFolder)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int start = 0; start < photos.size(); start += 3) {
-        std::vector<QCoro::Task<bool>> running;
-        for (int i = start; i < std::min<int>(photos.size(), start + 3); ++i)
-            running.push_back(referenceOutputs(photos[i], outFolder + QStringLiteral("/ref_%1").arg(i)));
-        for (auto& task : running)
-            if (!co_await std::move(task))
-                throw std::runtime_error("vipsthumbnail failed");
-    }
-    co_return msSince(t) / 1000.0;
-}
-
 // The default settings: chunks of 3, the default pause between them.
 QCoro::Task<core::PerformanceSettings> defaultSettings()
 {
     core::PerformanceSettings settings;
-    settings.maxConcurrentFileProcessing = 3;
+    settings.maxConcurrentFileProcessing = kChunk;
     co_return settings;
 }
 
@@ -146,7 +115,11 @@ QCoro::Task<void> allCases()
     QTemporaryDir scratch;
     StallMeter stalls(10);
 
-    const double reference = co_await referenceSeconds(photos, scratch.path());
+    // The app's work at its defaults: a copy of at most 1946 px at quality 77, then a 300 px
+    // thumbnail of that copy at quality 80, three photos at a time with a pause between chunks.
+    const VipsReference reference = co_await vipsReference(
+        kChunk, {QStringLiteral("1946x1946>:77"), QStringLiteral("300x300:80")}, photos);
+    const double pausesMs = double((photos.size() - 1) / kChunk) * kChunkPauseMs;
     ProcessingRun::Options options;
     options.faceService = FaceRecognitionApiService(closedEndpoint());
     options.settings = [] { return defaultSettings(); };
@@ -161,11 +134,12 @@ QCoro::Task<void> allCases()
     const BatchProcessingResult prepared = co_await UploadManager::processWithRetry(photos, run);
     const double seconds = msSince(t) / 1000.0;
     const double ours = double(photos.size()) / seconds;
-    const double theirs = double(photos.size()) / reference;
-    std::printf("distribution processing of %lld photos (%d failed): %.2f photos/s, vipsthumbnail %.2f photos/s, "
-                "ratio %.2f, longest UI stall %.1f ms, peak RSS %.0f MB\n",
-                qlonglong(photos.size()), prepared.failedCount, ours, theirs, ours / theirs, stalls.stopBeyondBeatMs(),
-                peakRssMb());
+    const double theirs = double(photos.size()) * 1000.0 / (reference.ms + pausesMs);
+    std::printf("distribution processing of %lld photos (%d failed): %.2f photos/s; reference %s, plus the app's "
+                "%.0f ms of pauses: %.2f photos/s; ratio %.2f (aim >= 0.8), longest UI stall %.1f ms, peak RSS %.0f MB, "
+                "load average %.1f\n",
+                qlonglong(photos.size()), prepared.failedCount, ours, qUtf8Printable(reference.text), pausesMs, theirs,
+                ours / theirs, stalls.stopBeyondBeatMs(), peakRssMb(), loadAverage());
 
     auto datasource = std::make_shared<DistributionRemoteDatasource>();
     DistributionRepositoryImpl repository(datasource);

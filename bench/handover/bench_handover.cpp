@@ -1,7 +1,7 @@
 // Hand-over benchmark, through the real containers and plug-ins:
 //   1. 40 picked wallpapers handed to a new album, with batch size 5 and then 30: the files per
 //      second of the re-encoding alone (as the run does it, a batch of workers at a time) against
-//      vipsthumbnail making the same 2048 px copies with the same parallelism (measured by run.sh),
+//      vipsthumbnail making the same 2048 px copies, one single-threaded process per worker (run.sh),
 //      the whole run's wall time, the peak RSS and the longest UI-thread stall (10 ms heartbeat)
 //   2. the distribution hand-over's filter over 10,000 picked paths in the project's folder
 // Run: bench/handover/run.sh
@@ -75,7 +75,7 @@ QCoro::Task<double> reencodingMs(QStringList files, int batchSize)
     co_return msSince(wall);
 }
 
-QCoro::Task<void> albumCase(QStringList files, int batchSize, double referenceMs)
+QCoro::Task<void> albumCase(QStringList files, int batchSize, double referenceMs, QString reference)
 {
     co_await useBatchSize(batchSize);
     const double encodeMs = co_await reencodingMs(files, batchSize);
@@ -126,12 +126,12 @@ QCoro::Task<void> albumCase(QStringList files, int batchSize, double referenceMs
     const qsizetype pages = stored.isFailure() ? -1 : stored.value().pageList().size();
     const double filesPerSecond = files.size() * 1000.0 / encodeMs;
     const double referencePerSecond = files.size() * 1000.0 / referenceMs;
-    std::printf("album hand-over of %lld wallpapers, batch size %d: re-encoding %.1f files/s, reference vipsthumbnail "
-                "%d at a time %.1f files/s, ratio %.2f (peak RSS %.0f MB); whole run %.0f ms (%lld pages stored), "
-                "peak RSS %.0f MB, longest UI stall %.1f ms (10 ms beat; at most %.1f ms of it busy), UI-thread CPU %.0f ms\n",
-                static_cast<long long>(files.size()), batchSize, filesPerSecond, batchSize, referencePerSecond,
-                filesPerSecond / referencePerSecond, encodeRss, runMs, static_cast<long long>(pages), peakRssMb(),
-                stall, stallBusy, uiCpu);
+    std::printf("album hand-over of %lld wallpapers, batch size %d: re-encoding %.1f files/s; reference %s: %.1f "
+                "files/s; ratio %.2f (peak RSS %.0f MB); whole run %.0f ms (%lld pages stored), peak RSS %.0f MB, longest "
+                "UI stall %.1f ms (10 ms beat; at most %.1f ms of it busy), UI-thread CPU %.0f ms, load average %.1f\n",
+                static_cast<long long>(files.size()), batchSize, filesPerSecond, qUtf8Printable(reference),
+                referencePerSecond, filesPerSecond / referencePerSecond, encodeRss, runMs, static_cast<long long>(pages),
+                peakRssMb(), stall, stallBusy, uiCpu, loadAverage());
 }
 
 QCoro::Task<void> filterCase(QString folder)
@@ -174,10 +174,10 @@ QCoro::Task<QStringList> pickedCopies(QStringList sources)
     co_return files;
 }
 
-QCoro::Task<void> albumCases(int batchSize, double referenceMs, QStringList sources)
+QCoro::Task<void> albumCases(int batchSize, double referenceMs, QString reference, QStringList sources)
 {
     container::init();
-    co_await albumCase(co_await pickedCopies(sources), batchSize, referenceMs);
+    co_await albumCase(co_await pickedCopies(sources), batchSize, referenceMs, reference);
 }
 
 QCoro::Task<void> filterCases()
@@ -196,15 +196,18 @@ int main(int argc, char** argv)
     const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (which == QLatin1String("filter"))
         return runBenchmark(argc, argv, "bench_handover", [] { return filterCases(); });
-    if (which != QLatin1String("album") || argc < 5) {
-        std::fprintf(stderr, "usage: bench_handover album <batch size> <reference ms> <jpeg>... | bench_handover filter\n");
+    if (which != QLatin1String("album") || argc < 6) {
+        std::fprintf(stderr, "usage: bench_handover album <batch size> <reference ms> <reference> <jpeg>... | "
+                             "bench_handover filter\n");
         return 2;
     }
     const int batchSize = QString::fromLocal8Bit(argv[2]).toInt();
     const double referenceMs = QString::fromLocal8Bit(argv[3]).toDouble();
+    const QString reference = QString::fromLocal8Bit(argv[4]);
     QStringList files;
-    for (int i = 4; i < argc; ++i)
+    for (int i = 5; i < argc; ++i)
         files << QString::fromLocal8Bit(argv[i]);
-    return runBenchmark(argc, argv, "bench_handover",
-                        [batchSize, referenceMs, files] { return albumCases(batchSize, referenceMs, files); });
+    return runBenchmark(argc, argv, "bench_handover", [batchSize, referenceMs, reference, files] {
+        return albumCases(batchSize, referenceMs, reference, files);
+    });
 }

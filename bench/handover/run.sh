@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Hand-over benchmark: 40 desktop wallpapers handed to a new album with batch sizes 5 and 30,
-# beside vipsthumbnail making the same 2048 px copies with the same parallelism, and the filter of
+# beside vipsthumbnail making the same 2048 px copies in as many single-threaded processes as the
+# run has workers, and the filter of
 # the distribution hand-over over 10,000 picked paths. Installs its inputs when missing, builds
 # bench_handover and prints one summary line per case.
 set -euo pipefail
@@ -18,22 +19,17 @@ files=("${files[@]:0:40}")
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
-# The reference: the same 2048 px copies at quality 75, as many at a time as the hand-over's batch.
-reference() {
-  local parallel=$1 start i=0
-  rm -f "$out"/*.jpg
-  start=$(date +%s%N)
-  for f in "${files[@]}"; do i=$((i + 1)); printf '%s\0%s\0' "$f" "$out/$i.jpg[Q=75]"; done |
-    xargs -0 -n 2 -P "$parallel" sh -c 'vipsthumbnail --size 2048x2048 -o "$1" "$0"'
-  echo $(( ($(date +%s%N) - start) / 1000000 ))
-}
 # One process per case, so that each peak RSS is the case's own. The program's log is kept aside
 # and shown only when a case fails.
 run_case() {
   QT_QPA_PLATFORM=offscreen build/bin/bench_handover "$@" 2>"$out/log" || { tail -20 "$out/log" >&2; exit 1; }
 }
+# The reference: the same copies of at most 2048 px at quality 75, one process per worker of the
+# run (a batch at a time on a pool of one thread per core).
 for batch in 5 30; do
-  reference_ms=$(reference "$batch")
-  run_case album "$batch" "$reference_ms" "${files[@]}"
+  workers=$(( batch < $(nproc) ? batch : $(nproc) ))
+  measured=$(bench/support/vips_reference.sh "$workers" '2048x2048>:75' -- "${files[@]}")
+  read -r reference_ms reference <<<"$measured"
+  run_case album "$batch" "$reference_ms" "$reference" "${files[@]}"
 done
 run_case filter

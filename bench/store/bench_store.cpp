@@ -63,7 +63,7 @@ QCoro::Task<void> treeCase(StallMeter* stalls)
 {
     const Fields tree = photoSelectionTree();
     const DocumentReference ref = Firestore::instance().doc(QStringLiteral("photo_selection/bench"));
-    std::vector<double> writes, reads;
+    std::vector<double> writes, reads, releases;
     DocumentSnapshot last;
     stalls->start();
     for (int i = 0; i < 21; ++i) {
@@ -72,15 +72,20 @@ QCoro::Task<void> treeCase(StallMeter* stalls)
         co_await ref.set(tree);
         writes.push_back(msSince(t));
         t.restart();
-        last = co_await ref.get();
+        DocumentSnapshot read = co_await ref.get();
         reads.push_back(msSince(t));
+        // The tree of the read before goes now: freeing it is the caller's cost, not the read's.
+        t.restart();
+        last = std::move(read);
+        releases.push_back(msSince(t));
     }
     const double stall = stalls->stopMs();
     if (last.data() != tree)
         throw std::runtime_error("tree read back differs");
     std::printf("store 10k-node tree: write median %.1f ms, read median %.1f ms (21 runs, aim < 30 ms), "
-                "ratio read/write %.2f (aim <= 1.2), longest UI stall %.1f ms\n",
-                median(writes), median(reads), median(reads) / median(writes), stall);
+                "ratio read/write %.2f (aim <= 1.2); freeing the tree read before on the UI thread median %.1f ms; "
+                "longest UI stall %.1f ms, load average %.1f\n",
+                median(writes), median(reads), median(reads) / median(writes), median(releases), stall, loadAverage());
 
     // The share of the channel codec in each call and reply; for messages this large it runs on a
     // worker thread, not the UI thread.

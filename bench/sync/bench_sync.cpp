@@ -1,13 +1,15 @@
 // Sync benchmark, through the photo-selection container, the real use cases, plug-ins and store:
 // the photos in the given folder are imported into a project, then a full "Sync All" compresses,
 // uploads and records them with this machine's default settings. Beside it, vipsthumbnail makes
-// the same copies (1080 px wide, quality 70) from the same files, as many at a time as the
-// sync's compression pool. Prints photos per second of both, peak RSS and the longest UI-thread
+// the same copies (at most 1080 px wide, quality 70) from the same files, one single-threaded
+// process per worker of the sync's compression pool. Prints photos per second of both, peak RSS and the longest UI-thread
 // stall (10 ms heartbeat), with the stall of the same beat while the UI thread only waits for the
 // reference and the UI thread's most CPU time between two beats, which the machine's load does not inflate.
 // Run: bench/sync/run.sh [photos]
 #include "bench_app.h"
 #include "bench_measure.h"
+#include "vips_reference.h"
+#include "core/images/upload_compression.h"
 #include "core/services/device_info.h"
 #include "core/services/local_storage_service.h"
 #include "features/photo_selection/data/repositories/photo_selection_repo_impl.h"
@@ -15,12 +17,9 @@
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 #include "features/photo_selection/presentation/bloc/sync/remote_tree_pruning.h"
 
-#include <QCoroProcess>
 #include <QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -68,30 +67,6 @@ QCoro::Task<void> runToEnd(ps::PhotoSelectionBloc* bloc, ps::PhotoSelectionEvent
         throw std::runtime_error("the container failed");
 }
 
-// The same copies with vipsthumbnail, `parallel` processes at a time, each taking an equal share
-// of the files so that its start-up is paid once; wall time in ms.
-QCoro::Task<double> vipsthumbnails(QStringList files, int parallel)
-{
-    const qsizetype share = (files.size() + parallel - 1) / parallel;
-    QTemporaryDir out;
-    QByteArray list;
-    for (const QString& file : files)
-        list += file.toUtf8() + '\0';
-    QElapsedTimer t;
-    t.start();
-    QProcess xargs;
-    xargs.start(QStringLiteral("xargs"),
-        {QStringLiteral("-0"), QStringLiteral("-n"), QString::number(share), QStringLiteral("-P"), QString::number(parallel),
-            QStringLiteral("vipsthumbnail"), QStringLiteral("--size"), QStringLiteral("1080x>"), QStringLiteral("-o"),
-            out.path() + QStringLiteral("/%s.jpg[Q=70]")});
-    xargs.write(list);
-    xargs.closeWriteChannel();
-    co_await qCoro(xargs).waitForFinished(-1);
-    if (xargs.exitCode() != 0)
-        throw std::runtime_error("vipsthumbnail failed: " + xargs.readAllStandardError().toStdString());
-    co_return msSince(t);
-}
-
 QCoro::Task<void> syncCase()
 {
     const QString projectId = QStringLiteral("bench-sync");
@@ -114,7 +89,7 @@ QCoro::Task<void> syncCase()
     // The UI thread only waits meanwhile: its longest stall is this machine's noise floor.
     StallMeter stalls(10);
     stalls.start();
-    const double referenceMs = co_await vipsthumbnails(copies, pool);
+    const VipsReference reference = co_await vipsReference(pool, {QStringLiteral("1080x>:%1").arg(core::images::kUploadCopyQuality)}, copies);
     const double idleStall = stalls.stopMs();
 
     stalls.start();
@@ -130,12 +105,12 @@ QCoro::Task<void> syncCase()
     if (synced != copies.size())
         throw std::runtime_error(QStringLiteral("%1 of %2 photos synced").arg(synced).arg(copies.size()).toStdString());
     const double rate = copies.size() * 1000.0 / syncMs;
-    const double reference = copies.size() * 1000.0 / referenceMs;
-    std::printf("sync %lld photos: %.1f photos/s, vipsthumbnail %.1f photos/s (%d at a time), ratio %.2f (aim >= 0.8), "
-                "peak RSS %.0f MB (aim < 600), longest UI stall %.1f ms (aim <= 50; %.1f ms while idle during the reference; "
-                "at most %.1f ms of UI-thread CPU between two beats)\n",
-        static_cast<long long>(copies.size()), rate, reference, pool, rate / reference, peakRssMb(), stall, idleStall,
-        busy);
+    const double referenceRate = copies.size() * 1000.0 / reference.ms;
+    std::printf("sync %lld photos (%d compressions at a time): %.1f photos/s; reference %s: %.1f photos/s; ratio %.2f "
+                "(aim >= 0.8); peak RSS %.0f MB (aim < 600), longest UI stall %.1f ms (aim <= 50; %.1f ms while idle "
+                "during the reference; at most %.1f ms of UI-thread CPU between two beats), load average %.1f\n",
+        static_cast<long long>(copies.size()), pool, rate, qUtf8Printable(reference.text), referenceRate,
+        rate / referenceRate, peakRssMb(), stall, idleStall, busy, loadAverage());
     bloc->close();
 }
 
