@@ -5,6 +5,10 @@
 //   - first paint: from showing the tab (which sends `started`) to the end of the raw grid's first
 //     frame with tiles, the median of three showings with a container of their own (aim: under
 //     300 ms);
+//   - the first screen of thumbnails: from that first paint to the end of the first frame with
+//     every thumbnail in view drawn, each showing starting like a new session with no thumbnail
+//     in memory: the first showing (aim: under 1 s) and the median of the later ones, which find
+//     the desktop's shared thumbnail cache filled (aim: under 300 ms);
 //   - scrolling: the grid flung to its end, one screen further every frame, then the last
 //     screen's thumbnails awaited: the longest UI-thread stall (aim: under 50 ms) and the UI
 //     thread's CPU time meanwhile, resident memory before and at its peak (aim: flat), the
@@ -51,6 +55,8 @@ constexpr int kShowings = 3;
 
 struct Figures {
     double firstPaintMs = 0;
+    double thumbnailsFirstMs = 0;
+    double thumbnailsAgainMs = 0;
     ScrollFigures scroll;
     double selectionsMs = 0;
 };
@@ -133,9 +139,12 @@ QCoro::Task<Figures> measure(QString projectId, int files, QStringList photos)
         std::fprintf(stderr, "the process did not come to rest before the %d-file case\n", files);
     Figures figures;
     std::vector<double> firstPaints;
+    std::vector<double> thumbnailsAgain;
     // Each showing has a container and page of its own; the last one goes on to scroll and select.
     for (int showing = 1; showing <= kShowings; ++showing) {
         auto bloc = makeBloc();
+        // Like a new session: only what the disk holds carries over.
+        core::LocalThumbnailCache::instance().clear();
         {
             RootScope root;
             root.scope().provideValue(bloc);
@@ -145,10 +154,17 @@ QCoro::Task<Figures> measure(QString projectId, int files, QStringList photos)
                 &screen.window);
             screen.layout->addWidget(page);
             ps::FileTileGrid* grid = page->rawSection()->grid();
+            FirstFrame thumbnailsDrawn([grid] { return grid->model()->rowCount() > 0 && thumbnailsInView(grid); });
             FirstFrame frame([grid] { return grid->model()->rowCount() > 0; });
+            thumbnailsDrawn.watch(grid->viewport());
             frame.watch(grid->viewport());
             screen.window.show(); // the page sends `started`
             firstPaints.push_back(co_await frame.paintedMs());
+            const double thumbnailsMs = co_await thumbnailsDrawn.paintedMs() - firstPaints.back();
+            if (showing == 1)
+                figures.thumbnailsFirstMs = thumbnailsMs;
+            else
+                thumbnailsAgain.push_back(thumbnailsMs);
             if (grid->model()->rowCount() != files)
                 throw std::runtime_error("the grid does not show every photo");
             if (showing == kShowings) {
@@ -162,6 +178,7 @@ QCoro::Task<Figures> measure(QString projectId, int files, QStringList photos)
         bloc->close();
     }
     figures.firstPaintMs = median(firstPaints);
+    figures.thumbnailsAgainMs = median(thumbnailsAgain);
     std::fprintf(stderr, "%d files measured\n", files);
     co_return figures;
 }
@@ -183,6 +200,10 @@ void printPhotoSelection(int files, const Figures& big, const Figures& small)
     const ScrollFigures& s = small.scroll;
     std::printf("grid first paint, %d files: %.1f ms (aim < 300), %d files: %.1f ms, ratio %.2f\n", files,
                 big.firstPaintMs, kReferenceFiles, small.firstPaintMs, big.firstPaintMs / small.firstPaintMs);
+    std::printf("grid first screen of thumbnails after the first paint, %d files: first showing %.0f ms (aim < 1000), "
+                "next sessions %.0f ms (aim < 300); %d files: %.0f ms, %.0f ms; ratio next/first %.2f\n",
+                files, big.thumbnailsFirstMs, big.thumbnailsAgainMs, kReferenceFiles, small.thumbnailsFirstMs,
+                small.thumbnailsAgainMs, big.thumbnailsAgainMs / big.thumbnailsFirstMs);
     std::printf("grid flung to its end, %d files (%d screens, %.1f s): longest UI stall %.1f ms (aim <= 50), UI thread "
                 "busy %.0f ms, RSS %.0f -> %.0f MB; %d files (%d screens, %.1f s): longest UI stall %.1f ms, UI thread "
                 "busy %.0f ms, RSS %.0f -> %.0f MB; stall ratio %.2f\n",

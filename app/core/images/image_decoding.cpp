@@ -89,6 +89,11 @@ ImageHeader readImageHeader(const QString& path)
         header.orientation = std::clamp(vips_image_get_orientation(image.get_image()), 1, 8);
         if (image.get_typeof(VIPS_META_LOADER) != 0)
             header.loader = QString::fromUtf8(image.get_string(VIPS_META_LOADER));
+        if (image.get_typeof(VIPS_META_EXIF_NAME) != 0) {
+            size_t length = 0;
+            const void* exif = image.get_blob(VIPS_META_EXIF_NAME, &length);
+            header.exif = QByteArray(static_cast<const char*>(exif), qsizetype(length));
+        }
     } catch (const vips::VError& error) {
         throw UndecodableImage("Cannot decode " + quoted(path) + ": " + lastVipsError(error));
     }
@@ -118,6 +123,18 @@ vips::VImage decodeUpright(const ImageHeader& header, QSize uprightSize, VipsKer
         // random access it needs.
         image = image.copy_memory();
         return image.autorot();
+    } catch (const vips::VError& error) {
+        throw UndecodableImage("Cannot decode " + quoted(header.path) + ": " + lastVipsError(error));
+    }
+}
+
+vips::VImage decodeThumbnail(const ImageHeader& header, int side)
+{
+    ensureVipsStarted();
+    try {
+        return vips::VImage::thumbnail_source(openSource(header.path), side,
+                                              vips::VImage::option()->set("height", side)->set("size", VIPS_SIZE_DOWN))
+            .copy_memory();
     } catch (const vips::VError& error) {
         throw UndecodableImage("Cannot decode " + quoted(header.path) + ": " + lastVipsError(error));
     }

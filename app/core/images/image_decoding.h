@@ -4,6 +4,7 @@
 // never sits in memory at full size. Worker threads only; never on the UI thread.
 #pragma once
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
@@ -34,6 +35,7 @@ struct ImageHeader {
     QString loader;      // the libvips loader, e.g. "jpegload_source"
     QSize storedSize;    // as stored, before the EXIF orientation applies
     int orientation = 1; // EXIF orientation, 1 to 8
+    QByteArray exif;     // the EXIF block as stored ("Exif\0\0" first), empty when there is none
 
     QSize uprightSize() const;
 };
@@ -46,5 +48,9 @@ ImageHeader readImageHeader(const QString& path);
 // metadata kept), resampled with `kernel` to exactly `uprightSize`, held in memory. Throws
 // UndecodableImage when the data does not decode.
 vips::VImage decodeUpright(const ImageHeader& header, QSize uprightSize, VipsKernel kernel);
+
+// The picture upright, fitted into a `side` × `side` square (never enlarged) by libvips'
+// thumbnail operation, which shrinks while it loads; held in memory. Throws UndecodableImage.
+vips::VImage decodeThumbnail(const ImageHeader& header, int side);
 
 } // namespace kv::core::images

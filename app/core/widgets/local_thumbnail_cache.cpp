@@ -1,15 +1,16 @@
 #include "core/widgets/local_thumbnail_cache.h"
 
-#include "core/images/image_decoding.h"
+#include "core/images/tile_thumbnails.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 namespace kv::core {
 namespace {
@@ -20,22 +21,15 @@ constexpr int kRememberedFailures = 4096;
 // Beyond this many waiting requests the oldest are dropped; they come back when painted again.
 constexpr size_t kMaxWaiting = 512;
 
-QImage decodeThumbnail(const QString& path, QSize pixelSize, Qt::AspectRatioMode mode)
+QImage makeThumbnail(const QString& path, QSize pixelSize, Qt::AspectRatioMode mode,
+                     const images::SharedThumbnails& shared)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (stored.isValid()) {
-        if (qint64(stored.width()) * stored.height() > images::kMaxDecodablePixels)
-            return {};
-        // The scaled read happens before the EXIF transformation, in the stored orientation.
-        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-        const QSize upright = turned ? stored.transposed() : stored;
-        const QSize wanted = upright.scaled(pixelSize, mode);
-        if (wanted.width() < upright.width() && !wanted.isEmpty())
-            reader.setScaledSize(turned ? wanted.transposed() : wanted);
+    try {
+        return images::tileThumbnail(path, pixelSize, mode, shared);
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "🖼️" << error.what();
+        return {};
     }
-    return reader.read();
 }
 
 QString cacheKey(const QFileInfo& file, QSize pixelSize, Qt::AspectRatioMode mode)
@@ -57,8 +51,9 @@ LocalThumbnailCache& LocalThumbnailCache::instance()
     return *cache;
 }
 
-LocalThumbnailCache::LocalThumbnailCache(qsizetype maxBytes, int decoders, QObject* parent)
+LocalThumbnailCache::LocalThumbnailCache(qsizetype maxBytes, int decoders, QString sharedRoot, QObject* parent)
     : QObject(parent)
+    , m_shared(std::move(sharedRoot))
     , m_images(maxBytes)
     , m_failed(kRememberedFailures)
     , m_decoders(std::max(1, decoders))
@@ -96,6 +91,12 @@ LocalThumbnailCache::Status LocalThumbnailCache::thumbnail(const QString& path, 
     return Status::Loading;
 }
 
+void LocalThumbnailCache::clear()
+{
+    m_images.clear();
+    m_failed.clear();
+}
+
 void LocalThumbnailCache::startDecodes()
 {
     while (m_decoding < m_decoders && !m_waiting.empty()) {
@@ -109,7 +110,7 @@ void LocalThumbnailCache::startDecodes()
             finishDecode(request, watcher->result());
             startDecodes();
         });
-        watcher->setFuture(QtConcurrent::run(&m_pool, decodeThumbnail, request.path, request.pixelSize, request.mode));
+        watcher->setFuture(QtConcurrent::run(&m_pool, makeThumbnail, request.path, request.pixelSize, request.mode, m_shared));
     }
 }
 

@@ -1,11 +1,14 @@
 // Thumbnails of local picture files for the grids and previews of photo selection, albums and
-// distribution. Each is decoded at the size it is shown in (QImageReader's scaled read, upright
-// by EXIF) on a small thread pool of its own, and kept in an LRU bounded by bytes, keyed by
-// path, modification time, file size and the size asked. A changed file is decoded again; a file
-// that does not decode is reported once and answered as failed until it changes. Requests made
-// while the decoders are busy wait in a bounded list, newest first, so the tiles in view come
-// before those scrolled past. UI thread.
+// distribution, at the size they are shown in, made on a small thread pool of its own
+// (tile_thumbnails.h: the desktop's shared thumbnail cache first, then the EXIF thumbnail or a
+// shrink-on-load decode), and kept in an LRU bounded by bytes, keyed by path, modification time,
+// file size and the size asked. A changed file is made again; a file that does not decode is
+// reported once and answered as failed until it changes. Requests made while the decoders are
+// busy wait in a bounded list, newest first, so the tiles in view come before those scrolled
+// past. UI thread.
 #pragma once
+
+#include "core/images/shared_thumbnails.h"
 
 #include <QCache>
 #include <QImage>
@@ -24,10 +27,12 @@ class LocalThumbnailCache : public QObject {
 public:
     enum class Status { Ready, Loading, Failed };
 
-    // The program's cache: 64 MiB of pictures, two decoders.
+    // The program's cache, over the desktop's shared thumbnail cache.
     static LocalThumbnailCache& instance();
 
-    LocalThumbnailCache(qsizetype maxBytes, int decoders, QObject* parent = nullptr);
+    // `sharedRoot` is the desktop's "thumbnails" folder.
+    LocalThumbnailCache(qsizetype maxBytes, int decoders, QString sharedRoot = images::SharedThumbnails::standardRoot(),
+                        QObject* parent = nullptr);
     ~LocalThumbnailCache() override;
 
     // The picture at `path` scaled to fit in `pixelSize` (Qt::KeepAspectRatio) or to cover it
@@ -36,6 +41,9 @@ public:
     Status thumbnail(const QString& path, QSize pixelSize, Qt::AspectRatioMode mode, QImage* out);
 
     qsizetype cachedBytes() const { return m_images.totalCost(); }
+
+    // Forgets the pictures held in memory, as a new session starts without them.
+    void clear();
 
 Q_SIGNALS:
     void thumbnailReady(const QString& path);
@@ -52,6 +60,7 @@ private:
     void startDecodes();
     void finishDecode(const Request& request, const QImage& image);
 
+    images::SharedThumbnails m_shared;
     QCache<QString, QImage> m_images;  // cost: bytes
     QCache<QString, bool> m_failed;    // cost: 1 each
     QSet<QString> m_requested;         // waiting or decoding
