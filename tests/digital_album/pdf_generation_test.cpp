@@ -3,7 +3,10 @@
 #include "core/errors/app_exception.h"
 #include "core/services/pdf_generation_service.h"
 #include "core/utils/worker.h"
+#include "core/utils/temporary_items.h"
 #include "pdf_reading.h"
+#include "test_wait.h"
+#include "virtual_clock.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -427,6 +430,27 @@ TEST_F(AlbumTest, AFailureAfterTheWorkersRestoresTheStatusAndRemovesTheRunFolder
     EXPECT_FALSE(after.pdfUrl.has_value());
     EXPECT_FALSE(store.isGenerationRunning(id));
     EXPECT_TRUE(temp.entries().isEmpty()) << temp.entries().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(AlbumTest, TheRunFolderGoesAtTheProgramsEndWhileItsGenerationRests)
+{
+    const OwnTempFolder temp;
+    const QString albumId = QStringLiteral("resting-album");
+    const QString page = stored(albumFolder(albumId) + QStringLiteral("pages/p"), pictureBytes({400, 300}));
+    const core::AlbumPdfContent album{.albumId = albumId, .name = QStringLiteral("Rest"), .description = std::nullopt,
+                                      .pages = {{QStringLiteral("p"), page, 1}}};
+    VirtualClock clock;
+    QCoro::Task<QString> generation = PdfGenerationService::generateAlbumPdf(album, projectId, clock.sleep());
+    // It rests after its first batch of pages, its run folder made.
+    ASSERT_TRUE(waitFor([&] { return clock.parked() == 1; }));
+    ASSERT_EQ(temp.entries().size(), 1);
+
+    // The program ends there: the generation never resumes, its folder goes all the same.
+    core::TemporaryItems::discardEverywhere();
+    EXPECT_TRUE(temp.entries().isEmpty()) << temp.entries().join(QLatin1Char(' ')).toStdString();
+
+    clock.drain();
+    EXPECT_THROW(await(std::move(generation)), core::AppException);
 }
 
 } // namespace

@@ -192,6 +192,23 @@ TEST_F(SyncTest, SyncAllUploadsCopiesOfTheUnsyncedFilesAndRecordsThemInTheirFold
     EXPECT_EQ(steps(from).last(), "Syncing Files 1 c2/2 u2/2 s0");
 }
 
+TEST_F(SyncTest, APictureWithANameOfTheLongestLengthEndsSyncedWithItsReducedCopyStored)
+{
+    const QString projectId = uniqueId();
+    const QString name = QString(251, QChar('n')) + ".jpg"; // 255 bytes
+    open(projectId, {photo(projectId, "long", name)});
+    run(ps::SyncAllFiles{});
+
+    EXPECT_EQ(uploads, QStringList{name});
+    EXPECT_FALSE(leftoverCopies());
+    const auto stored = objectAt("projects/" + projectId + "/" + name);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->contentType, "image/jpeg");
+    EXPECT_LT(stored->size, QFileInfo(projectFolder(projectId) + name).size());
+    EXPECT_EQ(syncedIds(lastData()->project.remoteFiles()), QStringList{"long"});
+    EXPECT_EQ(storedSyncedIds(projectId), QStringList{"long"});
+}
+
 TEST_F(SyncTest, SyncAllLeavesTheStoredSettingsAsTheStudioSavedThem)
 {
     auto& settings = core::PerformanceSettingsService::instance();

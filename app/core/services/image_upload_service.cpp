@@ -7,6 +7,7 @@
 #include "core/images/jpeg_encoding.h"
 #include "core/utils/content_type.h"
 #include "core/utils/date_time.h"
+#include "core/utils/temporary_items.h"
 #include "core/utils/timeout.h"
 #include "core/utils/unique_stamp.h"
 #include "core/utils/user_file.h"
@@ -14,10 +15,10 @@
 #include "kavisto/channels/error_codes.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -202,12 +203,15 @@ QCoro::Task<QString> thumbnailOf(QString albumId, QString filePath, QString proj
         [filePath] { return onWorker([filePath] { return makeThumbnail(filePath); }); },
         kThumbnailReadLimit, QStringLiteral("Image read timeout"));
     const qint64 stamp = nextUniqueMillis();
-    // Removed with its folder on every path.
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/kavisto-thumbnail-XXXXXX"));
-    if (!folder.isValid())
+    // Removed with its folder on every path, or at the program's end when the upload never ends.
+    TemporaryItems leftovers;
+    QString folder;
+    try {
+        folder = leftovers.addNewFolder(QDir::tempPath() + QStringLiteral("/kavisto-thumbnail-XXXXXX"));
+    } catch (const std::runtime_error&) {
         throw AppException(QStringLiteral("Failed to create thumbnail file"));
-    const QString localPath =
-        folder.filePath(QStringLiteral("thumbnail_%1_%2.jpg").arg(stamp).arg(fourDigits(stamp)));
+    }
+    const QString localPath = QDir(folder).filePath(QStringLiteral("thumbnail_%1_%2.jpg").arg(stamp).arg(fourDigits(stamp)));
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(thumbnail.jpeg) != thumbnail.jpeg.size() || !file.commit())
         throw AppException(QStringLiteral("Failed to create thumbnail file"));
@@ -232,8 +236,6 @@ QCoro::Task<QString> thumbnailOf(QString albumId, QString filePath, QString proj
                                                  QStringLiteral("Thumbnail upload failed with state: "));
     if (url.isEmpty() || !url.startsWith(QLatin1String("http")))
         throw AppException(QStringLiteral("Invalid thumbnail download URL received"));
-    if (!folder.remove())
-        qWarning().noquote() << "⚠️ Could not delete the temporary thumbnail " + localPath;
     co_return url;
 }
 

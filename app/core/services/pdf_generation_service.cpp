@@ -8,18 +8,19 @@
 #include "core/pdf/pdf_document.h"
 #include "core/services/image_upload_service.h"
 #include "core/utils/date_time.h"
+#include "core/utils/temporary_items.h"
 #include "core/utils/unique_stamp.h"
 #include "core/utils/worker.h"
 #include "kavisto/channels/error_codes.h"
 
 #include <QCoroFuture>
+#include <QDir>
 #include <QDebug>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
@@ -267,20 +268,17 @@ QCoro::Task<QString> generate(AlbumPdfContent album, QString projectId, Sleep pa
 {
     if (album.pages.isEmpty())
         throw AppException(QStringLiteral("Album must have at least one page to generate PDF"));
-    // Everything this run writes locally lies here and goes with it, on every path.
-    QTemporaryDir runFolder(QDir::tempPath() + QStringLiteral("/kavisto-album-pdf-XXXXXX"));
-    if (!runFolder.isValid())
-        throw AppException(QStringLiteral("Cannot make a temporary folder: ") + runFolder.errorString());
-    const QHash<QString, PdfPageImage> images = co_await downloadAndProcessImages(album.pages, runFolder.path(), pause);
+    // Everything this run writes locally lies here and goes with it on every path, or at the
+    // program's end when the run never resumes.
+    TemporaryItems leftovers;
+    const QString runFolder = leftovers.addNewFolder(QDir::tempPath() + QStringLiteral("/kavisto-album-pdf-XXXXXX"));
+    const QHash<QString, PdfPageImage> images = co_await downloadAndProcessImages(album.pages, runFolder, pause);
     const QString localPath =
-        runFolder.filePath(QStringLiteral("album_%1_%2.pdf").arg(album.albumId).arg(nextUniqueMillis()));
+        QDir(runFolder).filePath(QStringLiteral("album_%1_%2.pdf").arg(album.albumId).arg(nextUniqueMillis()));
     co_await onWorker([album, images, now = QDateTime::currentDateTime(), localPath] {
         PdfGenerationService::writePdf(album, images, now, localPath);
     });
-    const QString url = co_await uploadPdf(localPath, album.albumId, projectId);
-    if (!runFolder.remove())
-        qWarning().noquote() << "⚠️ Could not delete the temporary PDF folder " + runFolder.path();
-    co_return url;
+    co_return co_await uploadPdf(localPath, album.albumId, projectId);
 }
 
 } // namespace

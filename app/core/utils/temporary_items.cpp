@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 
+#include <stdexcept>
 #include <utility>
 
 namespace kv::core {
@@ -50,6 +52,17 @@ void TemporaryItems::add(const QString& path)
 {
     if (!path.isEmpty() && !m_paths.contains(path))
         m_paths.append(path);
+}
+
+QString TemporaryItems::addNewFolder(const QString& pattern)
+{
+    QTemporaryDir made(pattern);
+    if (!made.isValid())
+        throw std::runtime_error("cannot make a temporary folder in " + QFileInfo(pattern).path().toStdString()
+                                 + ": " + made.errorString().toStdString());
+    made.setAutoRemove(false);
+    add(made.path());
+    return made.path();
 }
 
 void TemporaryItems::discard(const QString& path)

@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <vector>
@@ -49,9 +48,9 @@ struct RunContext {
     // Files whose work has ended, in any batch; the per-file steps show this, not their own
     // position, since the files of a batch run at once and would move the ring back and forth.
     int filesEnded = 0;
-    std::unique_ptr<QTemporaryDir> copies;
     // The copies' folder goes with the run, or at the program's end when the run never ends.
     core::TemporaryItems leftovers;
+    QString copies;
     QHash<QString, int> copyNames;
     std::vector<std::shared_ptr<album_event::AddPageCompletion>> additions;
 
@@ -73,7 +72,7 @@ struct RunContext {
         const int seen = ++copyNames[stem];
         const QString name = seen == 1 ? QStringLiteral("compressed_%1.jpg").arg(stem)
                                        : QStringLiteral("compressed_%1_%2.jpg").arg(stem).arg(seen);
-        return copies->filePath(name);
+        return QDir(copies).filePath(name);
     }
 };
 
@@ -263,11 +262,7 @@ QCoro::Task<std::optional<AlbumHandOverRun::Outcome>> AlbumHandOverRun::handOver
     if (pending.isEmpty())
         co_return Outcome{.kind = Kind::NothingPending, .picked = int(paths.size())};
 
-    context->copies = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kavisto-album-handover-XXXXXX"));
-    if (!context->copies->isValid())
-        throw std::runtime_error("cannot make a temporary folder: " + context->copies->errorString().toStdString());
-    context->copies->setAutoRemove(false);
-    context->leftovers.add(context->copies->path());
+    context->copies = context->leftovers.addNewFolder(QDir::tempPath() + QStringLiteral("/kavisto-album-handover-XXXXXX"));
     failAdditionsOnClose(context);
     Q_EMIT started(context->progress(0, QStringLiteral("Starting upload...")));
 

@@ -57,8 +57,15 @@ QHttpMultiPart* imageForm(const QString& path)
 QNetworkAccessManager* sharedNetwork()
 {
     static QPointer<QNetworkAccessManager> network;
-    if (!network)
+    if (!network) {
         network = new QNetworkAccessManager(QCoreApplication::instance());
+        // Ended while the application is still whole: as the application's child it would go only
+        // after the event loop's end, and the requests its network thread still held were lost.
+        qAddPostRoutine([] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            delete network.data();
+        });
+    }
     return network;
 }
 

@@ -15,20 +15,15 @@ QCoro::Task<std::shared_ptr<ProcessingRun>> ProcessingRun::start(Options options
     QString parent = options.temporaryFolder;
     if (parent.isEmpty())
         parent = co_await app::StandardDirectories::temporaryDirectory();
-    std::shared_ptr<ProcessingRun> run(new ProcessingRun(std::move(options), parent));
-    if (!run->m_folder.isValid())
-        throw std::runtime_error("Cannot make a temporary folder in " + parent.toStdString() + ": "
-                                 + run->m_folder.errorString().toStdString());
-    run->m_folder.setAutoRemove(false);
-    run->m_leftovers.add(run->m_folder.path());
+    std::shared_ptr<ProcessingRun> run(new ProcessingRun(std::move(options)));
+    run->m_folder = run->m_leftovers.addNewFolder(QDir(parent).filePath(QStringLiteral("kavisto-distribution-XXXXXX")));
     co_return run;
 }
 
-ProcessingRun::ProcessingRun(Options options, const QString& parent)
+ProcessingRun::ProcessingRun(Options options)
     : m_faceService(options.faceService ? std::move(*options.faceService) : FaceRecognitionApiService()),
       m_sleep(std::move(options.sleep)),
-      m_settings(std::move(options.settings)),
-      m_folder(QDir(parent).filePath(QStringLiteral("kavisto-distribution-XXXXXX")))
+      m_settings(std::move(options.settings))
 {
 }
 
@@ -42,7 +37,7 @@ QCoro::Task<core::PerformanceSettings> ProcessingRun::settings() const
 QString ProcessingRun::newCopyPath() const
 {
     const int64_t micros = uniqueMicroseconds();
-    return QDir(m_folder.path()).filePath(QStringLiteral("compressed_%1_%2.jpg").arg(micros / 1000).arg(micros));
+    return QDir(m_folder).filePath(QStringLiteral("compressed_%1_%2.jpg").arg(micros / 1000).arg(micros));
 }
 
 } // namespace kv::distribution

@@ -12,7 +12,6 @@
 #include <QCoroTask>
 #include <QSet>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -49,17 +48,17 @@ public:
     const QSet<QString>& tempFiles() const { return m_tempFiles; }
     void keep(const QString& path) { m_tempFiles.insert(path); }
     void forgetTempFiles() { m_tempFiles.clear(); }
-    QString folder() const { return m_folder.path(); }
+    const QString& folder() const { return m_folder; }
 
 private:
-    ProcessingRun(Options options, const QString& parent);
+    explicit ProcessingRun(Options options);
 
     FaceRecognitionApiService m_faceService;
     core::Sleep m_sleep;
     SettingsSource m_settings;
-    QTemporaryDir m_folder;
     // The folder goes with the run, or at the program's end when the run never ends.
     core::TemporaryItems m_leftovers;
+    QString m_folder;
     QSet<QString> m_tempFiles;
 };
 
