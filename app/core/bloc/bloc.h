@@ -30,7 +30,18 @@
 //           co_return;
 //
 // Inside a handler, emit.isDone() is the same check for the container alone. Coroutine lambdas
-// never capture: what they need comes in as parameters.
+// never capture: what they need comes in as parameters. A plain QPointer check is for what is
+// not the coroutine's owner: a widget passed in, or a reply it waits on.
+//
+// Three other forms, where "gone" must not end the work:
+// - A run that must finish after close (a distribution upload storing its photos) copies what
+//   it uses before its first wait and touches no member after it; only its emits stop.
+// - A run that must know the project it started on (photo selection's import, sync, removal)
+//   holds a Ticket taken at its start, and applies its results only while the container still
+//   serves that project.
+// - A sender that must hear how its request ended, whatever the container did with it, puts a
+//   core::Completer into the event (distribution's UploadRunHandle, the album's
+//   AddPageCompletion) and awaits it: the handler completes it on every path.
 #pragma once
 
 #include "core/bloc/union.h"

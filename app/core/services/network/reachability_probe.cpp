@@ -3,7 +3,6 @@
 #include <kavisto/deployment_settings.h>
 
 #include <QDebug>
-#include <QPointer>
 #include <QTcpSocket>
 
 #include <coroutine>
@@ -14,7 +13,7 @@ namespace kv::core {
 ReachabilityProbe::ReachabilityProbe(QObject* parent) : QObject(parent)
 {
     m_timer.setInterval(std::chrono::seconds(10));
-    connect(&m_timer, &QTimer::timeout, this, [this] { runCheck(m_generation); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { runCheck(); });
 }
 
 void ReachabilityProbe::watch()
@@ -23,7 +22,7 @@ void ReachabilityProbe::watch()
         return;
     m_last.reset();
     m_timer.start();
-    runCheck(m_generation);
+    runCheck();
 }
 
 void ReachabilityProbe::unwatch()
@@ -32,19 +31,19 @@ void ReachabilityProbe::unwatch()
         return;
     m_timer.stop();
     m_last.reset();
-    ++m_generation;
+    m_watch.advance();
 }
 
-QCoro::Task<void> ReachabilityProbe::runCheck(quint64 generation)
+QCoro::Task<void> ReachabilityProbe::runCheck()
 {
-    QPointer<ReachabilityProbe> self(this);
+    const AsyncGuard guard(this, m_watch);
     const bool connected = co_await test();
-    if (!self || generation != self->m_generation || self->m_watchers == 0)
+    if (!guard.stillCurrent() || m_watchers == 0)
         co_return;
-    if (self->m_last == connected)
+    if (m_last == connected)
         co_return;
-    self->m_last = connected;
-    Q_EMIT self->statusChanged(connected);
+    m_last = connected;
+    Q_EMIT statusChanged(connected);
 }
 
 std::optional<ProbeTarget> parseProbeTarget(const QString& text)

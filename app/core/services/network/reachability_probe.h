@@ -2,6 +2,8 @@
 // default the embedded storage server).
 #pragma once
 
+#include "core/bloc/bloc.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -42,11 +44,11 @@ Q_SIGNALS:
     void statusChanged(bool connected);
 
 private:
-    QCoro::Task<void> runCheck(quint64 generation);
+    QCoro::Task<void> runCheck();
 
     QTimer m_timer;
     int m_watchers = 0;
-    quint64 m_generation = 0; // a test started before the watch ended must not emit
+    Generation m_watch; // a test started before the watch ended must not emit
     std::optional<bool> m_last;
 };
 

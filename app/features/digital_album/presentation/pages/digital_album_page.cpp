@@ -514,19 +514,19 @@ void DigitalAlbumPage::pullToRefresh()
 
 QCoro::Task<void> DigitalAlbumPage::holdPullIndicator()
 {
-    QPointer<DigitalAlbumPage> self(this);
+    const core::AsyncGuard guard(this);
     m_pullIndicator->show();
     co_await core::sleepOn(m_sleep, kAfterwards);
-    if (self)
+    if (guard.stillCurrent())
         m_pullIndicator->hide();
 }
 
 QCoro::Task<void> DigitalAlbumPage::refreshLater()
 {
-    QPointer<DigitalAlbumPage> self(this);
+    const core::AsyncGuard guard(this);
     co_await core::sleepOn(m_sleep, kAfterwards);
-    if (self)
-        self->bloc().add(album_event::Refresh{self->m_project.id()});
+    if (guard.stillCurrent())
+        bloc().add(album_event::Refresh{m_project.id()});
 }
 
 void DigitalAlbumPage::showCreateAlbumDialog()

@@ -1,5 +1,6 @@
 #include "features/digital_album/presentation/widgets/image_picker_widget.h"
 
+#include "core/bloc/bloc.h"
 #include "core/errors/error_text.h"
 #include "core/platform/file_picker_client.h"
 #include "core/services/image_upload_service.h"
@@ -205,17 +206,17 @@ void ImagePickerWidget::showError(const QString& message)
 
 QCoro::Task<void> ImagePickerWidget::pickImages()
 {
-    QPointer<ImagePickerWidget> self(this);
+    const core::AsyncGuard guard(this);
     m_picking = true;
     refresh();
     QStringList picked;
     try {
         picked = co_await m_pick();
     } catch (...) {
-        if (self)
+        if (guard.stillCurrent())
             showError(QStringLiteral("Failed to pick images: ") + core::errorText(std::current_exception()));
     }
-    if (!self)
+    if (!guard.stillCurrent())
         co_return;
     m_picking = false;
     refresh();
@@ -229,7 +230,7 @@ QCoro::Task<void> ImagePickerWidget::pickImages()
 
 QCoro::Task<void> ImagePickerWidget::processSelectedFiles(QStringList files)
 {
-    QPointer<ImagePickerWidget> self(this);
+    const core::AsyncGuard guard(this);
     QStringList accepted;
     QStringList toCompress;
     QStringList problems;
@@ -269,7 +270,7 @@ QCoro::Task<void> ImagePickerWidget::processSelectedFiles(QStringList files)
             m_status = QStringLiteral("Compressing ") + baseName(file) + QStringLiteral("...");
             refresh();
             const PickerCompression answer = co_await core::onWorker(&compressPickedImage, file, m_temporaryFolder);
-            if (!self) {
+            if (!guard.stillCurrent()) {
                 if (answer.isSuccess)
                     QDir(copyFolder(answer.copyPath)).removeRecursively();
                 co_return;

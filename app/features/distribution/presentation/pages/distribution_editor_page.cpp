@@ -400,20 +400,16 @@ void DistributionEditorPage::send(DistributionEvent event)
 
 void DistributionEditorPage::edited(Field field, const QString& text)
 {
-    core::Generation& edits = field == Field::Name ? m_nameEdits : m_descriptionEdits;
     (field == Field::Name ? m_pendingName : m_pendingDescription) = text;
-    sendAfterPause(QPointer<DistributionEditorPage>(this), field, edits.advanced().value(), m_sleep);
+    sendAfterPause(field);
 }
 
-QCoro::Task<void> DistributionEditorPage::sendAfterPause(QPointer<DistributionEditorPage> self, Field field,
-                                                         quint64 edit, core::Sleep sleep)
+QCoro::Task<void> DistributionEditorPage::sendAfterPause(Field field)
 {
-    co_await core::sleepOn(sleep, kEditPause);
-    if (!self)
-        co_return;
-    const core::Generation& edits = field == Field::Name ? self->m_nameEdits : self->m_descriptionEdits;
-    if (edits.value() == edit)
-        self->sendEdit(field);
+    const core::AsyncGuard edit(this, (field == Field::Name ? m_nameEdits : m_descriptionEdits).advanced());
+    co_await core::sleepOn(m_sleep, kEditPause);
+    if (edit.stillCurrent())
+        sendEdit(field);
 }
 
 void DistributionEditorPage::sendEdit(Field field)

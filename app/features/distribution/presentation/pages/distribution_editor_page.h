@@ -76,8 +76,7 @@ private:
 
     void send(DistributionEvent event);
     void edited(Field field, const QString& text);
-    static QCoro::Task<void> sendAfterPause(QPointer<DistributionEditorPage> self, Field field, quint64 edit,
-                                            core::Sleep sleep);
+    QCoro::Task<void> sendAfterPause(Field field);
     void sendEdit(Field field);
     static QCoro::Task<void> storeEdit(std::shared_ptr<DistributionRepository> repository, DistributionEntity changed);
     void copyLink();

@@ -70,7 +70,7 @@ void PhotoGridView::mousePressEvent(QMouseEvent* event)
     m_pressed = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(event->position().toPoint()))
                                                   : QPersistentModelIndex();
     if (m_pressed.isValid())
-        watchLongPress(QPointer<PhotoGridView>(this), m_presses.advanced().value(), m_sleep);
+        watchLongPress();
     QListView::mousePressEvent(event);
 }
 
@@ -98,11 +98,12 @@ void PhotoGridView::mouseDoubleClickEvent(QMouseEvent* event)
     mousePressEvent(event);
 }
 
-QCoro::Task<void> PhotoGridView::watchLongPress(QPointer<PhotoGridView> self, quint64 press, core::Sleep sleep)
+QCoro::Task<void> PhotoGridView::watchLongPress()
 {
-    co_await core::sleepOn(sleep, kLongPress);
-    if (self && self->m_presses.value() == press && self->m_pressed.isValid())
-        self->longPress();
+    const core::AsyncGuard press(this, m_presses.advanced());
+    co_await core::sleepOn(m_sleep, kLongPress);
+    if (press.stillCurrent() && m_pressed.isValid())
+        longPress();
 }
 
 void PhotoGridView::longPress()

@@ -50,7 +50,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    static QCoro::Task<void> watchLongPress(QPointer<PhotoGridView> self, quint64 press, core::Sleep sleep);
+    QCoro::Task<void> watchLongPress();
     void updateGrid() override;
     void repaintTilesOf(const QString& url);
     void longPress();

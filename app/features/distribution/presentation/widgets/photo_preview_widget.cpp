@@ -1,5 +1,6 @@
 #include "features/distribution/presentation/widgets/photo_preview_widget.h"
 
+#include "core/bloc/bloc.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/worker.h"
 #include "core/widgets/network_image_cache.h"
@@ -18,6 +19,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -229,29 +231,30 @@ PhotoPreviewWidget::PhotoPreviewWidget(const DistributionPhoto& photo, std::func
     });
     window->installEventFilter(this);
     placeParts();
-    load(QPointer<PhotoPreviewWidget>(this), photo.url);
+    load(photo.url);
 }
 
-QCoro::Task<void> PhotoPreviewWidget::load(QPointer<PhotoPreviewWidget> self, QString url)
+QCoro::Task<void> PhotoPreviewWidget::load(QString url)
 {
+    const core::AsyncGuard guard(this);
     if (!core::NetworkImageCache::isFetchable(url)) {
-        self->showFailure();
+        showFailure();
         co_return;
     }
     QNetworkAccessManager client;
     client.setProxy(QNetworkProxy::NoProxy);
     std::unique_ptr<QNetworkReply> reply(client.get(QNetworkRequest(QUrl(url))));
-    QPointer<ProgressRing> ring = self->m_ring;
+    QPointer<ProgressRing> ring = m_ring;
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, ring.data(), [ring](qint64 received, qint64 total) {
         if (ring)
             ring->setProgress(received, total);
     });
     co_await qCoro(reply.get()).waitForFinished();
-    if (!self)
+    if (!guard.stillCurrent())
         co_return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
-        self->showFailure();
+        showFailure();
         co_return;
     }
     QImage image;
@@ -260,12 +263,12 @@ QCoro::Task<void> PhotoPreviewWidget::load(QPointer<PhotoPreviewWidget> self, QS
     } catch (...) {
         image = QImage();
     }
-    if (!self)
+    if (!guard.stillCurrent())
         co_return;
     if (image.isNull())
-        self->showFailure();
+        showFailure();
     else
-        self->showImage(image);
+        showImage(image);
 }
 
 void PhotoPreviewWidget::showImage(const QImage& image)

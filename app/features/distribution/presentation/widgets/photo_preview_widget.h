@@ -7,7 +7,6 @@
 
 #include <QCoroTask>
 #include <QImage>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -51,7 +50,7 @@ protected:
 
 private:
     PhotoPreviewWidget(const DistributionPhoto& photo, std::function<void()> onDownload, QWidget* window);
-    static QCoro::Task<void> load(QPointer<PhotoPreviewWidget> self, QString url);
+    QCoro::Task<void> load(QString url);
     void showImage(const QImage& image);
     void showFailure();
     void fitImage();

@@ -1,5 +1,6 @@
 #include "features/distribution/presentation/widgets/photo_upload_widget.h"
 
+#include "core/bloc/bloc.h"
 #include "core/errors/error_text.h"
 #include "core/platform/file_picker_client.h"
 #include "core/theme/app_theme.h"
@@ -124,19 +125,20 @@ void PhotoUploadWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void PhotoUploadWidget::selectPhotos()
 {
-    pickPhotos(QPointer<PhotoUploadWidget>(this));
+    pickPhotos();
 }
 
-QCoro::Task<void> PhotoUploadWidget::pickPhotos(QPointer<PhotoUploadWidget> self)
+QCoro::Task<void> PhotoUploadWidget::pickPhotos()
 {
+    const core::AsyncGuard guard(this);
     try {
         const QStringList picked = co_await app::FilePickerClient::pickFiles(offeredExtensions());
-        if (!self || picked.isEmpty())
+        if (!guard.stillCurrent() || picked.isEmpty())
             co_return;
-        self->takeFiles(picked);
+        takeFiles(picked);
     } catch (...) {
-        if (self)
-            self->showError(QStringLiteral("Failed to select photos: ") + core::errorText(std::current_exception()));
+        if (guard.stillCurrent())
+            showError(QStringLiteral("Failed to select photos: ") + core::errorText(std::current_exception()));
     }
 }
 

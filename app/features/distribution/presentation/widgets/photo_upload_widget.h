@@ -7,7 +7,6 @@
 
 #include <QCoroTask>
 #include <QFrame>
-#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -45,7 +44,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    static QCoro::Task<void> pickPhotos(QPointer<PhotoUploadWidget> self);
+    QCoro::Task<void> pickPhotos();
     void setHovered(bool hovered);
     void showError(const QString& message);
 

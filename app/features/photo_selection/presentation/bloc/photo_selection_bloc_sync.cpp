@@ -296,12 +296,12 @@ QCoro::Task<std::optional<core::Result<QStringList>>> PhotoSelectionBloc::upload
 QCoro::Task<void> PhotoSelectionBloc::throttleIfNeeded()
 {
     auto& settings = PerformanceSettingsService::instance();
-    const QPointer<PhotoSelectionBloc> self(this);
+    const core::AsyncGuard guard(this);
     if (!co_await settings.getSetting<bool>(QStringLiteral("enableThrottling"), true))
         co_return;
     const int compressions = co_await settings.getSetting<int>(QStringLiteral("maxConcurrentCompressions"), 1);
     const int uploads = co_await settings.getSetting<int>(QStringLiteral("maxConcurrentUploads"), 3);
-    if (!self || (m_sync.activeCompressions <= compressions && m_sync.activeUploads <= uploads))
+    if (!guard.stillCurrent() || (m_sync.activeCompressions <= compressions && m_sync.activeUploads <= uploads))
         co_return;
     const int delay = co_await settings.getSetting<int>(QStringLiteral("operationDelayMs"), 500);
     qInfo().noquote() << QStringLiteral("Throttling: waiting %1 ms").arg(delay);
@@ -311,10 +311,10 @@ QCoro::Task<void> PhotoSelectionBloc::throttleIfNeeded()
 QCoro::Task<void> PhotoSelectionBloc::monitorResources()
 {
     auto& settings = PerformanceSettingsService::instance();
-    const QPointer<PhotoSelectionBloc> self(this);
+    const core::AsyncGuard guard(this);
     const int compressions = co_await settings.getSetting<int>(QStringLiteral("maxConcurrentCompressions"), 2);
     const int uploads = co_await settings.getSetting<int>(QStringLiteral("maxConcurrentUploads"), 4);
-    if (self && (m_sync.activeCompressions > compressions || m_sync.activeUploads > uploads)) {
+    if (guard.stillCurrent() && (m_sync.activeCompressions > compressions || m_sync.activeUploads > uploads)) {
         qDebug().noquote() << QStringLiteral("High load: %1 compressions, %2 uploads active")
                                   .arg(m_sync.activeCompressions)
                                   .arg(m_sync.activeUploads);

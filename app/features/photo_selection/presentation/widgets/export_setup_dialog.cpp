@@ -95,7 +95,7 @@ ExportSetupDialog::ExportSetupDialog(QWidget* anchor)
 
     connect(m_left, &QPushButton::clicked, this, &QWidget::close);
     connect(m_right, &QPushButton::clicked, this, &ExportSetupDialog::confirm);
-    connect(m_pickFolder, &QPushButton::clicked, this, [this] { pickFolder(this); });
+    connect(m_pickFolder, &QPushButton::clicked, this, [this] { pickFolder(); });
 
     core::blocBuilder(blocOf(this), this, [this](const PhotoSelectionState& state) { render(state); });
 }
@@ -144,8 +144,9 @@ void ExportSetupDialog::confirm()
         blocOf(this).add(ExportPickedFiles{});
 }
 
-QCoro::Task<void> ExportSetupDialog::pickFolder(QPointer<ExportSetupDialog> dialog)
+QCoro::Task<void> ExportSetupDialog::pickFolder()
 {
+    const core::AsyncGuard guard(this);
     std::optional<QString> folder;
     try {
         folder = co_await app::FilePickerClient::pickDirectory();
@@ -154,9 +155,9 @@ QCoro::Task<void> ExportSetupDialog::pickFolder(QPointer<ExportSetupDialog> dial
         co_return;
     }
     // A folder chosen after the dialog closed goes nowhere.
-    if (!folder || !dialog || !dialog->isVisible())
+    if (!folder || !guard.stillCurrent() || !isVisible())
         co_return;
-    blocOf(dialog).add(SetExportPath{*folder});
+    blocOf(this).add(SetExportPath{*folder});
 }
 
 ExportSetupDialog::Content ExportSetupDialog::content() const

@@ -8,7 +8,6 @@
 #include "features/photo_selection/presentation/bloc/photo_selection_state.h"
 
 #include <QCoroTask>
-#include <QPointer>
 
 class QLabel;
 class QLineEdit;
@@ -35,7 +34,7 @@ public:
 private:
     void render(const PhotoSelectionState& state);
     void confirm();
-    static QCoro::Task<void> pickFolder(QPointer<ExportSetupDialog> dialog);
+    QCoro::Task<void> pickFolder();
 
     QWidget* m_waiting;
     QWidget* m_dialog;

@@ -278,19 +278,19 @@ QCoro::Task<void> GalleryManagementWidget::addPhoto()
         refuseUnsaved();
         co_return;
     }
-    QPointer<GalleryManagementWidget> self(this);
+    const core::AsyncGuard guard(this);
     QStringList picked;
     try {
         picked = co_await app::FilePickerClient::pickFiles(kImageExtensions);
     } catch (const std::exception& error) {
-        if (self)
-            core::showSnackBar(self, QStringLiteral("Error adding photo: ") + QString::fromUtf8(error.what()),
+        if (guard.stillCurrent())
+            core::showSnackBar(this, QStringLiteral("Error adding photo: ") + QString::fromUtf8(error.what()),
                                core::SnackBarKind::Failure, kRunFailureNotice);
         co_return;
     }
-    if (!self || picked.isEmpty())
+    if (!guard.stillCurrent() || picked.isEmpty())
         co_return;
-    self->startUpload(picked);
+    startUpload(picked);
 }
 
 bool GalleryManagementWidget::startUpload(const QStringList& files)

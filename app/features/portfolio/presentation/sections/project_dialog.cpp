@@ -1,5 +1,6 @@
 #include "features/portfolio/presentation/sections/project_dialog.h"
 
+#include "core/bloc/bloc.h"
 #include "core/platform/file_picker_client.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialog_overlay.h"
@@ -112,7 +113,7 @@ QCoro::Task<void> ProjectDialog::pickProjectImage()
         refuseUnsaved();
         co_return;
     }
-    QPointer<ProjectDialog> self(this);
+    const core::AsyncGuard guard(this);
     // Snack bars go to the window, which outlives the dialog.
     QPointer<QWidget> window(this->window());
     std::optional<QString> picked;
@@ -123,14 +124,14 @@ QCoro::Task<void> ProjectDialog::pickProjectImage()
             core::showFailureSnackBar(window, QStringLiteral("Error selecting image: ") + QString::fromUtf8(error.what()));
         co_return;
     }
-    if (!picked || !self)
+    if (!picked || !guard.stillCurrent())
         co_return;
-    co_await self->uploadPicked(*picked);
+    co_await uploadPicked(*picked);
 }
 
 QCoro::Task<void> ProjectDialog::uploadPicked(QString path)
 {
-    QPointer<ProjectDialog> self(this);
+    const core::AsyncGuard guard(this);
     QPointer<QWidget> window(this->window());
     const std::optional<QString> userId = signedInUserId(this);
     if (!userId) {
@@ -150,7 +151,7 @@ QCoro::Task<void> ProjectDialog::uploadPicked(QString path)
                                        .prefix = QStringLiteral("project"),
                                        .failureLead = QStringLiteral("Failed to upload project image: ")});
         // A dialog closed meanwhile does not use the stored image.
-        if (!self)
+        if (!guard.stillCurrent())
             co_return;
         m_imageUrl = url;
         setUploading(false);
@@ -158,8 +159,8 @@ QCoro::Task<void> ProjectDialog::uploadPicked(QString path)
         if (window)
             core::showFailureSnackBar(window, QStringLiteral("Error uploading image: Exception: ") +
                                                   QString::fromUtf8(error.what()));
-        if (self)
-            self->setUploading(false);
+        if (guard.stillCurrent())
+            setUploading(false);
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include <QCoroSignal>
 #include <QDebug>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -43,24 +42,24 @@ void UpsertQueue::enqueue(QString projectId, RemoteObjectEntity node)
 
 QCoro::Task<void> UpsertQueue::arrangeFlush()
 {
-    QPointer<UpsertQueue> self(this);
+    const core::AsyncGuard guard(this);
     const int size = co_await m_batchSize();
-    if (!self)
+    if (!guard.stillCurrent())
         co_return;
     if (int(m_queue.size()) >= size) {
         // After the work in progress, as a full batch should not wait for the timer.
         QTimer::singleShot(0, this, [this] { flush(); });
     } else if (!m_timerSet) {
         m_timerSet = true;
-        flushAfterQuietDelay(++m_timer);
+        flushAfterQuietDelay();
     }
 }
 
-QCoro::Task<void> UpsertQueue::flushAfterQuietDelay(quint64 timer)
+QCoro::Task<void> UpsertQueue::flushAfterQuietDelay()
 {
-    QPointer<UpsertQueue> self(this);
+    const core::AsyncGuard timer(this, m_timer.advanced());
     co_await core::sleepOn(m_sleep, kQuietDelay);
-    if (!self || timer != m_timer)
+    if (!timer.stillCurrent())
         co_return;
     m_timerSet = false;
     co_await flush();
@@ -68,13 +67,13 @@ QCoro::Task<void> UpsertQueue::flushAfterQuietDelay(quint64 timer)
 
 void UpsertQueue::cancelTimer()
 {
-    ++m_timer;
+    m_timer.advance();
     m_timerSet = false;
 }
 
 QCoro::Task<void> UpsertQueue::flush()
 {
-    QPointer<UpsertQueue> self(this);
+    const core::AsyncGuard guard(this);
     if (m_flushing) {
         co_await qCoro(this, &UpsertQueue::flushed);
         co_return;
@@ -86,18 +85,18 @@ QCoro::Task<void> UpsertQueue::flush()
     std::exception_ptr unexpected;
     try {
         const int size = std::max(1, co_await m_batchSize());
-        if (!self)
+        if (!guard.stillCurrent())
             co_return;
         while (!m_queue.empty()) {
             const QString projectId = m_queue.front().projectId;
             co_await writeBatch(projectId, takeBatch(size));
-            if (!self)
+            if (!guard.stillCurrent())
                 co_return;
         }
     } catch (...) {
         unexpected = std::current_exception();
     }
-    if (!self)
+    if (!guard.stillCurrent())
         co_return;
     cancelTimer();
     qDebug().noquote() << QStringLiteral("✅ flush complete");
@@ -124,7 +123,7 @@ RemoteObjectList UpsertQueue::takeBatch(int size)
 
 QCoro::Task<void> UpsertQueue::writeBatch(QString projectId, RemoteObjectList nodes)
 {
-    QPointer<UpsertQueue> self(this);
+    const core::AsyncGuard guard(this);
     QString failure;
     try {
         co_await retryOperation<bool>([write = m_write, projectId, nodes] { return writeOrThrow(write, projectId, nodes); },
@@ -132,7 +131,7 @@ QCoro::Task<void> UpsertQueue::writeBatch(QString projectId, RemoteObjectList no
     } catch (...) {
         failure = core::errorText(std::current_exception());
     }
-    if (failure.isEmpty() || !self)
+    if (failure.isEmpty() || !guard.stillCurrent())
         co_return;
     qWarning().noquote() << QStringLiteral("Saving %1 synced files of project %2 failed: %3")
                                 .arg(nodes.size())

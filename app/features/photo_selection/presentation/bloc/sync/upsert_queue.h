@@ -4,6 +4,7 @@
 // a wait; if it still fails it is handed to batchFailed, so that its files are not taken for synced.
 #pragma once
 
+#include "core/bloc/bloc.h"
 #include "core/errors/result.h"
 #include "core/utils/timeout.h"
 #include "features/photo_selection/data/models/remote_object_model.h"
@@ -52,7 +53,7 @@ private:
     };
 
     QCoro::Task<void> arrangeFlush();
-    QCoro::Task<void> flushAfterQuietDelay(quint64 timer);
+    QCoro::Task<void> flushAfterQuietDelay();
     void cancelTimer();
     RemoteObjectList takeBatch(int size);
     QCoro::Task<void> writeBatch(QString projectId, RemoteObjectList nodes);
@@ -63,7 +64,7 @@ private:
     std::deque<Item> m_queue;
     bool m_flushing = false;
     bool m_timerSet = false;
-    quint64 m_timer = 0; // the timer in force; a timer whose number has moved on does nothing
+    core::Generation m_timer; // the timer in force; a timer whose number has moved on does nothing
 };
 
 } // namespace kv::photo_selection
