@@ -162,3 +162,34 @@ TEST_F(LocalThumbnails, ManyRequestsAtOnceAllArrive)
         expected.append(paths.at(i));
     EXPECT_EQ(order, expected);
 }
+
+TEST_F(LocalThumbnails, WithdrawnRequestsAreNotDecoded)
+{
+    LocalThumbnailCache cache(1 << 22, 1);
+    QSignalSpy ready(&cache, &LocalThumbnailCache::thumbnailReady);
+    QStringList paths;
+    for (int i = 0; i < 5; ++i)
+        paths.append(write(QStringLiteral("row%1.png").arg(i), pngBytes(redBlueHalves(64, 48))));
+    QObject grid;
+    QObject otherView;
+    QImage image;
+    // The first starts at once; the rest wait.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(cache.thumbnail(paths[i], {32, 24}, Qt::KeepAspectRatio, &image, &grid), Status::Loading);
+    EXPECT_EQ(cache.thumbnail(paths[2], {32, 24}, Qt::KeepAspectRatio, &image, &otherView), Status::Loading);
+    EXPECT_EQ(cache.thumbnail(paths[3], {32, 24}, Qt::KeepAspectRatio, &image), Status::Loading);
+    EXPECT_EQ(cache.thumbnail(paths[4], {32, 24}, Qt::KeepAspectRatio, &image, &grid), Status::Loading);
+
+    cache.withdraw(&grid);
+    // Row 1 and row 4 were the grid's alone; row 2 the other view still wants, row 3 named no one.
+    EXPECT_EQ(cache.pendingCount(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cache.pendingCount() == 0; }, 10000));
+    QStringList arrived;
+    for (const QList<QVariant>& arguments : ready)
+        arrived.append(arguments.at(0).toString());
+    EXPECT_EQ(arrived, QStringList({paths[0], paths[3], paths[2]}));
+
+    // Asked again when it comes back into view.
+    EXPECT_EQ(cache.thumbnail(paths[1], {32, 24}, Qt::KeepAspectRatio, &image, &grid), Status::Loading);
+    EXPECT_EQ(fetch(cache, paths[1], {32, 24}, &image), Status::Ready);
+}
