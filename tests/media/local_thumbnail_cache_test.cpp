@@ -35,6 +35,23 @@ protected:
         return status;
     }
 
+    // `count` small pictures named `stem` and a number.
+    QStringList writePictures(const QString& stem, int count)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths.append(write(stem + QString::number(i) + QStringLiteral(".png"), pngBytes(redBlueHalves(64, 48))));
+        return paths;
+    }
+
+    static QStringList arrivedPaths(const QSignalSpy& ready)
+    {
+        QStringList paths;
+        for (const QList<QVariant>& arguments : ready)
+            paths.append(arguments.at(0).toString());
+        return paths;
+    }
+
     QTemporaryDir m_folder;
 };
 
@@ -144,21 +161,43 @@ TEST_F(LocalThumbnails, ManyRequestsAtOnceAllArrive)
 {
     LocalThumbnailCache cache(1 << 22, 1);
     QSignalSpy ready(&cache, &LocalThumbnailCache::thumbnailReady);
-    QStringList paths;
-    for (int i = 0; i < 40; ++i)
-        paths.append(write(QStringLiteral("many%1.png").arg(i), pngBytes(redBlueHalves(64, 48))));
+    const QStringList paths = writePictures(QStringLiteral("many"), 40);
     QImage image;
     for (const QString& path : paths)
         EXPECT_EQ(cache.thumbnail(path, {32, 24}, Qt::KeepAspectRatio, &image), Status::Loading);
     for (const QString& path : paths)
         EXPECT_EQ(cache.thumbnail(path, {32, 24}, Qt::KeepAspectRatio, &image), Status::Loading) << "asked twice, decoded once";
     ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() == 40; }, 10000));
-    QStringList order;
-    for (const QList<QVariant>& arguments : ready)
-        order.append(arguments.at(0).toString());
+    const QStringList order = arrivedPaths(ready);
     // The first request starts at once; of those that waited, the newest goes first.
     QStringList expected{paths.first()};
     for (int i = 39; i >= 1; --i)
         expected.append(paths.at(i));
     EXPECT_EQ(order, expected);
+}
+
+TEST_F(LocalThumbnails, WithdrawnRequestsAreNotDecoded)
+{
+    LocalThumbnailCache cache(1 << 22, 1);
+    QSignalSpy ready(&cache, &LocalThumbnailCache::thumbnailReady);
+    const QStringList paths = writePictures(QStringLiteral("row"), 5);
+    QObject grid;
+    QObject otherView;
+    QImage image;
+    // The first starts at once; the rest wait.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(cache.thumbnail(paths[i], {32, 24}, Qt::KeepAspectRatio, &image, &grid), Status::Loading);
+    EXPECT_EQ(cache.thumbnail(paths[2], {32, 24}, Qt::KeepAspectRatio, &image, &otherView), Status::Loading);
+    EXPECT_EQ(cache.thumbnail(paths[3], {32, 24}, Qt::KeepAspectRatio, &image), Status::Loading);
+    EXPECT_EQ(cache.thumbnail(paths[4], {32, 24}, Qt::KeepAspectRatio, &image, &grid), Status::Loading);
+
+    cache.withdraw(&grid);
+    // Row 1 and row 4 were the grid's alone; row 2 the other view still wants, row 3 named no one.
+    EXPECT_EQ(cache.pendingCount(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cache.pendingCount() == 0; }, 10000));
+    EXPECT_EQ(arrivedPaths(ready), QStringList({paths[0], paths[3], paths[2]}));
+
+    // Asked again when it comes back into view.
+    EXPECT_EQ(cache.thumbnail(paths[1], {32, 24}, Qt::KeepAspectRatio, &image, &grid), Status::Loading);
+    EXPECT_EQ(fetch(cache, paths[1], {32, 24}, &image), Status::Ready);
 }

@@ -16,7 +16,7 @@ namespace kv::core {
 namespace {
 
 constexpr qsizetype kSharedCacheBytes = 64 * 1024 * 1024;
-constexpr int kSharedDecoders = 2;
+constexpr int kSharedDecoders = 1;
 constexpr int kRememberedFailures = 4096;
 // Beyond this many waiting requests the oldest are dropped; they come back when painted again.
 constexpr size_t kMaxWaiting = 512;
@@ -67,7 +67,7 @@ LocalThumbnailCache::~LocalThumbnailCache()
 }
 
 LocalThumbnailCache::Status LocalThumbnailCache::thumbnail(const QString& path, QSize pixelSize,
-                                                           Qt::AspectRatioMode mode, QImage* out)
+                                                           Qt::AspectRatioMode mode, QImage* out, const QObject* asker)
 {
     const QFileInfo file(path);
     if (!file.isFile() || pixelSize.isEmpty())
@@ -79,9 +79,11 @@ LocalThumbnailCache::Status LocalThumbnailCache::thumbnail(const QString& path, 
     }
     if (m_failed.contains(key))
         return Status::Failed;
-    if (!m_requested.contains(key)) {
+    if (m_requested.contains(key)) {
+        noteAsker(key, asker);
+    } else {
         m_requested.insert(key);
-        m_waiting.push_back(Request{key, path, pixelSize, mode});
+        m_waiting.push_back(Request{key, path, pixelSize, mode, {asker}});
         if (m_waiting.size() > kMaxWaiting) {
             m_requested.remove(m_waiting.front().key);
             m_waiting.pop_front();
@@ -89,6 +91,29 @@ LocalThumbnailCache::Status LocalThumbnailCache::thumbnail(const QString& path, 
         startDecodes();
     }
     return Status::Loading;
+}
+
+void LocalThumbnailCache::noteAsker(const QString& key, const QObject* asker)
+{
+    // Newest at the back, where a view's repeated asks find theirs soonest.
+    const auto waiting = std::find_if(m_waiting.rbegin(), m_waiting.rend(),
+                                      [&key](const Request& request) { return request.key == key; });
+    if (waiting != m_waiting.rend() && !waiting->askers.contains(asker))
+        waiting->askers.append(asker);
+}
+
+void LocalThumbnailCache::withdraw(const QObject* asker)
+{
+    if (!asker)
+        return;
+    for (Request& request : m_waiting)
+        request.askers.removeAll(asker);
+    std::erase_if(m_waiting, [this](const Request& request) {
+        if (!request.askers.isEmpty())
+            return false;
+        m_requested.remove(request.key);
+        return true;
+    });
 }
 
 void LocalThumbnailCache::clear()

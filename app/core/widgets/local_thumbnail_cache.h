@@ -3,15 +3,17 @@
 // (tile_thumbnails.h: the desktop's shared thumbnail cache first, then the EXIF thumbnail or a
 // shrink-on-load decode), and kept in an LRU bounded by bytes, keyed by path, modification time,
 // file size and the size asked. A changed file is made again; a file that does not decode is
-// reported once and answered as failed until it changes. Requests made while the decoders are
+// reported once and answered as failed until it changes. Requests made while the decoder is
 // busy wait in a bounded list, newest first, so the tiles in view come before those scrolled
-// past. UI thread.
+// past, and a view withdraws those it scrolled away. One decode runs at a time: a large
+// progressive JPEG needs its whole coefficient data in memory while it decodes. UI thread.
 #pragma once
 
 #include "core/images/shared_thumbnails.h"
 
 #include <QCache>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QSize>
@@ -37,10 +39,18 @@ public:
 
     // The picture at `path` scaled to fit in `pixelSize` (Qt::KeepAspectRatio) or to cover it
     // (Qt::KeepAspectRatioByExpanding), never enlarged. Ready fills `out`; Loading means a
-    // decode is on its way and thumbnailReady() or thumbnailFailed() follows.
-    Status thumbnail(const QString& path, QSize pixelSize, Qt::AspectRatioMode mode, QImage* out);
+    // decode is on its way and thumbnailReady() or thumbnailFailed() follows. A view that names
+    // itself as `asker` may withdraw what it asked for.
+    Status thumbnail(const QString& path, QSize pixelSize, Qt::AspectRatioMode mode, QImage* out,
+                     const QObject* asker = nullptr);
+
+    // Drops the waiting requests that only `asker` made, say when its view scrolled those tiles
+    // away; what it paints next asks again. Decodes already running go on.
+    void withdraw(const QObject* asker);
 
     qsizetype cachedBytes() const { return m_images.totalCost(); }
+    // Requests waiting or decoding.
+    qsizetype pendingCount() const { return m_requested.size(); }
 
     // Forgets the pictures held in memory, as a new session starts without them.
     void clear();
@@ -55,8 +65,10 @@ private:
         QString path;
         QSize pixelSize;
         Qt::AspectRatioMode mode;
+        QList<const QObject*> askers; // a null one asked without naming itself: never withdrawn
     };
 
+    void noteAsker(const QString& key, const QObject* asker);
     void startDecodes();
     void finishDecode(const Request& request, const QImage& image);
 

@@ -175,8 +175,8 @@ void FileTileDelegate::paintPicture(QPainter* painter, const QRectF& area, const
     rounded.addRoundedRect(area, 6, 6);
     if (hasThumbnail(node)) {
         QImage image;
-        const auto status = core::LocalThumbnailCache::instance().thumbnail(node.localFilePath(), kThumbnailSize,
-                                                                            Qt::KeepAspectRatioByExpanding, &image);
+        const auto status = core::LocalThumbnailCache::instance().thumbnail(
+            node.localFilePath(), kThumbnailSize, Qt::KeepAspectRatioByExpanding, &image, this);
         painter->save();
         painter->setClipPath(rounded);
         if (status == core::LocalThumbnailCache::Status::Ready) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <utility>
@@ -33,6 +34,12 @@ FileTileGrid::FileTileGrid(FileTileDelegate::Kind kind, QWidget* parent)
         }
     };
     connect(&core::LocalThumbnailCache::instance(), &core::LocalThumbnailCache::thumbnailReady, this, repaintTilesOf);
+    // Tiles scrolled away are not decoded. The tiles in view ask again as they paint, all of them:
+    // a scroll repaints only the strip it uncovers.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        core::LocalThumbnailCache::instance().withdraw(m_delegate);
+        viewport()->update();
+    });
 }
 
 void FileTileGrid::setNodes(const LocalObjectList& nodes, const QStringList& selectedIds)
