@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 
 #include <chrono>
@@ -206,13 +207,13 @@ void failAdditionsOnClose(const std::shared_ptr<RunContext>& context)
 AlbumHandOverRun* AlbumHandOverRun::start(Request request, QObject* owner)
 {
     auto* run = new AlbumHandOverRun(std::move(request), owner);
-    QMetaObject::invokeMethod(run, [run] { run->run(); }, Qt::QueuedConnection);
+    run->startLater();
     return run;
 }
 
 AlbumHandOverRun::AlbumHandOverRun(Request request, QObject* owner)
-    : m_request(std::move(request))
-    , m_owner(owner)
+    : SelfOwnedRun(owner)
+    , m_request(std::move(request))
 {
 }
 
@@ -224,7 +225,7 @@ QCoro::Task<void> AlbumHandOverRun::run()
     } catch (...) {
         outcome = Outcome{.kind = Kind::Broken, .error = core::errorText(std::current_exception())};
     }
-    if (outcome && m_owner)
+    if (outcome && !ownerGone())
         Q_EMIT finished(*outcome);
     deleteLater();
 }
@@ -269,7 +270,7 @@ QCoro::Task<std::optional<AlbumHandOverRun::Outcome>> AlbumHandOverRun::handOver
     const int storedBatchSize
         = co_await core::PerformanceSettingsService::instance().getSetting<int>(QStringLiteral("batchSize"), 5);
     const int batchSize = std::max(1, storedBatchSize);
-    if (!m_owner)
+    if (ownerGone())
         co_return std::nullopt;
     // The album takes at most 50 pages; files past that are not sent at all.
     const int room = std::max(0, kAlbumPageLimit - int(m_request.album.pageList().size()));
@@ -288,7 +289,7 @@ QCoro::Task<std::optional<AlbumHandOverRun::Outcome>> AlbumHandOverRun::handOver
             const FileOutcome ended = co_await std::move(task);
             ++(ended.success ? context->successCount : context->failCount);
         }
-        if (!m_owner)
+        if (ownerGone())
             co_return std::nullopt;
         context->publish(end, QStringLiteral("Batch %1 completed. %2 successful, %3 failed.")
                                   .arg(batch)
@@ -296,7 +297,7 @@ QCoro::Task<std::optional<AlbumHandOverRun::Outcome>> AlbumHandOverRun::handOver
                                   .arg(context->failCount));
         if (batch < batches) {
             co_await core::sleepOn(context->sleep, std::chrono::milliseconds(kBatchPauseMs));
-            if (!m_owner)
+            if (ownerGone())
                 co_return std::nullopt;
         }
     }

@@ -8,12 +8,12 @@
 #pragma once
 
 #include "core/models/hand_over_progress.h"
+#include "core/utils/self_owned_run.h"
 #include "core/utils/timeout.h"
 #include "features/digital_album/domain/entities/digital_album_entity.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -23,7 +23,7 @@ namespace kv::digital_album {
 
 class DigitalAlbumBloc;
 
-class AlbumHandOverRun : public QObject {
+class AlbumHandOverRun : public core::SelfOwnedRun {
     Q_OBJECT
 public:
     static constexpr int kBatchPauseMs = 100;
@@ -74,12 +74,11 @@ Q_SIGNALS:
 
 private:
     AlbumHandOverRun(Request request, QObject* owner);
-    QCoro::Task<void> run();
+    QCoro::Task<void> run() override;
     // None once the owner has gone.
     QCoro::Task<std::optional<Outcome>> handOver();
 
     Request m_request;
-    QPointer<QObject> m_owner;
 };
 
 } // namespace kv::digital_album

@@ -138,13 +138,13 @@ QPointer<DistributionBloc> DistributionHandOverRun::providedTo(const QWidget* co
 DistributionHandOverRun* DistributionHandOverRun::start(Request request, QObject* owner)
 {
     auto* run = new DistributionHandOverRun(std::move(request), owner);
-    QMetaObject::invokeMethod(run, [run] { run->run(); }, Qt::QueuedConnection);
+    run->startLater();
     return run;
 }
 
 DistributionHandOverRun::DistributionHandOverRun(Request request, QObject* owner)
-    : m_request(std::move(request))
-    , m_owner(owner)
+    : SelfOwnedRun(owner)
+    , m_request(std::move(request))
 {
 }
 
@@ -158,7 +158,7 @@ QCoro::Task<void> DistributionHandOverRun::run()
     } catch (...) {
         outcome = Outcome{.kind = Kind::Broken, .error = core::errorText(std::current_exception())};
     }
-    if (outcome && m_owner)
+    if (outcome && !ownerGone())
         Q_EMIT finished(*outcome);
     deleteLater();
 }
@@ -172,7 +172,7 @@ QCoro::Task<std::optional<DistributionHandOverRun::Outcome>> DistributionHandOve
         throw core::AppException(QStringLiteral("The distribution is not available"));
     bloc->add(distribution_event::LoadDistribution{m_request.projectId});
     co_await core::sleepOn(sleep, kFirstLoadWait);
-    if (!m_owner)
+    if (ownerGone())
         co_return std::nullopt;
     if (!bloc)
         throw core::AppException(QStringLiteral("The distribution is not available"));
@@ -204,7 +204,7 @@ QCoro::Task<std::optional<DistributionHandOverRun::Outcome>> DistributionHandOve
     bloc->add(distribution_event::LoadDistribution{m_request.projectId});
 
     co_await wokenWithin(watch->loadSeen, kLoadPoll * kLoadPolls, sleep);
-    if (!m_owner) {
+    if (ownerGone()) {
         stopListening();
         co_return std::nullopt;
     }
@@ -224,7 +224,7 @@ QCoro::Task<std::optional<DistributionHandOverRun::Outcome>> DistributionHandOve
     int idle = 0;
     watch->activity = false;
     while (!co_await wokenWithin(watch->runEnded, kUploadPoll, sleep)) {
-        if (!m_owner) {
+        if (ownerGone()) {
             stopListening();
             co_return std::nullopt;
         }
@@ -237,7 +237,7 @@ QCoro::Task<std::optional<DistributionHandOverRun::Outcome>> DistributionHandOve
     // The run's last states were published before it ended.
     co_await afterQueuedDeliveries();
     stopListening();
-    if (!m_owner)
+    if (ownerGone())
         co_return std::nullopt;
     const UploadRunCounts counts = watch->counts.value_or(UploadRunCounts{});
     if (counts.stored == 0) {

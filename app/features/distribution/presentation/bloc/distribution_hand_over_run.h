@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/models/hand_over_progress.h"
+#include "core/utils/self_owned_run.h"
 #include "core/utils/timeout.h"
 #include "features/distribution/presentation/bloc/distribution_event.h"
 
@@ -25,7 +26,7 @@ namespace kv::distribution {
 
 class DistributionBloc;
 
-class DistributionHandOverRun : public QObject {
+class DistributionHandOverRun : public core::SelfOwnedRun {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kFirstLoadWait{1000};
@@ -78,12 +79,11 @@ Q_SIGNALS:
 
 private:
     DistributionHandOverRun(Request request, QObject* owner);
-    QCoro::Task<void> run();
+    QCoro::Task<void> run() override;
     // None once the owner has gone.
     QCoro::Task<std::optional<Outcome>> handOver();
 
     Request m_request;
-    QPointer<QObject> m_owner;
 };
 
 } // namespace kv::distribution

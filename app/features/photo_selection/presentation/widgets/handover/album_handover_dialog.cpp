@@ -1,13 +1,11 @@
 #include "features/photo_selection/presentation/widgets/handover/album_handover_dialog.h"
 
-#include "core/bloc/bloc_provider.h"
-#include "core/di/service_locator.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialog_overlay.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/painted_icons.h"
 #include "features/digital_album/domain/services/album_validation_service.h"
-#include "features/digital_album/presentation/bloc/digital_album_bloc.h"
+#include "features/digital_album/presentation/bloc/hand_over_albums.h"
 #include "features/photo_selection/presentation/widgets/handover/album_list_delegate.h"
 #include "features/photo_selection/presentation/widgets/handover/progress_ring.h"
 
@@ -23,14 +21,6 @@ namespace kv::photo_selection::handover {
 namespace {
 
 namespace album = digital_album;
-
-std::shared_ptr<album::DigitalAlbumBloc> makeDialogBloc()
-{
-    return std::make_shared<album::DigitalAlbumBloc>(
-        core::sl.getShared<album::DigitalAlbumRepository>(), core::sl.getShared<album::CreateDigitalAlbumUsecase>(),
-        core::sl.getShared<album::GetDigitalAlbumUsecase>(), core::sl.getShared<album::AddPageToAlbumUsecase>(),
-        core::sl.getShared<album::GenerateDigitalAlbumUsecase>(), core::sl.getShared<album::ShareDigitalAlbumUsecase>());
-}
 
 // Why the album takes no pages now (its status), or "".
 QString refusalOf(const album::DigitalAlbumEntity& entry)
@@ -79,19 +69,14 @@ AlbumHandOverDialog* AlbumHandOverDialog::open(QWidget* anchor, const QString& p
     dialog->m_overlay = overlay;
     overlay->panelLayout()->addWidget(dialog);
     // The container lives and dies with the dialog.
-    auto* scope = new core::ProviderScope(dialog);
-    scope->provideLazy<album::DigitalAlbumBloc>(&makeDialogBloc);
-    const std::shared_ptr<album::DigitalAlbumBloc> bloc = scope->read<album::DigitalAlbumBloc>();
-    core::blocBuilder(*bloc, dialog, [dialog](const album::DigitalAlbumState& state) { dialog->render(state); });
-    bloc->add(album::album_event::Started{projectId});
+    album::provideHandOverAlbums(dialog, projectId, [dialog](const album::DigitalAlbumState& state) { dialog->render(state); });
     overlay->open();
     return dialog;
 }
 
 std::shared_ptr<album::DigitalAlbumBloc> AlbumHandOverDialog::bloc() const
 {
-    auto* scope = findChild<core::ProviderScope*>(QString(), Qt::FindDirectChildrenOnly);
-    return scope ? scope->read<album::DigitalAlbumBloc>() : nullptr;
+    return album::handOverAlbumsOf(this);
 }
 
 core::DialogOverlay* AlbumHandOverDialog::overlay() const
