@@ -5,6 +5,7 @@
 #include "core/errors/error_text.h"
 #include "core/images/image_decoding.h"
 #include "core/images/jpeg_encoding.h"
+#include "core/logging/log_categories.h"
 #include "core/pdf/pdf_document.h"
 #include "core/services/image_upload_service.h"
 #include "core/utils/date_time.h"
@@ -13,7 +14,6 @@
 #include "kavisto/channels/error_codes.h"
 
 #include <QCoroFuture>
-#include <QDebug>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -124,7 +124,7 @@ QCoro::Task<PdfPageImage> processPage(AlbumPdfPage page, QString workFolder)
     } catch (...) {
         PdfPageImage failed;
         failed.error = errorText(std::current_exception());
-        qWarning().noquote() << "⚠️ Page " + page.id + " becomes an error page: " + failed.error;
+        qCWarning(lcPdf).noquote() << "⚠️ Page " + page.id + " becomes an error page: " + failed.error;
         co_return failed;
     }
 }
@@ -142,7 +142,7 @@ QCoro::Task<QHash<QString, PdfPageImage>> downloadAndProcessImages(QList<AlbumPd
         images.insert(pages[first].id, co_await std::move(one));
         if (two)
             images.insert(pages[first + 1].id, co_await std::move(*two));
-        qDebug().noquote() << "📄 Processed " + QString::number(std::min(first + kBatchSize, pages.size())) + "/"
+        qCDebug(lcPdf).noquote() << "📄 Processed " + QString::number(std::min(first + kBatchSize, pages.size())) + "/"
                                   + QString::number(pages.size()) + " album pages";
         if (first % kPauseEvery == 0)
             co_await sleepOn(pause, kBatchPause);
@@ -279,7 +279,7 @@ QCoro::Task<QString> generate(AlbumPdfContent album, QString projectId, Sleep pa
     });
     const QString url = co_await uploadPdf(localPath, album.albumId, projectId);
     if (!runFolder.remove())
-        qWarning().noquote() << "⚠️ Could not delete the temporary PDF folder " + runFolder.path();
+        qCWarning(lcPdf).noquote() << "⚠️ Could not delete the temporary PDF folder " + runFolder.path();
     co_return url;
 }
 

@@ -1,9 +1,9 @@
 #include "core/widgets/local_thumbnail_cache.h"
 
 #include "core/images/image_decoding.h"
+#include "core/logging/log_categories.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImageReader>
@@ -123,9 +123,9 @@ void LocalThumbnailCache::finishDecode(const Request& request, const QImage& ima
         return;
     }
     if (!image.isNull())
-        qWarning().noquote() << "🖼️ Thumbnail larger than its whole cache:" << request.path;
+        qCWarning(lcImages).noquote() << "🖼️ Thumbnail larger than its whole cache:" << request.path;
     else
-        qWarning().noquote() << "🖼️ Thumbnail not decoded:" << request.path;
+        qCWarning(lcImages).noquote() << "🖼️ Thumbnail not decoded:" << request.path;
     m_failed.insert(request.key, new bool(true));
     Q_EMIT thumbnailFailed(request.path);
 }
