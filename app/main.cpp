@@ -6,6 +6,7 @@
 #include "core/cloud/cloud_app.h"
 #include "core/cloud/cloud_exception.h"
 #include "core/di/service_locator.h"
+#include "core/logging/log_categories.h"
 #include "core/platform/platform_channels.h"
 #include "core/services/active_upload_tasks.h"
 #include "core/services/network/network_connectivity_service.h"
@@ -16,7 +17,6 @@
 #include "kavisto/engine/engine_api.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QDir>
 #include <QLayout>
 #include <QMessageBox>
@@ -44,7 +44,7 @@ void showKavisto()
 
 void showFatalError(const QString& error)
 {
-    qCritical().noquote() << "Start-up failed:" << error;
+    qCCritical(lcApp).noquote() << "Start-up failed:" << error;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Kavisto"),
                     QStringLiteral("Kavisto could not start."), QMessageBox::Ok, rootWidget());
     box.setInformativeText(error);
@@ -58,7 +58,7 @@ QCoro::Task<void> startNetworkConnectivity(std::shared_ptr<NetworkConnectivitySe
         auto starting = service->start();
         co_await std::move(starting);
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Connectivity watching failed to start:" << e.what();
+        qCWarning(lcApp).noquote() << "Connectivity watching failed to start:" << e.what();
     }
 }
 
@@ -74,7 +74,7 @@ void startSweepingTemporaryFolders()
     const QDateTime startedAt = kv::core::processStartTime();
     (void)QtConcurrent::run([temporary = QDir::tempPath(), startedAt] {
         for (const QString& folder : kv::core::sweepStaleTemporaryFolders(temporary, startedAt))
-            qInfo().noquote() << "🧹 Removed a temporary folder of an earlier run:" << folder;
+            qCInfo(lcApp).noquote() << "🧹 Removed a temporary folder of an earlier run:" << folder;
     });
 }
 
@@ -84,7 +84,7 @@ QCoro::Task<void> disposeOnTermination()
         auto disposing = disposeServices();
         co_await std::move(disposing);
     } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("Error disposing services on app termination: ") + QString::fromUtf8(e.what());
+        qCWarning(lcApp).noquote() << QStringLiteral("Error disposing services on app termination: ") + QString::fromUtf8(e.what());
     }
 }
 
@@ -108,7 +108,7 @@ QCoro::Task<bool> runMain(StartupSteps steps)
         co_await std::move(initializing);
     } catch (const std::exception& e) {
         if (endedWithTheEngine(e)) {
-            qInfo().noquote() << "Start-up stopped: the program closed first";
+            qCInfo(lcApp).noquote() << "Start-up stopped: the program closed first";
             co_return false;
         }
         // Nothing is registered and no view is shown; the user must still learn why.
@@ -132,17 +132,17 @@ void didChangeAppLifecycleState(const QString& state)
     if (name == QLatin1String("detached")) {
         disposeOnTermination();
     } else if (name == QLatin1String("resumed")) {
-        qInfo().noquote() << QStringLiteral("📱 App resumed - resuming operations");
+        qCInfo(lcApp).noquote() << QStringLiteral("📱 App resumed - resuming operations");
     } else if (name == QLatin1String("inactive")) {
-        qInfo().noquote() << QStringLiteral("📱 App inactive - reducing resource usage");
+        qCInfo(lcApp).noquote() << QStringLiteral("📱 App inactive - reducing resource usage");
     } else if (name == QLatin1String("hidden")) {
-        qInfo().noquote() << QStringLiteral("📱 App hidden - keeping uploads active in background");
+        qCInfo(lcApp).noquote() << QStringLiteral("📱 App hidden - keeping uploads active in background");
     } else if (name == QLatin1String("paused")) {
-        qInfo().noquote() << QStringLiteral("📱 App paused - allowing uploads to continue in background");
+        qCInfo(lcApp).noquote() << QStringLiteral("📱 App paused - allowing uploads to continue in background");
         try {
-            qInfo().noquote() << QStringLiteral("Active upload tasks: %1").arg(kv::core::ActiveUploadTasks::count());
+            qCInfo(lcApp).noquote() << QStringLiteral("Active upload tasks: %1").arg(kv::core::ActiveUploadTasks::count());
         } catch (const std::exception& e) {
-            qInfo().noquote() << QStringLiteral("Could not check active upload tasks: ") + QString::fromUtf8(e.what());
+            qCInfo(lcApp).noquote() << QStringLiteral("Could not check active upload tasks: ") + QString::fromUtf8(e.what());
         }
     }
 }
@@ -156,7 +156,7 @@ void setupAppDisposal()
                                              if (value.isString())
                                                  didChangeAppLifecycleState(value.toString());
                                          } catch (const std::exception& e) {
-                                             qWarning().noquote() << "Unreadable life-cycle message:" << e.what();
+                                             qCWarning(lcApp).noquote() << "Unreadable life-cycle message:" << e.what();
                                          }
                                          reply({});
                                      });
@@ -172,7 +172,7 @@ QCoro::Task<void> disposeServices()
         }
         sl.reset();
     } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("Error disposing services: ") + QString::fromUtf8(e.what());
+        qCWarning(lcApp).noquote() << QStringLiteral("Error disposing services: ") + QString::fromUtf8(e.what());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "generated_plugin_registrant.h"
 
+#include "kavisto/channels/log_categories.h"
 #include "kavisto/plugins/cloud_core.h"
 #include "kavisto/plugins/connectivity.h"
 #include "kavisto/plugins/device_info.h"
@@ -13,8 +14,6 @@
 #include "kavisto/plugins/share_sheet.h"
 #include "kavisto/plugins/standard_dirs.h"
 #include "kavisto/plugins/url_launcher.h"
-
-#include <QDebug>
 
 #include <array>
 
@@ -51,7 +50,7 @@ void RegisterGeneratedPlugins(PluginRegistry& registry)
     for (const PluginEntry& plugin : kPlugins) {
         const QString name = QString::fromLatin1(plugin.name);
         plugin.registerWith(registry.registrarForPlugin(name));
-        qInfo().noquote() << QStringLiteral("Registered plug-in %1/%2: %3").arg(++number).arg(kPlugins.size()).arg(name);
+        qCInfo(lcPlugins).noquote() << QStringLiteral("Registered plug-in %1/%2: %3").arg(++number).arg(kPlugins.size()).arg(name);
     }
 }
 

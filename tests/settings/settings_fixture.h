@@ -10,6 +10,7 @@
 #include "test_engine.h"
 #include "test_wait.h"
 
+#include <QLoggingCategory>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -38,17 +39,22 @@ inline QCoro::Task<int> fakeCpuCores()
     co_return *reportedCores;
 }
 
-// Collects console lines while it lives.
+// Collects console lines while it lives, the settings' per-lookup debug lines among them.
 class ConsoleCapture {
 public:
     ConsoleCapture()
     {
         lines().clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("kavisto.settings.debug=true"));
         m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) {
             lines().append(line);
         });
     }
-    ~ConsoleCapture() { qInstallMessageHandler(m_previous); }
+    ~ConsoleCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
     static QStringList& lines()
     {
         static QStringList captured;

@@ -1,5 +1,7 @@
 #include "core/bloc/bloc.h"
 
+#include "core/logging/log_categories.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -28,7 +30,7 @@ QString BlocBase::blocName() const
 
 void BlocBase::logHandlerError(const QString& eventText, const QString& error) const
 {
-    qWarning().noquote() << blocName() + QStringLiteral(": handler of ") + eventText
+    qCWarning(lcApp).noquote() << blocName() + QStringLiteral(": handler of ") + eventText
                                 + QStringLiteral(" failed: ") + error;
 }
 

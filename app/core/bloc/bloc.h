@@ -45,9 +45,9 @@
 #pragma once
 
 #include "core/bloc/union.h"
+#include "core/logging/log_categories.h"
 
 #include <QCoroTask>
-#include <QDebug>
 #include <QObject>
 #include <QPointer>
 
@@ -176,7 +176,7 @@ public:
     void add(Event event)
     {
         if (isClosed()) {
-            qWarning().noquote() << blocName() << "ignored an event after close:" << toText(event);
+            qCWarning(lcApp).noquote() << blocName() << "ignored an event after close:" << toText(event);
             return;
         }
         QMetaObject::invokeMethod(
@@ -277,7 +277,7 @@ private:
             return typeid(c);
         }, event)));
         if (it == m_handlers.end()) {
-            qWarning().noquote() << blocName() << "has no handler for" << toText(event);
+            qCWarning(lcApp).noquote() << blocName() << "has no handler for" << toText(event);
             return;
         }
         // Detached: the task runs on by itself and frees itself when done.
@@ -297,12 +297,12 @@ private:
             if (guard)
                 guard->logHandlerError(toText(kept), QString::fromUtf8(e.what()));
             else
-                qWarning().noquote() << "Handler of" << toText(kept) << "failed:" << e.what();
+                qCWarning(lcApp).noquote() << "Handler of" << toText(kept) << "failed:" << e.what();
         } catch (...) {
             if (guard)
                 guard->logHandlerError(toText(kept), QStringLiteral("unknown error"));
             else
-                qWarning().noquote() << "Handler of" << toText(kept) << "failed";
+                qCWarning(lcApp).noquote() << "Handler of" << toText(kept) << "failed";
         }
     }
 

@@ -1,8 +1,7 @@
 #include "core/cloud/firestore.h"
 
+#include "core/logging/log_categories.h"
 #include "kavisto/channels/error_codes.h"
-
-#include <QDebug>
 
 namespace kv::cloud {
 
@@ -38,7 +37,7 @@ bool Firestore::retryableConflict(const std::exception_ptr& error, int attempt)
     } catch (const FirestoreException& e) {
         if (e.code() != error_code::aborted)
             return false;
-        qDebug().noquote() << "Transaction attempt" << attempt << "conflicted";
+        qCDebug(lcStore).noquote() << "Transaction attempt" << attempt << "conflicted";
         return true;
     } catch (...) {
         return false;

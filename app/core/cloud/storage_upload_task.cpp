@@ -1,6 +1,7 @@
 #include "core/cloud/storage.h"
 
 #include "core/cloud/storage_channel.h"
+#include "core/logging/log_categories.h"
 #include "core/platform/platform_channels.h"
 
 #include "kavisto/channels/error_codes.h"
@@ -9,7 +10,6 @@
 #include "kavisto/channels/storage_types.h"
 
 #include <QCoroSignal>
-#include <QDebug>
 #include <QPointer>
 #include <QUuid>
 
@@ -90,7 +90,7 @@ void startUpload(const std::shared_ptr<UploadTaskCore>& core, const QString& met
                 try {
                     core->apply(storage_wire::taskSnapshotFromValue(event));
                 } catch (const std::exception& error) {
-                    qWarning().noquote() << "Malformed upload snapshot:" << error.what();
+                    qCWarning(lcStore).noquote() << "Malformed upload snapshot:" << error.what();
                 }
             };
             listener.onError = [core](const MethodError& error) { core->fail(error.code, error.message); };

@@ -1,8 +1,7 @@
 #include "core/errors/failure_report.h"
 
+#include "core/logging/log_categories.h"
 #include "core/utils/app_functions.h"
-
-#include <QDebug>
 
 namespace kv::core {
 
@@ -21,7 +20,7 @@ QString failureUserText(const Failure& failure)
 
 void handleError(const FailurePtr& failure, const QString& operationName)
 {
-    qWarning().noquote() << operationName + QStringLiteral(" failed: ") + failure->message();
+    qCWarning(lcApp).noquote() << operationName + QStringLiteral(" failed: ") + failure->message();
     AppFunctions::showToast(failureUserText(*failure));
 }
 

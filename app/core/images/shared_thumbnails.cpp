@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include "core/logging/log_categories.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QImageReader>
@@ -93,13 +95,13 @@ bool SharedThumbnails::store(const QFileInfo& file, ThumbnailFlavor flavor, cons
     const QString target = thumbnailPath(absolute, flavor);
     const QString folder = QFileInfo(target).path();
     if (!makeOwnFolder(QFileInfo(m_root).path()) || !makeOwnFolder(m_root) || !makeOwnFolder(folder)) {
-        qDebug().noquote() << "🖼️ Thumbnail cache folder cannot be made:" << folder;
+        qCDebug(lcImages).noquote() << "🖼️ Thumbnail cache folder cannot be made:" << folder;
         return false;
     }
     // Made with mode 0600 in the same folder, so the rename is atomic.
     QTemporaryFile temporary(folder + QStringLiteral("/kavisto-XXXXXX.png"));
     if (!temporary.open()) {
-        qDebug().noquote() << "🖼️ Thumbnail cache not writable:" << folder << temporary.errorString();
+        qCDebug(lcImages).noquote() << "🖼️ Thumbnail cache not writable:" << folder << temporary.errorString();
         return false;
     }
     // On the picture, not the writer: the writer's own text form cannot hold keys with colons.
@@ -109,14 +111,14 @@ bool SharedThumbnails::store(const QFileInfo& file, ThumbnailFlavor flavor, cons
     tagged.setText(QLatin1String(kSizeKey), QString::number(file.size()));
     QImageWriter writer(&temporary, "png");
     if (!writer.write(tagged) || !temporary.flush()) {
-        qDebug().noquote() << "🖼️ Thumbnail not written:" << target << writer.errorString();
+        qCDebug(lcImages).noquote() << "🖼️ Thumbnail not written:" << target << writer.errorString();
         return false;
     }
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(temporary.fileName()).toStdString(), QFile::encodeName(target).toStdString(),
                             error);
     if (error) {
-        qDebug().noquote() << "🖼️ Thumbnail not stored:" << target << QString::fromStdString(error.message());
+        qCDebug(lcImages).noquote() << "🖼️ Thumbnail not stored:" << target << QString::fromStdString(error.message());
         return false;
     }
     temporary.setAutoRemove(false);

@@ -2,8 +2,8 @@
 
 #include "core/images/image_decoding.h"
 #include "core/images/jpeg_encoding.h"
+#include "core/logging/log_categories.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -84,7 +84,7 @@ QString compressOne(const QString& path, CopyFolder& folder)
     } catch (const UnknownImageFormat&) {
         // Not a picture: handed back as it is, nothing to report.
     } catch (const std::exception& error) {
-        qWarning().noquote() << "🖼️ Compression failed, keeping the original:" << error.what();
+        qCWarning(lcImages).noquote() << "🖼️ Compression failed, keeping the original:" << error.what();
     }
     return path;
 }

@@ -1,6 +1,6 @@
 #include "core/platform/drop_target_events.h"
 
-#include <QDebug>
+#include "core/logging/log_categories.h"
 
 namespace kv::app {
 
@@ -53,7 +53,7 @@ EventSubscription DropTargetEvents::subscribe(std::function<void(const DropTarge
                                          if (const auto event = DropTargetEvent::fromValue(value))
                                              onEvent(*event);
                                          else
-                                             qWarning().noquote() << "⚠️ Unknown drop report" << value.debugString();
+                                             qCWarning(lcChannels).noquote() << "⚠️ Unknown drop report" << value.debugString();
                                      });
 }
 

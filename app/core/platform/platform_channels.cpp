@@ -1,11 +1,10 @@
 #include "core/platform/platform_channels.h"
 
+#include "core/logging/log_categories.h"
 #include "kavisto/channels/encoded_size.h"
 #include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/method_channel.h"
 #include "kavisto/channels/ordered_offload.h"
-
-#include <QDebug>
 
 #include <atomic>
 #include <coroutine>
@@ -36,7 +35,7 @@ public:
     void send(const QString& channel, const QByteArray& message, Reply reply) override
     {
         if (!g_api) {
-            qWarning().noquote() << "Message on" << channel << "dropped: no engine installed";
+            qCWarning(lcChannels).noquote() << "Message on" << channel << "dropped: no engine installed";
             return;
         }
         const QByteArray name = channel.toUtf8();
@@ -96,9 +95,9 @@ private:
             (*handler)(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
                        [answer](const QByteArray& bytes) { answer->send(bytes); });
         } catch (const std::exception& error) {
-            qWarning().noquote() << "A channel handler failed:" << error.what();
+            qCWarning(lcChannels).noquote() << "A channel handler failed:" << error.what();
         } catch (...) {
-            qWarning().noquote() << "A channel handler failed";
+            qCWarning(lcChannels).noquote() << "A channel handler failed";
         }
     }
 

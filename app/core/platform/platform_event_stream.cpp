@@ -1,9 +1,8 @@
 #include "core/platform/platform_event_stream.h"
 
+#include "core/logging/log_categories.h"
 #include "core/platform/platform_channels.h"
 #include "kavisto/channels/event_channel.h"
-
-#include <QDebug>
 
 #include <map>
 #include <memory>
@@ -44,9 +43,9 @@ void dispatch(const QString& channel, const Value& event)
         try {
             (*subscriber)(event);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "❌ Subscriber of" << channel << "failed:" << error.what();
+            qCWarning(lcChannels).noquote() << "❌ Subscriber of" << channel << "failed:" << error.what();
         } catch (...) {
-            qWarning().noquote() << "❌ Subscriber of" << channel << "failed";
+            qCWarning(lcChannels).noquote() << "❌ Subscriber of" << channel << "failed";
         }
     }
 }
@@ -57,7 +56,7 @@ void startListening(const QString& channel)
     EventChannel::Listener listener;
     listener.onEvent = [channel](const Value& event) { dispatch(channel, event); };
     listener.onError = [channel](const MethodError& error) {
-        qWarning().noquote() << "⚠️ Event stream" << channel << "reported" << error.code << ":" << error.message;
+        qCWarning(lcChannels).noquote() << "⚠️ Event stream" << channel << "reported" << error.code << ":" << error.message;
     };
     listener.onDone = [channel] {
         const auto found = streams().find(channel);

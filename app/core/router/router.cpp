@@ -1,6 +1,7 @@
 #include "core/router/router.h"
 
-#include <QDebug>
+#include "core/logging/log_categories.h"
+
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QLayout>
@@ -125,7 +126,7 @@ void Router::go(const QString& location, std::any payload)
 {
     const auto found = match(location);
     if (!found) {
-        qWarning().noquote() << "No route for" << location;
+        qCWarning(lcApp).noquote() << "No route for" << location;
         return;
     }
     auto* view = static_cast<RouterView*>(this->view());

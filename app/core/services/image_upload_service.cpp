@@ -5,6 +5,7 @@
 #include "core/errors/error_text.h"
 #include "core/images/image_decoding.h"
 #include "core/images/jpeg_encoding.h"
+#include "core/logging/log_categories.h"
 #include "core/utils/content_type.h"
 #include "core/utils/date_time.h"
 #include "core/utils/temporary_items.h"
@@ -14,7 +15,6 @@
 #include "core/utils/worker.h"
 #include "kavisto/channels/error_codes.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -148,7 +148,7 @@ QCoro::Task<QString> uploadAndGetUrl(cloud::StorageReference target, QString loc
     QObject progressContext;
     task.onSnapshot(&progressContext, [name = target.name()](const cloud::TaskSnapshot& s) {
         if (s.totalBytes > 0)
-            qDebug().noquote() << "⬆️ " + name + ": "
+            qCDebug(lcImages).noquote() << "⬆️ " + name + ": "
                                       + QString::number(100.0 * double(s.bytesTransferred) / double(s.totalBytes), 'f', 1)
                                       + "%";
     });
@@ -269,7 +269,7 @@ QCoro::Task<QString> ImageUploadService::uploadImage(QString albumId, QString fi
         failure = std::current_exception();
     }
     const AppException error = wrapped(failure, QStringLiteral("Firebase Storage error: "), &uploadStorageText, kUploadPrefix);
-    qWarning().noquote() << "❌ " + error.message();
+    qCWarning(lcImages).noquote() << "❌ " + error.message();
     throw error;
 }
 
@@ -283,7 +283,7 @@ QCoro::Task<QString> ImageUploadService::generateThumbnail(QString albumId, QStr
     }
     const AppException error =
         wrapped(failure, QStringLiteral("Firebase Storage error (thumbnail): "), &thumbnailStorageText, kThumbnailPrefix);
-    qWarning().noquote() << "❌ " + error.message();
+    qCWarning(lcImages).noquote() << "❌ " + error.message();
     throw error;
 }
 

@@ -1,10 +1,10 @@
 #include "core/services/local_storage_service.h"
 
+#include "core/logging/log_categories.h"
 #include "core/platform/standard_directories.h"
 #include "core/utils/file_names.h"
 
 #include <QCoroFuture>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +33,7 @@ QCoro::Task<QString> ensureProjectFolder(QString projectId, bool log)
 {
     const QString path = co_await projectFolderPath(projectId);
     if (log)
-        qInfo().noquote() << "📁 Project folder:" << path;
+        qCInfo(lcFiles).noquote() << "📁 Project folder:" << path;
     if (!QDir(path).exists() && !QDir().mkpath(path))
         throw std::runtime_error("could not create folder " + path.toStdString());
     co_return path;
@@ -44,25 +44,25 @@ QCoro::Task<QString> ensureProjectFolder(QString projectId, bool log)
 bool copyReplacing(const QString& source, const QString& destination)
 {
     if (!QFileInfo(source).isFile()) {
-        qWarning().noquote() << "❌ Copy failed, source missing:" << source;
+        qCWarning(lcFiles).noquote() << "❌ Copy failed, source missing:" << source;
         return false;
     }
     const QFileInfo target(destination);
     if (!target.dir().exists()) {
-        qWarning().noquote() << "❌ Copy failed, folder missing:" << target.dir().path();
+        qCWarning(lcFiles).noquote() << "❌ Copy failed, folder missing:" << target.dir().path();
         return false;
     }
     const QString temporary = temporaryFilePath(target.path());
     if (!QFile::copy(source, temporary)) {
         QFile::remove(temporary);
-        qWarning().noquote() << "❌ Copy failed:" << source << "->" << destination;
+        qCWarning(lcFiles).noquote() << "❌ Copy failed:" << source << "->" << destination;
         return false;
     }
     std::error_code error;
     std::filesystem::rename(temporary.toStdString(), destination.toStdString(), error);
     if (error) {
         QFile::remove(temporary);
-        qWarning().noquote() << "❌ Copy failed:" << destination << QString::fromStdString(error.message());
+        qCWarning(lcFiles).noquote() << "❌ Copy failed:" << destination << QString::fromStdString(error.message());
         return false;
     }
     return true;
@@ -82,9 +82,9 @@ QCoro::Task<bool> LocalStorageService::isInsideProjectFolder(QString projectId, 
     try {
         co_return isInsideFolder(co_await projectFolderPath(projectId), path);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "❌ Failed to check a path against the project folder:" << error.what();
+        qCWarning(lcFiles).noquote() << "❌ Failed to check a path against the project folder:" << error.what();
     } catch (...) {
-        qWarning() << "❌ Failed to check a path against the project folder: unknown error";
+        qCWarning(lcFiles) << "❌ Failed to check a path against the project folder: unknown error";
     }
     co_return false;
 }
@@ -108,9 +108,9 @@ QCoro::Task<bool> LocalStorageService::createProjectFolderStructure(QString proj
         co_await ensureProjectFolder(projectId, true);
         co_return true;
     } catch (const std::exception& error) {
-        qWarning().noquote() << "❌ Failed to create project folder:" << error.what();
+        qCWarning(lcFiles).noquote() << "❌ Failed to create project folder:" << error.what();
     } catch (...) {
-        qWarning() << "❌ Failed to create project folder: unknown error";
+        qCWarning(lcFiles) << "❌ Failed to create project folder: unknown error";
     }
     co_return false;
 }
@@ -120,9 +120,9 @@ QCoro::Task<std::optional<QString>> LocalStorageService::getLocalStorageRootPath
     try {
         co_return co_await ensureProjectFolder(projectId, false);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "❌ Failed to get project folder:" << error.what();
+        qCWarning(lcFiles).noquote() << "❌ Failed to get project folder:" << error.what();
     } catch (...) {
-        qWarning() << "❌ Failed to get project folder: unknown error";
+        qCWarning(lcFiles) << "❌ Failed to get project folder: unknown error";
     }
     co_return std::nullopt;
 }
@@ -132,9 +132,9 @@ QCoro::Task<bool> LocalStorageService::writeFileToLocalFolder(QString sourceFile
     try {
         co_return co_await QtConcurrent::run(copyReplacing, sourceFilePath, destinationPath);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "❌ Failed to write file to local folder:" << error.what();
+        qCWarning(lcFiles).noquote() << "❌ Failed to write file to local folder:" << error.what();
     } catch (...) {
-        qWarning() << "❌ Failed to write file to local folder: unknown error";
+        qCWarning(lcFiles) << "❌ Failed to write file to local folder: unknown error";
     }
     co_return false;
 }

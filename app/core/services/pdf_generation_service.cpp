@@ -5,6 +5,7 @@
 #include "core/errors/error_text.h"
 #include "core/images/image_decoding.h"
 #include "core/images/jpeg_encoding.h"
+#include "core/logging/log_categories.h"
 #include "core/pdf/pdf_document.h"
 #include "core/services/image_upload_service.h"
 #include "core/utils/date_time.h"
@@ -15,7 +16,6 @@
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QDebug>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -125,7 +125,7 @@ QCoro::Task<PdfPageImage> processPage(AlbumPdfPage page, QString workFolder)
     } catch (...) {
         PdfPageImage failed;
         failed.error = errorText(std::current_exception());
-        qWarning().noquote() << "⚠️ Page " + page.id + " becomes an error page: " + failed.error;
+        qCWarning(lcPdf).noquote() << "⚠️ Page " + page.id + " becomes an error page: " + failed.error;
         co_return failed;
     }
 }
@@ -143,7 +143,7 @@ QCoro::Task<QHash<QString, PdfPageImage>> downloadAndProcessImages(QList<AlbumPd
         images.insert(pages[first].id, co_await std::move(one));
         if (two)
             images.insert(pages[first + 1].id, co_await std::move(*two));
-        qDebug().noquote() << "📄 Processed " + QString::number(std::min(first + kBatchSize, pages.size())) + "/"
+        qCDebug(lcPdf).noquote() << "📄 Processed " + QString::number(std::min(first + kBatchSize, pages.size())) + "/"
                                   + QString::number(pages.size()) + " album pages";
         if (first % kPauseEvery == 0)
             co_await sleepOn(pause, kBatchPause);

@@ -1,9 +1,8 @@
 #include "core/services/performance_settings_service.h"
 
+#include "core/logging/log_categories.h"
 #include "core/platform/key_value_store.h"
 #include "core/services/device_info.h"
-
-#include <QDebug>
 
 #include <exception>
 #include <utility>
@@ -17,7 +16,13 @@ const QString kModeKey = QStringLiteral("performance_mode");
 
 void console(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCInfo(lcSettings).noquote() << line;
+}
+
+// Every setting asked for goes through these steps, so their lines are debug output.
+void trace(const QString& line)
+{
+    qCDebug(lcSettings).noquote() << line;
 }
 
 QString boolText(bool value)
@@ -82,7 +87,7 @@ QCoro::Task<PerformanceSettings> PerformanceSettingsService::getSettings()
             settings = PerformanceSettings::fromJson(nlohmann::ordered_json::parse(text->toStdString()));
         } catch (const std::exception& error) {
             // The unreadable text stays stored; the defaults serve until it is replaced.
-            console(QStringLiteral("Error loading performance settings: ") + QString::fromUtf8(error.what()));
+            qCWarning(lcSettings).noquote() << QStringLiteral("Error loading performance settings: ") + QString::fromUtf8(error.what());
             settings = PerformanceSettings{};
         }
     }
@@ -109,18 +114,18 @@ QCoro::Task<PerformanceSettings> PerformanceSettingsService::getEffectiveSetting
 QCoro::Task<PerformanceSettings> PerformanceSettingsService::getEffectiveSettingsFor(PerformanceMode mode)
 {
     const PerformanceSettings stored = co_await getSettings();
-    console(QStringLiteral("🔧 Performance mode: ") + performanceModeText(mode));
-    console(QStringLiteral("🔧 Stored settings: ") + leadingNumbers(stored));
+    trace(QStringLiteral("🔧 Performance mode: ") + performanceModeText(mode));
+    trace(QStringLiteral("🔧 Stored settings: ") + leadingNumbers(stored));
     if (mode == PerformanceMode::Custom) {
-        console(QStringLiteral("🔧 Effective settings (custom, as stored): ") + leadingNumbers(stored));
+        trace(QStringLiteral("🔧 Effective settings (custom, as stored): ") + leadingNumbers(stored));
         co_return stored;
     }
     const PerformanceSettings preset = mode == PerformanceMode::Auto
                                            ? co_await getDefaultSettingsForDevice()
                                            : modePresets().at(mode);
-    console(QStringLiteral("🔧 Preset settings: ") + leadingNumbers(preset));
+    trace(QStringLiteral("🔧 Preset settings: ") + leadingNumbers(preset));
     const PerformanceSettings effective = mergeWithDeviceDefaults(stored, preset);
-    console(QStringLiteral("🔧 Effective settings: ") + leadingNumbers(effective));
+    trace(QStringLiteral("🔧 Effective settings: ") + leadingNumbers(effective));
     co_return effective;
 }
 
@@ -129,7 +134,7 @@ QCoro::Task<PerformanceSettings> PerformanceSettingsService::getDefaultSettingsF
     const int cores = co_await DeviceInfo::getCpuCores();
     const bool lowEnd = co_await DeviceInfo::isLowEndDevice();
     const bool veryLowEnd = co_await DeviceInfo::isVeryLowEndDevice();
-    console(QStringLiteral("🔧 Device detection - cores: ") + QString::number(cores)
+    trace(QStringLiteral("🔧 Device detection - cores: ") + QString::number(cores)
             + QStringLiteral(", isLowEnd: ") + boolText(lowEnd) + QStringLiteral(", isVeryLowEnd: ")
             + boolText(veryLowEnd));
     if (veryLowEnd)
@@ -144,7 +149,7 @@ PerformanceSettings PerformanceSettingsService::mergeWithDeviceDefaults(const Pe
 {
     // Only numbers make a record customised; switches alone do not.
     const bool customised = stored.hasAnyNumber();
-    console(QStringLiteral("🔧 User has customizations: ") + boolText(customised));
+    trace(QStringLiteral("🔧 User has customizations: ") + boolText(customised));
     PerformanceSettings merged =
         customised ? preset.copyWith({
                          .maxConcurrentCompressions = stored.maxConcurrentCompressions,
@@ -177,7 +182,7 @@ QCoro::Task<std::optional<PerformanceSettings::Value>> PerformanceSettingsServic
     std::optional<Value> value = kind ? effective.valueOf(key) : std::nullopt;
     if (!value)
         value = defaultValue;
-    console(QStringLiteral("🔧 PerformanceSettingsService.getSetting(") + key + QStringLiteral("): ")
+    trace(QStringLiteral("🔧 PerformanceSettingsService.getSetting(") + key + QStringLiteral("): ")
             + valueText(value) + QStringLiteral(" (default: ") + valueText(defaultValue)
             + QStringLiteral(")"));
     co_return value;

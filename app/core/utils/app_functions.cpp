@@ -1,6 +1,7 @@
 #include "core/utils/app_functions.h"
 
 #include "core/images/upload_compression.h"
+#include "core/logging/log_categories.h"
 #include "core/platform/key_value_store.h"
 #include "core/platform/standard_directories.h"
 #include "core/widgets/toast.h"
@@ -9,7 +10,6 @@
 
 #include <QClipboard>
 #include <QCoroFuture>
-#include <QDebug>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QTextLayout>
@@ -105,7 +105,7 @@ QCoro::Task<QStringList> AppFunctions::compressFiles(QStringList paths)
     try {
         temporaryFolder = co_await kv::app::StandardDirectories::temporaryDirectory();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "❌ No temporary folder for compression:" << error.what();
+        qCWarning(lcImages).noquote() << "❌ No temporary folder for compression:" << error.what();
         throw std::runtime_error("Unable to get temporary directory");
     }
     co_return co_await QtConcurrent::run(images::compressForUpload, paths, temporaryFolder);

@@ -4,9 +4,8 @@
 #pragma once
 
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/utils/timeout.h"
-
-#include <QDebug>
 
 #include <chrono>
 #include <exception>
@@ -89,7 +88,7 @@ QCoro::Task<T> executeWithTimeoutAndRetry(std::function<QCoro::Task<T>()> operat
         },
         std::move(policy),
         [operationName = std::move(operationName), attempts](const std::exception_ptr& error, int attempt) {
-            qWarning().noquote() << operationName + QStringLiteral(" failed (attempt %1/%2): ").arg(attempt).arg(attempts)
+            qCWarning(lcApp).noquote() << operationName + QStringLiteral(" failed (attempt %1/%2): ").arg(attempt).arg(attempts)
                                         + errorText(error);
             return true;
         });

@@ -1,7 +1,8 @@
 #include "core/utils/temporary_items.h"
 
+#include "core/logging/log_categories.h"
+
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +28,7 @@ void removePath(const QString& path)
     const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively()
                                                            : QFile::remove(path) || !info.exists();
     if (!removed)
-        qWarning().noquote() << "⚠️ Could not remove the temporary" << path;
+        qCWarning(lcFiles).noquote() << "⚠️ Could not remove the temporary" << path;
 }
 
 } // namespace

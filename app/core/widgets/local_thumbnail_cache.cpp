@@ -1,9 +1,9 @@
 #include "core/widgets/local_thumbnail_cache.h"
 
 #include "core/images/tile_thumbnails.h"
+#include "core/logging/log_categories.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -27,7 +27,7 @@ QImage makeThumbnail(const QString& path, QSize pixelSize, Qt::AspectRatioMode m
     try {
         return images::tileThumbnail(path, pixelSize, mode, shared);
     } catch (const std::exception& error) {
-        qDebug().noquote() << "🖼️" << error.what();
+        qCDebug(lcImages).noquote() << "🖼️" << error.what();
         return {};
     }
 }
@@ -149,9 +149,9 @@ void LocalThumbnailCache::finishDecode(const Request& request, const QImage& ima
         return;
     }
     if (!image.isNull())
-        qWarning().noquote() << "🖼️ Thumbnail larger than its whole cache:" << request.path;
+        qCWarning(lcImages).noquote() << "🖼️ Thumbnail larger than its whole cache:" << request.path;
     else
-        qWarning().noquote() << "🖼️ Thumbnail not decoded:" << request.path;
+        qCWarning(lcImages).noquote() << "🖼️ Thumbnail not decoded:" << request.path;
     m_failed.insert(request.key, new bool(true));
     Q_EMIT thumbnailFailed(request.path);
 }

@@ -1,7 +1,8 @@
 #include "core/widgets/network_image_cache.h"
 
+#include "core/logging/log_categories.h"
+
 #include <QBuffer>
-#include <QDebug>
 #include <QFutureWatcher>
 #include <QHostAddress>
 #include <QImageReader>
@@ -157,7 +158,7 @@ void NetworkImageCache::startFetch(const QString& url)
         const QList<QSize> sizes = m_fetching.take(url);
         const QByteArray bytes = reply->readAll();
         if (reply->error() != QNetworkReply::NoError || bytes.isEmpty()) {
-            qWarning().noquote() << "🖼️ Picture not loaded:" << url << reply->errorString();
+            qCWarning(lcImages).noquote() << "🖼️ Picture not loaded:" << url << reply->errorString();
             m_failed.insert(url);
             Q_EMIT imageReady(url);
             return;

@@ -1,8 +1,8 @@
 #include "core/widgets/toast.h"
 
+#include "core/logging/log_categories.h"
 #include "core/theme/app_theme.h"
 
-#include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -164,7 +164,7 @@ void showToast(const QString& message)
     if (ToastOverlay* overlay = ToastOverlay::current())
         overlay->show(message);
     else
-        qInfo().noquote() << "Toast (no overlay):" << message;
+        qCInfo(lcApp).noquote() << "Toast (no overlay):" << message;
 }
 
 } // namespace kv::core

@@ -1,8 +1,7 @@
 #include "kavisto/channels/event_channel.h"
 
 #include "kavisto/channels/error_codes.h"
-
-#include <QDebug>
+#include "kavisto/channels/log_categories.h"
 
 #include <atomic>
 
@@ -89,7 +88,7 @@ void EventChannel::setStreamHandler(std::shared_ptr<StreamHandler> handler) cons
             if (state->sink) {
                 // A new listen replaces the old stream.
                 if (auto error = stopCurrent(Value()))
-                    qWarning().noquote() << "Cancelling the previous stream on" << name << "failed:" << error->message;
+                    qCWarning(lcChannels).noquote() << "Cancelling the previous stream on" << name << "failed:" << error->message;
             }
             state->sink = std::make_shared<ChannelEventSink>(*messenger, name);
             if (auto error = state->handler->onListen(call.arguments, state->sink)) {
@@ -134,7 +133,7 @@ void EventChannel::listen(const Value& arguments, Listener listener) const
                 shared->onError(envelope.error);
             }
         } catch (const CodecError& error) {
-            qWarning().noquote() << "Malformed event on" << name << ":" << error.what();
+            qCWarning(lcChannels).noquote() << "Malformed event on" << name << ":" << error.what();
             if (shared->onError)
                 shared->onError(MethodError{error_code::decodeError, QString::fromUtf8(error.what()), {}});
         }
@@ -151,7 +150,7 @@ void EventChannel::cancel(const Value& arguments) const
     MethodChannel(m_messenger, m_name).invokeMethod(QStringLiteral("cancel"), arguments, [name = m_name](MethodResult outcome) {
         // A stream whose engine ended has nothing left to stop.
         if (!outcome.ok && outcome.error.code != error_code::engineEnded)
-            qWarning().noquote() << "Cancelling the stream on" << name << "failed:" << outcome.error.message;
+            qCWarning(lcChannels).noquote() << "Cancelling the stream on" << name << "failed:" << outcome.error.message;
     });
 }
 

@@ -1,9 +1,8 @@
 #include "kavisto/channels/method_channel.h"
 
 #include "kavisto/channels/error_codes.h"
+#include "kavisto/channels/log_categories.h"
 #include "kavisto/channels/ordered_offload.h"
-
-#include <QDebug>
 
 #include <atomic>
 #include <memory>
@@ -20,7 +19,7 @@ QByteArray encodeOutcome(const MethodResult& outcome, const QString& channel, co
                           : MethodCodec::encodeErrorEnvelope(outcome.error.code, outcome.error.message,
                                                              outcome.error.details);
     } catch (const CodecError& error) {
-        qWarning().noquote() << "The reply to" << method << "on channel" << channel << "cannot be encoded:" << error.what();
+        qCWarning(lcChannels).noquote() << "The reply to" << method << "on channel" << channel << "cannot be encoded:" << error.what();
         return MethodCodec::encodeErrorEnvelope(error_code::internalError,
                                                 QStringLiteral("The reply to %1 on channel %2 cannot be encoded: %3")
                                                     .arg(method, channel, QString::fromUtf8(error.what())));
@@ -97,7 +96,7 @@ void MethodChannel::setMethodCallHandler(CallHandler handler) const
         auto answered = std::make_shared<std::atomic_bool>(false);
         ResultCallback result = [reply, answered, channel, method = call.method](MethodResult outcome) {
             if (answered->exchange(true)) {
-                qWarning().noquote() << "Second answer to" << method << "on channel" << channel << "ignored";
+                qCWarning(lcChannels).noquote() << "Second answer to" << method << "on channel" << channel << "ignored";
                 return;
             }
             reply(encodeOutcome(outcome, channel, method));
@@ -105,11 +104,11 @@ void MethodChannel::setMethodCallHandler(CallHandler handler) const
         try {
             handler(call, result);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "Handler of" << call.method << "on channel" << channel << "failed:" << error.what();
+            qCWarning(lcChannels).noquote() << "Handler of" << call.method << "on channel" << channel << "failed:" << error.what();
             if (!answered->load())
                 result(MethodResult::failure(error_code::internalError, QString::fromUtf8(error.what())));
         } catch (...) {
-            qWarning().noquote() << "Handler of" << call.method << "on channel" << channel << "failed";
+            qCWarning(lcChannels).noquote() << "Handler of" << call.method << "on channel" << channel << "failed";
             if (!answered->load())
                 result(MethodResult::failure(error_code::internalError, QStringLiteral("unknown error")));
         }

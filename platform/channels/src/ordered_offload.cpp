@@ -1,7 +1,8 @@
 #include "kavisto/channels/ordered_offload.h"
 
+#include "kavisto/channels/log_categories.h"
+
 #include <QCoreApplication>
-#include <QDebug>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -15,7 +16,7 @@ OrderedOffload::Finish runWork(const OrderedOffload::Work& work)
     try {
         return work();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "A channel job failed:" << error.what();
+        qCWarning(lcChannels).noquote() << "A channel job failed:" << error.what();
         return {};
     }
 }
@@ -81,7 +82,7 @@ void OrderedOffload::finishReady(const QString& key)
             if (finish)
                 finish();
         } catch (const std::exception& error) {
-            qWarning().noquote() << "Finishing a job of channel" << key << "failed:" << error.what();
+            qCWarning(lcChannels).noquote() << "Finishing a job of channel" << key << "failed:" << error.what();
         }
     }
 }

@@ -1,7 +1,8 @@
 #include "kavisto/channels/serial_thread.h"
 
+#include "kavisto/channels/log_categories.h"
+
 #include <QCoreApplication>
-#include <QDebug>
 #include <QThread>
 
 #include <exception>
@@ -53,7 +54,7 @@ void SerialThread::runJobs()
         try {
             job();
         } catch (const std::exception& error) {
-            qWarning().noquote() << "Thread" << m_thread->objectName() << "job failed:" << error.what();
+            qCWarning(lcChannels).noquote() << "Thread" << m_thread->objectName() << "job failed:" << error.what();
         }
         // Whatever the job captured is freed before the next one starts.
         job = nullptr;

@@ -1,12 +1,12 @@
 #include "kavisto/engine/engine.h"
 
 #include "kavisto/channels/error_codes.h"
+#include "kavisto/channels/log_categories.h"
 #include "kavisto/channels/method_codec.h"
 #include "kavisto/channels/standard_codec.h"
 #include "kavisto/engine/lifecycle_bridge.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -160,7 +160,7 @@ public:
     void answer(const QByteArray& bytes)
     {
         if (m_answered.exchange(true)) {
-            qWarning().noquote() << "A second reply on channel" << m_channel << "was ignored";
+            qCWarning(lcChannels).noquote() << "A second reply on channel" << m_channel << "was ignored";
             return;
         }
         deliver(bytes, true);
@@ -264,9 +264,9 @@ void detail::EngineShared::deliverToPlatform(const QString& channel, const QByte
     try {
         runCounted([&] { (*handler)(message, std::move(once)); });
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Handler of channel" << channel << "failed:" << error.what();
+        qCWarning(lcChannels).noquote() << "Handler of channel" << channel << "failed:" << error.what();
     } catch (...) {
-        qWarning().noquote() << "Handler of channel" << channel << "failed";
+        qCWarning(lcChannels).noquote() << "Handler of channel" << channel << "failed";
     }
 }
 
@@ -458,7 +458,7 @@ int Engine::runApplication(const QString& libraryPath)
                        .arg(libraryPath, QString::fromLatin1(KV_APP_ENTRY_SYMBOL)));
         return 1;
     }
-    qInfo().noquote() << "App loaded:" << QFileInfo(libraryPath).canonicalFilePath();
+    qCInfo(lcEngine).noquote() << "App loaded:" << QFileInfo(libraryPath).canonicalFilePath();
     const int status = entry(api());
     if (status != 0)
         printError(QStringLiteral("the application library failed to start (status %1)").arg(status));

@@ -1,6 +1,7 @@
 #include "kavisto/private_files.h"
 
-#include <QDebug>
+#include "kavisto/channels/log_categories.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,7 +20,7 @@ constexpr mode_t kFileMode = 0600;
 
 bool fail(const char* what, const QString& path)
 {
-    qWarning().noquote() << QStringLiteral("Cannot %1 %2: %3")
+    qCWarning(lcStore).noquote() << QStringLiteral("Cannot %1 %2: %3")
                                 .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
 }

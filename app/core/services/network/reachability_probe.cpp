@@ -1,8 +1,9 @@
 #include "core/services/network/reachability_probe.h"
 
+#include "core/logging/log_categories.h"
+
 #include <kavisto/deployment_settings.h>
 
-#include <QDebug>
 #include <QTcpSocket>
 
 #include <coroutine>
@@ -73,7 +74,7 @@ QList<ProbeTarget> deploymentProbeTargets()
         if (const auto target = parseProbeTarget(text))
             targets << *target;
         else
-            qWarning().noquote() << "Reachability probe: ignoring the malformed target" << text;
+            qCWarning(lcNetwork).noquote() << "Reachability probe: ignoring the malformed target" << text;
     }
     return targets;
 }

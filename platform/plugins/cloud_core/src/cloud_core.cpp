@@ -2,10 +2,9 @@
 
 #include "kavisto/channels/cloud_types.h"
 #include "kavisto/channels/error_codes.h"
+#include "kavisto/channels/log_categories.h"
 #include "kavisto/channels/method_channel.h"
 #include "kavisto/plugins/cloud_core_state.h"
-
-#include <QDebug>
 
 #include <memory>
 
@@ -32,7 +31,7 @@ void handleCall(const MethodCall& call, const MethodChannel::ResultCallback& res
                                           textArgument(a, "storageBucket"), textArgument(a, "iosBundleId")};
     auto& state = cloud::CloudCoreState::instance();
     if (auto error = state.initialize(options)) {
-        qWarning().noquote() << "Cloud initialisation failed:" << error->code << error->message;
+        qCWarning(lcPlugins).noquote() << "Cloud initialisation failed:" << error->code << error->message;
         result(MethodResult::failure(error->code, error->message));
         return;
     }

@@ -1,8 +1,8 @@
 #include "kavisto/plugins/connectivity.h"
 
 #include "kavisto/channels/event_channel.h"
+#include "kavisto/channels/log_categories.h"
 
-#include <QDebug>
 #include <QNetworkInformation>
 #include <QObject>
 
@@ -17,7 +17,7 @@ QNetworkInformation* networkInformation()
     static const bool loaded = [] {
         const bool ok = QNetworkInformation::loadDefaultBackend();
         if (!ok)
-            qInfo().noquote() << "ℹ️ No network information backend; connectivity changes will not be reported";
+            qCInfo(lcPlugins).noquote() << "ℹ️ No network information backend; connectivity changes will not be reported";
         return ok;
     }();
     return loaded ? QNetworkInformation::instance() : nullptr;

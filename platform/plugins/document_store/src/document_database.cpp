@@ -2,12 +2,11 @@
 
 #include "document_paths.h"
 #include "field_ops.h"
+#include "kavisto/channels/log_categories.h"
 #include "store_error.h"
 #include "typed_json.h"
 
 #include "kavisto/channels/cloud_types.h"
-
-#include <QDebug>
 
 #include <map>
 #include <variant>
@@ -431,7 +430,7 @@ Value DocumentDatabase::query(const Value& args)
             data = decodeFieldsText(s.columnView(1));
         } catch (const StoreError& e) {
             // The others stay readable; only a read of this one fails.
-            qWarning().noquote() << QStringLiteral("[document_store/%1] Query skips the damaged document %2: %3")
+            qCWarning(lcStore).noquote() << QStringLiteral("[document_store/%1] Query skips the damaged document %2: %3")
                                         .arg(e.code(), path, e.message());
             continue;
         }

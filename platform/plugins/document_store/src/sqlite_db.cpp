@@ -1,10 +1,9 @@
 #include "sqlite_db.h"
 
+#include "kavisto/channels/log_categories.h"
 #include "store_error.h"
 
 #include "kavisto/private_files.h"
-
-#include <QDebug>
 
 namespace kv::document_store {
 
@@ -147,7 +146,7 @@ SqliteTransaction::~SqliteTransaction()
     if (!m_done) {
         char* error = nullptr;
         if (sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, &error) != SQLITE_OK)
-            qWarning() << "Document store rollback failed:" << (error ? error : "");
+            qCWarning(lcStore) << "Document store rollback failed:" << (error ? error : "");
         sqlite3_free(error);
     }
 }

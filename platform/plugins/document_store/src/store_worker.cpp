@@ -1,10 +1,9 @@
 #include "store_worker.h"
 
+#include "kavisto/channels/log_categories.h"
 #include "store_error.h"
 
 #include "kavisto/channels/error_codes.h"
-
-#include <QDebug>
 
 namespace kv::document_store {
 
@@ -37,7 +36,7 @@ QByteArray StoreWorker::run(const QByteArray& message, const QString& dataRoot, 
     } catch (const StoreError& e) {
         return MethodCodec::encodeErrorEnvelope(e.code(), e.message());
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Document store:" << call.method << "failed:" << e.what();
+        qCWarning(lcStore).noquote() << "Document store:" << call.method << "failed:" << e.what();
         return MethodCodec::encodeErrorEnvelope(error_code::internal, QString::fromUtf8(e.what()));
     }
 }

@@ -2,13 +2,13 @@
 
 #include "byte_range.h"
 #include "connection_deadlines.h"
+#include "kavisto/channels/log_categories.h"
 #include "object_reader.h"
 #include "storage_error.h"
 #include "token_check.h"
 
 #include "kavisto/channels/storage_types.h"
 
-#include <QDebug>
 #include <QFile>
 
 #include <microhttpd.h>
@@ -261,7 +261,7 @@ bool DownloadServer::answer(MHD_Connection* connection, const char* method, cons
     try {
         object = reader->lookUp(parts.bucket, parts.path);
     } catch (const StorageError& error) {
-        qWarning().noquote() << "file_storage: download lookup failed:" << error.message();
+        qCWarning(lcStore).noquote() << "file_storage: download lookup failed:" << error.message();
         return refuse(connection, MHD_HTTP_INTERNAL_SERVER_ERROR) == MHD_YES;
     }
     // An unknown object takes the same comparison as a known one.

@@ -1,12 +1,12 @@
 #include "file_storage_plugin.h"
 
+#include "kavisto/channels/log_categories.h"
 #include "storage_error.h"
 #include "token_check.h"
 
 #include "kavisto/channels/error_codes.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -164,7 +164,7 @@ void FileStoragePlugin::start(quint16 port)
     const auto bound = m_server->listen(port);
     if (const quint16* serving = std::get_if<quint16>(&bound)) {
         m_urlPort = *serving;
-        qInfo().noquote() << "file_storage: download server on http://127.0.0.1:" + QString::number(m_urlPort);
+        qCInfo(lcStore).noquote() << "file_storage: download server on http://127.0.0.1:" + QString::number(m_urlPort);
         return;
     }
     // Stored download URLs name the port, so this run must not move to another one.
@@ -173,7 +173,7 @@ void FileStoragePlugin::start(quint16 port)
                                     "stays fixed: end the program that holds it, or build with another port in the "
                                     "deployment setting KV_STORAGE_PORT.")
                          .arg(std::get<QString>(bound));
-    qCritical().noquote() << "file_storage:" << *m_startFailure;
+    qCCritical(lcStore).noquote() << "file_storage:" << *m_startFailure;
 }
 
 QString FileStoragePlugin::dataRoot()
@@ -405,7 +405,7 @@ void FileStoragePlugin::finish(const QString& handle, const TaskSnapshot& snapsh
     publish(handle, final);
     task->ended = true;
     if (final.state == State::error)
-        qWarning().noquote() << "file_storage: upload of" << task->path << "failed:" << final.errorCode << final.errorMessage;
+        qCWarning(lcStore).noquote() << "file_storage: upload of" << task->path << "failed:" << final.errorCode << final.errorMessage;
     for (auto& reply : std::exchange(task->cancelReplies, {}))
         reply(MethodResult::success(final.state == State::canceled));
     if (task->sink)

@@ -1,5 +1,6 @@
 #include "object_store.h"
 
+#include "kavisto/channels/log_categories.h"
 #include "metadata_statement.h"
 #include "storage_error.h"
 
@@ -7,7 +8,6 @@
 #include "kavisto/private_files.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -197,10 +197,10 @@ void ObjectStore::finishPendingMoves()
     for (const Pending& move : pending) {
         const QString name = move.bucket + QLatin1Char('/') + move.path;
         if (identityOf(objectFilePath(m_root, move.bucket, move.path)) == move.staged) {
-            qWarning().noquote() << "file_storage: finishing the interrupted upload of" << name;
+            qCWarning(lcStore).noquote() << "file_storage: finishing the interrupted upload of" << name;
             applyPendingMove(move.bucket, move.path);
         } else {
-            qWarning().noquote() << "file_storage: dropping the interrupted upload of" << name;
+            qCWarning(lcStore).noquote() << "file_storage: dropping the interrupted upload of" << name;
             dropPendingMove(move.bucket, move.path);
         }
     }
@@ -258,11 +258,11 @@ void ObjectStore::reconcile()
         const QString path = relative.mid(slash + 1);
         const auto recorded = recordedSizes.constFind(relative);
         if (recorded == recordedSizes.cend()) {
-            qWarning().noquote() << "file_storage: removing" << relative << "which was never recorded";
+            qCWarning(lcStore).noquote() << "file_storage: removing" << relative << "which was never recorded";
             QFile::remove(file.filePath());
             removeEmptyFolders(bucket, file.filePath());
         } else if (recorded.value() != file.size()) {
-            qWarning().noquote() << "file_storage: correcting the recorded size of" << relative;
+            qCWarning(lcStore).noquote() << "file_storage: correcting the recorded size of" << relative;
             MetadataStatement correct(m_db, "UPDATE objects SET size = ?3, updated_ms = ?4 WHERE bucket = ?1 AND path = ?2");
             correct.bind(1, bucket).bind(2, path).bind(3, file.size()).bind(4, file.lastModified().toMSecsSinceEpoch());
             correct.step();

@@ -1,8 +1,8 @@
 #include "key_value_file.h"
 
+#include "kavisto/channels/log_categories.h"
 #include "kavisto/private_files.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -68,7 +68,7 @@ std::optional<QString> KeyValueFile::load()
     // A damaged file must not cost the user its bytes: keep a copy, then start empty.
     const QString backup = m_path + QStringLiteral(".corrupt");
     const auto keepError = writePrivately(backup, bytes.constData(), bytes.size());
-    qWarning().noquote() << QStringLiteral("⚠️ Key-value store %1 is not a map of texts; starting empty. %2")
+    qCWarning(lcStore).noquote() << QStringLiteral("⚠️ Key-value store %1 is not a map of texts; starting empty. %2")
                                 .arg(m_path, keepError ? QStringLiteral("Keeping a copy in %1 failed: %2").arg(backup, *keepError)
                                                        : QStringLiteral("Its content is kept in %1").arg(backup));
     if (keepError)

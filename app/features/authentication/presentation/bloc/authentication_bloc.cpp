@@ -2,12 +2,11 @@
 
 #include "core/errors/error_text.h"
 #include "core/errors/failure_report.h"
+#include "core/logging/log_categories.h"
 #include "core/router/router.h"
 #include "core/utils/app_functions.h"
 #include "core/utils/date_time.h"
 #include "features/authentication/domain/account_rules.h"
-
-#include <QDebug>
 
 namespace kv::auth {
 
@@ -33,7 +32,7 @@ QCoro::Task<void> clearStoredUserQuietly()
     try {
         co_await core::AppFunctions::clearStoredUser();
     } catch (...) {
-        qWarning().noquote() << QStringLiteral("Failed to remove the stored user: ")
+        qCWarning(lcAuth).noquote() << QStringLiteral("Failed to remove the stored user: ")
                                     + core::errorText(std::current_exception());
     }
 }
@@ -84,7 +83,7 @@ QCoro::Task<void> AuthenticationBloc::onStarted(StartedEvent, Emitter& emit)
         if (!session.stillCurrent())
             co_return;
         if (!stored) {
-            qInfo().noquote() << QStringLiteral("No user session found");
+            qCInfo(lcAuth).noquote() << QStringLiteral("No user session found");
             emit(AuthInitial{});
             goTo(QStringLiteral("/login"));
             co_return;
@@ -96,7 +95,7 @@ QCoro::Task<void> AuthenticationBloc::onStarted(StartedEvent, Emitter& emit)
         if (!session.stillCurrent())
             co_return;
         if (result.isFailure()) {
-            qWarning().noquote() << QStringLiteral("User session expired: ") + result.failure()->message();
+            qCWarning(lcAuth).noquote() << QStringLiteral("User session expired: ") + result.failure()->message();
             co_await core::AppFunctions::clearStoredUser();
             if (!session.stillCurrent())
                 co_return;
@@ -112,7 +111,7 @@ QCoro::Task<void> AuthenticationBloc::onStarted(StartedEvent, Emitter& emit)
     } catch (...) {
         error = std::current_exception();
     }
-    qWarning().noquote() << QStringLiteral("Failed to load cached user: ") + core::errorText(error);
+    qCWarning(lcAuth).noquote() << QStringLiteral("Failed to load cached user: ") + core::errorText(error);
     co_await clearStoredUserQuietly();
     if (!session.stillCurrent())
         co_return;
@@ -141,7 +140,7 @@ QCoro::Task<void> AuthenticationBloc::signInWith(UserStep step, SignInTexts text
     } catch (...) {
         error = std::current_exception();
     }
-    qWarning().noquote() << texts.errorLog + core::errorText(error);
+    qCWarning(lcAuth).noquote() << texts.errorLog + core::errorText(error);
     if (session.stillCurrent())
         emit(Failed{texts.errorMessage});
 }
@@ -241,7 +240,7 @@ QCoro::Task<void> AuthenticationBloc::onForgotPassword(ForgotPasswordEvent event
     } catch (...) {
         error = std::current_exception();
     }
-    qWarning().noquote() << QStringLiteral("Password reset operation failed: ") + core::errorText(error);
+    qCWarning(lcAuth).noquote() << QStringLiteral("Password reset operation failed: ") + core::errorText(error);
     if (!emit.isDone())
         emit(PasswordResetFailed{QStringLiteral("Password reset failed. Please try again.")});
 }
@@ -253,7 +252,7 @@ QCoro::Task<void> AuthenticationBloc::onSignOut(SignOutEvent, Emitter& emit)
         co_await core::executeWithTimeoutAndRetry<void>(&core::AppFunctions::clearStoredUser, QStringLiteral("Sign out"),
                                                         m_retryPolicy);
     } catch (...) {
-        qWarning().noquote() << QStringLiteral("Sign out failed: ") + core::errorText(std::current_exception());
+        qCWarning(lcAuth).noquote() << QStringLiteral("Sign out failed: ") + core::errorText(std::current_exception());
     }
     if (emit.isDone())
         co_return;

@@ -1,5 +1,6 @@
 #include "features/authentication/presentation/widgets/auth_widgets.h"
 
+#include "core/logging/log_categories.h"
 #include "core/platform/url_launcher.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/normal_text.h"
@@ -7,7 +8,6 @@
 #include <kavisto/deployment_settings.h>
 
 #include <QAction>
-#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QHBoxLayout>
@@ -41,9 +41,9 @@ QCoro::Task<void> openPrivacyPolicy()
         auto launching = app::UrlLauncher::launch(url);
         const bool opened = co_await launching;
         if (!opened)
-            qWarning().noquote() << QStringLiteral("failed to open privacy policy : the desktop did not take ") + url;
+            qCWarning(lcAuth).noquote() << QStringLiteral("failed to open privacy policy : the desktop did not take ") + url;
     } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("failed to open privacy policy : ") + QString::fromUtf8(e.what());
+        qCWarning(lcAuth).noquote() << QStringLiteral("failed to open privacy policy : ") + QString::fromUtf8(e.what());
     }
 }
 

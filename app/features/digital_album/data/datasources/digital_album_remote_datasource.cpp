@@ -5,13 +5,13 @@
 #include "core/cloud/write_batch.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/services/image_upload_service.h"
 #include "core/services/local_storage_service.h"
 #include "core/services/pdf_generation_service.h"
 #include "core/utils/app_functions.h"
 #include "kavisto/channels/error_codes.h"
 
-#include <QDebug>
 #include <QUuid>
 
 #include <sodium.h>
@@ -61,7 +61,7 @@ bool isUuid(const QString& text)
 FailurePtr caught(const QString& prefix)
 {
     const QString error = core::errorText(std::current_exception());
-    qWarning().noquote() << "❌ " + prefix + error;
+    qCWarning(lcAlbum).noquote() << "❌ " + prefix + error;
     return core::serverFailureOf(prefix, std::current_exception());
 }
 
@@ -258,21 +258,21 @@ QCoro::Task<void> deleteAlbumFile(cloud::Storage storage, QString albumFolder, Q
     try {
         file = storage.refFromURL(downloadUrl);
     } catch (...) {
-        qWarning().noquote() << "Warning: Failed to delete files from storage: " + core::errorText(std::current_exception());
+        qCWarning(lcAlbum).noquote() << "Warning: Failed to delete files from storage: " + core::errorText(std::current_exception());
         co_return;
     }
     if (!file->fullPath().startsWith(albumFolder)) {
         // Pages handed over from the photo selection point at the project's own files.
-        qInfo().noquote() << "Keeping " + file->fullPath() + ": it lies outside the album's folder";
+        qCInfo(lcAlbum).noquote() << "Keeping " + file->fullPath() + ": it lies outside the album's folder";
         co_return;
     }
     try {
         co_await file->remove();
     } catch (const cloud::StorageException& error) {
         if (error.code() != error_code::objectNotFound)
-            qWarning().noquote() << "Warning: Failed to delete files from storage: " + error.toString();
+            qCWarning(lcAlbum).noquote() << "Warning: Failed to delete files from storage: " + error.toString();
     } catch (...) {
-        qWarning().noquote() << "Warning: Failed to delete files from storage: " + core::errorText(std::current_exception());
+        qCWarning(lcAlbum).noquote() << "Warning: Failed to delete files from storage: " + core::errorText(std::current_exception());
     }
 }
 
@@ -324,7 +324,7 @@ QCoro::Task<void> migrateInTurn(cloud::Firestore firestore, QString albumId)
     try {
         const cloud::DocumentSnapshot document = co_await albumDocument(firestore, albumId).get();
         if (!document.exists()) {
-            qWarning().noquote() << "Album to migrate not found: " + albumId;
+            qCWarning(lcAlbum).noquote() << "Album to migrate not found: " + albumId;
             co_return;
         }
         const Value array = cloud::fieldValue(document.data(), kPages);
@@ -337,10 +337,10 @@ QCoro::Task<void> migrateInTurn(cloud::Firestore firestore, QString albumId)
         for (const Value& element : array.toList())
             batch.set(pageDocuments(firestore, albumId).doc(arrayPageId(element)), element.toMap());
         co_await batch.commit();
-        qInfo().noquote() << "📦 Moved " + QString::number(array.toList().size()) + " pages of album " + albumId
+        qCInfo(lcAlbum).noquote() << "📦 Moved " + QString::number(array.toList().size()) + " pages of album " + albumId
                                  + " into page documents";
     } catch (...) {
-        qWarning().noquote() << "Failed to migrate album pages: " + core::errorText(std::current_exception());
+        qCWarning(lcAlbum).noquote() << "Failed to migrate album pages: " + core::errorText(std::current_exception());
     }
 }
 
@@ -386,7 +386,7 @@ QCoro::Task<Result<DigitalAlbumModel>> startGenerationInTurn(cloud::Firestore fi
         co_await commitInTransaction(firestore, albumId,
                                      statusFields(AlbumStatus::generating, album.pageList(), DateTime::now()));
     } catch (...) {
-        qWarning().noquote() << "Could not store the generating status: " + core::errorText(std::current_exception());
+        qCWarning(lcAlbum).noquote() << "Could not store the generating status: " + core::errorText(std::current_exception());
     }
     co_return album;
 }
@@ -402,10 +402,10 @@ QCoro::Task<Result<DigitalAlbumModel>> finishGenerationInTurn(cloud::Firestore f
             if (fresh)
                 co_await commitInTransaction(firestore, albumId, statusFields(restored, fresh->album.pageList(), DateTime::now()));
         } catch (...) {
-            qWarning().noquote() << "Could not restore the album's status: " + core::errorText(std::current_exception());
+            qCWarning(lcAlbum).noquote() << "Could not restore the album's status: " + core::errorText(std::current_exception());
         }
         const QString message = QStringLiteral("Failed to generate PDF: ") + core::errorText(pdfError);
-        qWarning().noquote() << "❌ " + message;
+        qCWarning(lcAlbum).noquote() << "❌ " + message;
         co_return core::makeServerFailure(message);
     }
     try {
@@ -520,7 +520,7 @@ QCoro::Task<Result<AlbumShareModel>> shareInTurn(cloud::Firestore firestore, QSt
 
 void logFailure(const QString& what)
 {
-    qWarning().noquote() << what + core::errorText(std::current_exception());
+    qCWarning(lcAlbum).noquote() << what + core::errorText(std::current_exception());
 }
 
 // Removes everything under the folder: its files, its sub-folders' contents, then the paths
@@ -548,7 +548,7 @@ QCoro::Task<void> deleteFolderContents(cloud::Storage storage, QString path)
         co_await storage.ref(path).remove();
     } catch (const cloud::StorageException& error) {
         if (error.code() != error_code::objectNotFound)
-            qWarning().noquote() << "Failed to delete folder " + path + ": " + error.toString();
+            qCWarning(lcAlbum).noquote() << "Failed to delete folder " + path + ": " + error.toString();
     } catch (...) {
         logFailure(QStringLiteral("Failed to delete folder ") + path + QStringLiteral(": "));
     }
@@ -592,7 +592,7 @@ QCoro::Task<Result<bool>> deleteInTurn(cloud::Firestore firestore, cloud::Storag
         if (stored)
             projectId = stored->album.projectId;
         else
-            qWarning().noquote() << "Failed to get album data for deletion: " + kAlbumNotFound;
+            qCWarning(lcAlbum).noquote() << "Failed to get album data for deletion: " + kAlbumNotFound;
     } catch (...) {
         co_return caught(QStringLiteral("Failed to delete digital album: "));
     }
@@ -611,13 +611,13 @@ QCoro::Task<Result<bool>> deleteInTurn(cloud::Firestore firestore, cloud::Storag
         co_return caught(QStringLiteral("Failed to delete digital album: "));
     }
     if (!projectId) {
-        qWarning().noquote() << "Warning: Could not delete album files - projectId not available";
+        qCWarning(lcAlbum).noquote() << "Warning: Could not delete album files - projectId not available";
     } else if (!core::LocalStorageService::isSafeFolderName(*projectId) || !isUuid(albumId)) {
-        qWarning().noquote() << "Warning: Not deleting album files: the project or album id is no plain name";
+        qCWarning(lcAlbum).noquote() << "Warning: Not deleting album files: the project or album id is no plain name";
     } else {
         co_await deleteAlbumFiles(storage, albumId, *projectId);
     }
-    qInfo().noquote() << "🗑️ Album deleted: " + albumId;
+    qCInfo(lcAlbum).noquote() << "🗑️ Album deleted: " + albumId;
     co_return true;
 }
 

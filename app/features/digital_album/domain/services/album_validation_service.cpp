@@ -1,8 +1,8 @@
 #include "features/digital_album/domain/services/album_validation_service.h"
 
+#include "core/logging/log_categories.h"
 #include "core/utils/input_sanitizer.h"
 
-#include <QDebug>
 #include <QStringList>
 
 namespace kv::digital_album {
@@ -54,7 +54,7 @@ AlbumValidationService::FieldErrors AlbumValidationService::validatePageAddition
                                                                                  const QString& fileName,
                                                                                  std::optional<int64_t> fileSizeBytes)
 {
-    qDebug().noquote() << "🔍 Validating page for album" << album.id << "file" << fileName << "size"
+    qCDebug(lcAlbum).noquote() << "🔍 Validating page for album" << album.id << "file" << fileName << "size"
                        << (fileSizeBytes ? QString::number(*fileSizeBytes) : QStringLiteral("unknown"));
     FieldErrors errors;
     if (album.status != AlbumStatus::draft && album.status != AlbumStatus::ready) {
@@ -66,7 +66,7 @@ AlbumValidationService::FieldErrors AlbumValidationService::validatePageAddition
         addIfAny(errors, "pageLimit", QStringLiteral("Album cannot have more than 50 pages"));
     addIfAny(errors, "file", validateImageFile(fileName, fileSizeBytes));
     for (const auto& [field, message] : errors)
-        qDebug().noquote() << "❌ Page refused:" << field << message;
+        qCDebug(lcAlbum).noquote() << "❌ Page refused:" << field << message;
     return errors;
 }
 

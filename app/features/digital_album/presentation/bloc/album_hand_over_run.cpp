@@ -2,6 +2,7 @@
 
 #include "core/errors/error_text.h"
 #include "core/images/image_decoding.h"
+#include "core/logging/log_categories.h"
 #include "core/services/image_upload_service.h"
 #include "core/services/performance_settings_service.h"
 #include "core/utils/input_sanitizer.h"
@@ -12,7 +13,6 @@
 #include "features/digital_album/domain/services/album_page_image.h"
 #include "features/digital_album/presentation/bloc/digital_album_bloc.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,7 +82,7 @@ QCoro::Task<void> deleteUploaded(QString url)
     try {
         co_await core::ImageUploadService::deleteImage(url);
     } catch (...) {
-        qWarning().noquote() << "⚠️ Could not delete an album image that became no page:"
+        qCWarning(lcHandover).noquote() << "⚠️ Could not delete an album image that became no page:"
                              << core::errorText(std::current_exception());
     }
 }
@@ -101,7 +101,7 @@ QCoro::Task<QString> fileToUpload(std::shared_ptr<RunContext> context, QString p
     } catch (const core::images::UndecodableImage&) {
         throw;
     } catch (...) {
-        qWarning().noquote() << "⚠️ Could not reduce" << path << "- uploading it as it is:"
+        qCWarning(lcHandover).noquote() << "⚠️ Could not reduce" << path << "- uploading it as it is:"
                              << core::errorText(std::current_exception());
     }
     co_return path;
@@ -116,7 +116,7 @@ QCoro::Task<FileOutcome> addOneFile(std::shared_ptr<RunContext> context, int pos
         co_return FileOutcome{false, QStringLiteral("file_not_found"), {}};
     // Before anything is read: a FIFO or a device would hold a worker for ever.
     if (const auto refusal = core::checkUserFile(path, core::kMaxPictureFileBytes)) {
-        qWarning().noquote() << "⚠️ Not added to the album:" << refusal->message;
+        qCWarning(lcHandover).noquote() << "⚠️ Not added to the album:" << refusal->message;
         co_return FileOutcome{false, QStringLiteral("error"), refusal->message};
     }
     const int shown = position + 1;
@@ -166,17 +166,17 @@ QCoro::Task<FileOutcome> addOneFile(std::shared_ptr<RunContext> context, int pos
         }
         if (stored->isFailure()) {
             const core::FailurePtr& failure = stored->failure();
-            qWarning().noquote() << "⚠️ The album refused the page of" << path << ":" << failure->toString();
+            qCWarning(lcHandover).noquote() << "⚠️ The album refused the page of" << path << ":" << failure->toString();
             co_await deleteUploaded(url);
             co_return FileOutcome{false, QStringLiteral("page_refused"), failure->toString()};
         }
         co_return FileOutcome{true, QStringLiteral("uploaded"), {}};
     } catch (const core::images::UndecodableImage& error) {
-        qWarning().noquote() << "⚠️ Not added to the album, the file does not decode:" << error.what();
+        qCWarning(lcHandover).noquote() << "⚠️ Not added to the album, the file does not decode:" << error.what();
         co_return FileOutcome{false, QStringLiteral("undecodable"), QString::fromUtf8(error.what())};
     } catch (...) {
         const QString error = core::errorText(std::current_exception());
-        qWarning().noquote() << "⚠️ Not added to the album:" << path << error;
+        qCWarning(lcHandover).noquote() << "⚠️ Not added to the album:" << path << error;
         co_return FileOutcome{false, QStringLiteral("error"), error};
     }
 }
@@ -242,7 +242,7 @@ QCoro::Task<std::optional<AlbumHandOverRun::Outcome>> AlbumHandOverRun::handOver
     m_request.bloc->listen(
         [](const DigitalAlbumState& state) {
             if (const auto* failed = std::get_if<album_state::Failed>(&state))
-                qDebug().noquote() << "📚 Album container during a hand-over: failed:" << failed->message;
+                qCDebug(lcHandover).noquote() << "📚 Album container during a hand-over: failed:" << failed->message;
         },
         this);
 

@@ -1,10 +1,9 @@
 #include "features/digital_album/presentation/bloc/digital_album_bloc.h"
 
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/utils/date_time.h"
 #include "features/digital_album/domain/services/batch_operations_service.h"
-
-#include <QDebug>
 
 #include <algorithm>
 #include <exception>
@@ -129,14 +128,14 @@ QCoro::Task<void> DigitalAlbumBloc::onStarted(album_event::Started event, Emitte
         if (emit.isDone())
             co_return;
         if (result.isFailure()) {
-            qWarning().noquote() << "Failed to load albums: " + result.failure()->message();
+            qCWarning(lcAlbum).noquote() << "Failed to load albums: " + result.failure()->message();
             emit(Failed{result.failure()->message(), std::nullopt});
             co_return;
         }
         emit(Loaded{result.value(), event.projectId});
     } catch (...) {
         const QString error = thrownText();
-        qWarning().noquote() << "Error loading albums: " + error;
+        qCWarning(lcAlbum).noquote() << "Error loading albums: " + error;
         emit(Failed{QStringLiteral("Failed to load albums: ") + error, std::nullopt});
     }
 }
@@ -148,7 +147,7 @@ QCoro::Task<void> DigitalAlbumBloc::onRefresh(album_event::Refresh event, Emitte
     if (emit.isDone())
         co_return;
     if (result.isFailure()) {
-        qWarning().noquote() << "Failed to refresh albums: " + result.failure()->message();
+        qCWarning(lcAlbum).noquote() << "Failed to refresh albums: " + result.failure()->message();
         emit(Failed{contextualErrorMessage(QStringLiteral("refresh"), result.failure()->message()), std::nullopt});
         co_return;
     }
@@ -162,7 +161,7 @@ QCoro::Task<void> DigitalAlbumBloc::onCreateAlbum(album_event::CreateAlbum event
         if (emit.isDone())
             co_return;
         if (created.isFailure()) {
-            qWarning().noquote() << "Failed to create album: " + created.failure()->message();
+            qCWarning(lcAlbum).noquote() << "Failed to create album: " + created.failure()->message();
             emit(Failed{created.failure()->message(), std::nullopt});
             co_return;
         }
@@ -182,7 +181,7 @@ QCoro::Task<void> DigitalAlbumBloc::onCreateAlbum(album_event::CreateAlbum event
         emit(AlbumCreated{album, reloaded.value()});
     } catch (...) {
         const QString error = thrownText();
-        qWarning().noquote() << "Error creating album: " + error;
+        qCWarning(lcAlbum).noquote() << "Error creating album: " + error;
         emit(Failed{QStringLiteral("Failed to create album: ") + error, std::nullopt});
     }
 }
@@ -203,7 +202,7 @@ QCoro::Task<void> DigitalAlbumBloc::onAddPage(album_event::AddPage event, Emitte
         if (emit.isDone())
             co_return;
         if (added.isFailure()) {
-            qWarning().noquote() << "Failed to add page: " + added.failure()->message();
+            qCWarning(lcAlbum).noquote() << "Failed to add page: " + added.failure()->message();
             emit(Failed{refused, std::nullopt});
             co_return;
         }
@@ -222,7 +221,7 @@ QCoro::Task<void> DigitalAlbumBloc::onAddPage(album_event::AddPage event, Emitte
         }
         emit(AlbumUpdated{album, reloaded.value()});
     } catch (...) {
-        qWarning().noquote() << "Error adding page: " + thrownText();
+        qCWarning(lcAlbum).noquote() << "Error adding page: " + thrownText();
         if (completion && !completion->isCompleted())
             completion->complete(core::Result<DigitalAlbumEntity>(core::makeServerFailure(refused)));
         emit(Failed{refused, std::nullopt});
@@ -265,7 +264,7 @@ QCoro::Task<void> DigitalAlbumBloc::onReorderPages(album_event::ReorderPages eve
         if (emit.isDone())
             co_return;
         if (stored.isFailure()) {
-            qWarning().noquote() << "Failed to reorder pages: " + stored.failure()->message();
+            qCWarning(lcAlbum).noquote() << "Failed to reorder pages: " + stored.failure()->message();
             if (projectId)
                 emit(Loaded{*inView, *projectId});
             co_return;
@@ -273,7 +272,7 @@ QCoro::Task<void> DigitalAlbumBloc::onReorderPages(album_event::ReorderPages eve
         if (const std::optional<AlbumEntities> albums = albumsToUpdate(state(), *inView))
             emit(AlbumUpdated{stored.value(), BatchOperationsService::updateAlbumsList(*albums, stored.value())});
     } catch (...) {
-        qWarning().noquote() << "Error reordering pages: " + thrownText();
+        qCWarning(lcAlbum).noquote() << "Error reordering pages: " + thrownText();
         if (projectId)
             emit(Loaded{*inView, *projectId});
     }
@@ -286,7 +285,7 @@ QCoro::Task<void> DigitalAlbumBloc::onRemovePage(album_event::RemovePage event, 
         if (emit.isDone())
             co_return;
         if (removed.isFailure()) {
-            qWarning().noquote() << "Failed to remove page: " + removed.failure()->message();
+            qCWarning(lcAlbum).noquote() << "Failed to remove page: " + removed.failure()->message();
             emit(Failed{removed.failure()->message(), std::nullopt});
             co_return;
         }
@@ -302,7 +301,7 @@ QCoro::Task<void> DigitalAlbumBloc::onRemovePage(album_event::RemovePage event, 
         emit(AlbumUpdated{album, reloaded.value()});
     } catch (...) {
         const QString error = thrownText();
-        qWarning().noquote() << "Error removing page: " + error;
+        qCWarning(lcAlbum).noquote() << "Error removing page: " + error;
         emit(Failed{QStringLiteral("Failed to remove page: ") + error, std::nullopt});
     }
 }
@@ -338,7 +337,7 @@ QCoro::Task<void> DigitalAlbumBloc::onGenerateAlbum(album_event::GenerateAlbum e
     } catch (...) {
         failure = QStringLiteral("Failed to generate album: ") + thrownText();
     }
-    qWarning().noquote() << "Album generation failed: " + failure;
+    qCWarning(lcAlbum).noquote() << "Album generation failed: " + failure;
     if (projectId)
         emit(Loaded{*inView, *projectId});
     emit(Failed{failure, std::nullopt});
@@ -351,7 +350,7 @@ QCoro::Task<void> DigitalAlbumBloc::onShareAlbum(album_event::ShareAlbum event, 
         if (emit.isDone())
             co_return;
         if (shared.isFailure()) {
-            qWarning().noquote() << "Failed to share album: " + shared.failure()->message();
+            qCWarning(lcAlbum).noquote() << "Failed to share album: " + shared.failure()->message();
             emit(Failed{shared.failure()->message(), std::nullopt});
             co_return;
         }
@@ -374,7 +373,7 @@ QCoro::Task<void> DigitalAlbumBloc::onShareAlbum(album_event::ShareAlbum event, 
         emit(AlbumShared{share, reloaded.value()});
     } catch (...) {
         const QString error = thrownText();
-        qWarning().noquote() << "Error sharing album: " + error;
+        qCWarning(lcAlbum).noquote() << "Error sharing album: " + error;
         emit(Failed{QStringLiteral("Failed to share album: ") + error, std::nullopt});
     }
 }
@@ -396,11 +395,11 @@ QCoro::Task<void> DigitalAlbumBloc::onDeleteAlbum(album_event::DeleteAlbum event
         if (emit.isDone())
             co_return;
         if (deleted.isFailure()) {
-            qWarning().noquote() << "Error deleting album: " + deleted.failure()->message();
+            qCWarning(lcAlbum).noquote() << "Error deleting album: " + deleted.failure()->message();
             emit(Failed{contextualErrorMessage(QStringLiteral("delete album"), deleted.failure()->message()), std::nullopt});
             co_return;
         }
-        qInfo().noquote() << "Album deleted successfully: " + event.albumId;
+        qCInfo(lcAlbum).noquote() << "Album deleted successfully: " + event.albumId;
         if (const Loaded* loaded = core::as<Loaded>(state())) {
             emit(Loaded{BatchOperationsService::removeAlbumFromList(loaded->albums, event.albumId), loaded->projectId});
             co_return;
@@ -420,7 +419,7 @@ QCoro::Task<void> DigitalAlbumBloc::onDeleteAlbum(album_event::DeleteAlbum event
         emit(Loaded{reloaded.value(), *projectId});
     } catch (...) {
         const QString error = thrownText();
-        qWarning().noquote() << "Error deleting album: " + error;
+        qCWarning(lcAlbum).noquote() << "Error deleting album: " + error;
         emit(Failed{contextualErrorMessage(QStringLiteral("delete album"), error), std::nullopt});
     }
 }

@@ -1,12 +1,11 @@
 #include "features/digital_album/presentation/pages/add_pages_run.h"
 
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/services/image_upload_service.h"
 #include "core/services/performance_settings_service.h"
 #include "core/utils/unique_stamp.h"
 #include "features/digital_album/presentation/widgets/album_view_rules.h"
-
-#include <QDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +20,7 @@ QCoro::Task<void> deleteQuietly(QString url)
     try {
         co_await core::ImageUploadService::deleteImage(url);
     } catch (...) {
-        qWarning().noquote() << "Could not delete a refused page's file: " + core::errorText(std::current_exception());
+        qCWarning(lcAlbum).noquote() << "Could not delete a refused page's file: " + core::errorText(std::current_exception());
     }
 }
 
@@ -89,7 +88,7 @@ QCoro::Task<bool> AddPagesRun::addOne(QString file, int64_t order)
         try {
             thumbnailUrl = co_await core::ImageUploadService::generateThumbnail(m_album.id, file, m_projectId);
         } catch (...) {
-            qWarning().noquote() << QStringLiteral("Thumbnail generation failed for page %1: ").arg(order) +
+            qCWarning(lcAlbum).noquote() << QStringLiteral("Thumbnail generation failed for page %1: ").arg(order) +
                                         core::errorText(std::current_exception());
         }
         const qint64 size = core::ImageUploadService::getImageFileSize(file);
@@ -105,7 +104,7 @@ QCoro::Task<bool> AddPagesRun::addOne(QString file, int64_t order)
         if (stored.isFailure())
             throw std::runtime_error(stored.failure()->message().toStdString());
     } catch (...) {
-        qWarning().noquote() << QStringLiteral("Failed to upload image %1: ").arg(order) +
+        qCWarning(lcAlbum).noquote() << QStringLiteral("Failed to upload image %1: ").arg(order) +
                                     core::errorText(std::current_exception());
         failed = true;
     }

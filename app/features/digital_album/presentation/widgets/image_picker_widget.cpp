@@ -2,6 +2,7 @@
 
 #include "core/bloc/bloc.h"
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/platform/file_picker_client.h"
 #include "core/services/image_upload_service.h"
 #include "core/theme/app_theme.h"
@@ -14,7 +15,6 @@
 #include "features/digital_album/presentation/widgets/picker_compression.h"
 #include "features/digital_album/presentation/widgets/picker_previews.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -288,7 +288,7 @@ QCoro::Task<void> ImagePickerWidget::processSelectedFiles(QStringList files)
             } else if (answer.isSuccess) {
                 accepted << answer.copyPath;
             } else {
-                qWarning().noquote() << "Compression of " + file + " failed: " + answer.errorMessage;
+                qCWarning(lcAlbum).noquote() << "Compression of " + file + " failed: " + answer.errorMessage;
                 accepted << file;
             }
             m_percent = int(std::lround(double(i + 1) / m_total * 100));
@@ -316,12 +316,12 @@ QCoro::Task<void> ImagePickerWidget::processSelectedFiles(QStringList files)
 void ImagePickerWidget::removeImage(int position)
 {
     if (position < 0 || position >= m_selected.size()) {
-        qDebug().noquote() << QStringLiteral("Invalid index: %1. Cannot remove image.").arg(position);
+        qCDebug(lcAlbum).noquote() << QStringLiteral("Invalid index: %1. Cannot remove image.").arg(position);
         return;
     }
-    qDebug().noquote() << QStringLiteral("Removing image at index: %1, total images: %2").arg(position).arg(m_selected.size());
+    qCDebug(lcAlbum).noquote() << QStringLiteral("Removing image at index: %1, total images: %2").arg(position).arg(m_selected.size());
     discardCopies({m_selected.takeAt(position)});
-    qDebug().noquote() << QStringLiteral("Image removed successfully. Remaining images: %1").arg(m_selected.size());
+    qCDebug(lcAlbum).noquote() << QStringLiteral("Image removed successfully. Remaining images: %1").arg(m_selected.size());
     refresh();
 }
 

@@ -1,11 +1,11 @@
 #include "features/digital_album/presentation/widgets/page_detail_dialog.h"
 
+#include "core/logging/log_categories.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/network_image_cache.h"
 #include "features/digital_album/presentation/widgets/album_parts.h"
 #include "features/digital_album/presentation/widgets/album_view_rules.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QBuffer>
@@ -106,7 +106,7 @@ void PageDetailDialog::load(const QString& url)
         const QByteArray bytes = reply->readAll();
         QImage image;
         if (reply->error() != QNetworkReply::NoError || !image.loadFromData(bytes)) {
-            qWarning().noquote() << "Page image load error: " + reply->errorString();
+            qCWarning(lcAlbum).noquote() << "Page image load error: " + reply->errorString();
             showFailure();
             return;
         }

@@ -1,5 +1,6 @@
 #include "features/digital_album/presentation/widgets/page_strip_view.h"
 
+#include "core/logging/log_categories.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/cells_in_view.h"
 #include "core/widgets/network_image_cache.h"
@@ -7,7 +8,6 @@
 #include "features/digital_album/presentation/widgets/album_view_rules.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -67,14 +67,14 @@ std::optional<QString> PageTileDelegate::shownUrl(const AlbumPageEntity& page, Q
     if (choice.fallback) {
         if (!m_reported.contains(page.id + choice.first)) {
             m_reported.insert(page.id + choice.first);
-            qWarning().noquote() << "Thumbnail load error for page " + page.id + ": cannot load " + choice.first;
+            qCWarning(lcAlbum).noquote() << "Thumbnail load error for page " + page.id + ": cannot load " + choice.first;
         }
         if (cache.image(*choice.fallback, pixels, &unused) != core::NetworkImageCache::Status::Failed)
             return *choice.fallback;
     }
     if (!m_reported.contains(page.id + page.imageUrl)) {
         m_reported.insert(page.id + page.imageUrl);
-        qWarning().noquote() << "Main image load error: cannot load " + page.imageUrl;
+        qCWarning(lcAlbum).noquote() << "Main image load error: cannot load " + page.imageUrl;
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "core/cloud/cloud_app.h"
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/models/collection_names.h"
 #include "core/services/active_upload_tasks.h"
 #include "core/services/local_storage_service.h"
@@ -16,7 +17,6 @@
 #include "kavisto/channels/error_codes.h"
 #include "kavisto/deployment_settings.h"
 
-#include <QDebug>
 #include <QFileInfo>
 
 #include <chrono>
@@ -38,7 +38,7 @@ public:
 core::FailurePtr failure(const char* prefix, const std::exception_ptr& error)
 {
     const QString text = errorTextForm(error);
-    qWarning().noquote() << QString::fromLatin1(prefix) + text;
+    qCWarning(lcDistribution).noquote() << QString::fromLatin1(prefix) + text;
     return core::makeServerFailure(QString::fromLatin1(prefix) + text, core::errorCode(error));
 }
 
@@ -187,7 +187,7 @@ QCoro::Task<core::Result<DistributionEntity>> DistributionRemoteDatasource::crea
     try {
         core::Result<DistributionModel> existing = co_await getDistribution(distribution.projectId);
         if (existing.isValue()) {
-            qInfo().noquote() << "Distribution already exists for project " + distribution.projectId;
+            qCInfo(lcDistribution).noquote() << "Distribution already exists for project " + distribution.projectId;
             co_return DistributionEntity(std::move(existing).value());
         }
         if (!existing.failure()->message().contains(QLatin1String("Distribution not found")))
@@ -317,7 +317,7 @@ QCoro::Task<QString> DistributionRemoteDatasource::uploadAttempt(QString filePat
     const cloud::UploadTask task = ref.putFile(filePath, metadata);
     ActiveEntry entry{photoId, std::make_shared<cloud::UploadTask>(task)};
     core::ActiveUploadTasks::table().insert(photoId, entry.task);
-    qInfo().noquote() << QStringLiteral("Uploading photo %1 (attempt %2, %3 bytes)").arg(photoId).arg(attempt).arg(size);
+    qCDebug(lcDistribution).noquote() << QStringLiteral("Uploading photo %1 (attempt %2, %3 bytes)").arg(photoId).arg(attempt).arg(size);
 
     const std::chrono::minutes limit = upload_limits::attemptLimit(size);
     const QString timeoutText =
@@ -329,13 +329,13 @@ QCoro::Task<QString> DistributionRemoteDatasource::uploadAttempt(QString filePat
         outcome = co_await core::withTimeout<UploadOutcome>([decided] { return decided->result(); }, limit,
                                                             timeoutText, m_sleep);
     } catch (const core::TimeoutError&) {
-        qWarning().noquote() << timeoutText + QStringLiteral(" (photo ") + photoId + QLatin1Char(')');
+        qCWarning(lcDistribution).noquote() << timeoutText + QStringLiteral(" (photo ") + photoId + QLatin1Char(')');
         outcome = UploadOutcome{.error = timeoutText};
         decided->complete(outcome); // ends the abandoned wait
     }
     cloud::TaskState state = cloud::TaskState::success;
     if (!outcome.success) {
-        qWarning().noquote() << QStringLiteral("Upload of photo %1 ended with: %2").arg(photoId, outcome.error);
+        qCWarning(lcDistribution).noquote() << QStringLiteral("Upload of photo %1 ended with: %2").arg(photoId, outcome.error);
         state = co_await settleAfterError(task, m_sleep);
     }
     if (state != cloud::TaskState::success)
@@ -360,7 +360,7 @@ QCoro::Task<core::Result<QString>> DistributionRemoteDatasource::uploadPhoto(QSt
         } catch (...) {
             error = std::current_exception();
         }
-        qWarning().noquote() << QStringLiteral("Upload attempt %1/%2 of photo %3 failed: %4")
+        qCWarning(lcDistribution).noquote() << QStringLiteral("Upload attempt %1/%2 of photo %3 failed: %4")
                                     .arg(n)
                                     .arg(attempts)
                                     .arg(photoId, errorTextForm(error));
@@ -397,7 +397,7 @@ QCoro::Task<core::Result<QString>> DistributionRemoteDatasource::uploadThumbnail
 {
     constexpr int kAttempts = 3;
     for (int n = 1;; ++n) {
-        qInfo().noquote() << QStringLiteral("Uploading thumbnail %1 (%2 KB, attempt %3/%4)")
+        qCDebug(lcDistribution).noquote() << QStringLiteral("Uploading thumbnail %1 (%2 KB, attempt %3/%4)")
                                  .arg(thumbnailName)
                                  .arg(double(bytes.size()) / 1024.0, 0, 'f', 1)
                                  .arg(n)
@@ -410,7 +410,7 @@ QCoro::Task<core::Result<QString>> DistributionRemoteDatasource::uploadThumbnail
         } catch (...) {
             error = std::current_exception();
         }
-        qWarning().noquote() << QStringLiteral("Thumbnail attempt %1/%2 failed: %3").arg(n).arg(kAttempts).arg(
+        qCWarning(lcDistribution).noquote() << QStringLiteral("Thumbnail attempt %1/%2 failed: %3").arg(n).arg(kAttempts).arg(
             errorTextForm(error));
         if (n >= kAttempts)
             co_return handleUploadError(error, thumbnailName);

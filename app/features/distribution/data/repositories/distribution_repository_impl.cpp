@@ -1,13 +1,12 @@
 #include "features/distribution/data/repositories/distribution_repository_impl.h"
 
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/models/collection_names.h"
 #include "core/services/image_upload_service.h"
 #include "features/distribution/data/models/distribution_photo_model.h"
 #include "features/distribution/domain/distribution_errors.h"
 #include "features/distribution/domain/upload_limits.h"
-
-#include <QDebug>
 
 #include <chrono>
 #include <stdexcept>
@@ -54,7 +53,7 @@ QCoro::Task<core::Result<core::Unit>> appendIn(cloud::Transaction& transaction, 
     ValueList photos = storedPhotos(stored);
     for (const Value& existing : photos) {
         if (hasId(existing, photoId)) {
-            qInfo().noquote() << "Photo " + photoId + " is already in the distribution";
+            qCInfo(lcDistribution).noquote() << "Photo " + photoId + " is already in the distribution";
             co_return core::unit;
         }
     }
@@ -156,7 +155,7 @@ QCoro::Task<core::Result<QList<DistributionPhoto>>> DistributionRepositoryImpl::
                 co_await core::sleepOn(m_datasource->sleep(), 500ms);
         }
         if (!errors.isEmpty())
-            qWarning().noquote() << "Photo upload errors: " + errors.join(QStringLiteral("; "));
+            qCWarning(lcDistribution).noquote() << "Photo upload errors: " + errors.join(QStringLiteral("; "));
         if (!stored.isEmpty() || photos.isEmpty())
             co_return stored;
         co_return core::makeServerFailure(errors.isEmpty() ? QStringLiteral("No photos were uploaded successfully")
@@ -229,7 +228,7 @@ QCoro::Task<core::Result<DistributionPhoto>> DistributionRepositoryImpl::uploadS
     // record names: they are deleted and the photo counts as failed.
     core::Result<core::Unit> appended = co_await addPhotoToFirestore(distributionId, stored);
     if (appended.isFailure()) {
-        qWarning().noquote() << "Warning: Failed to add photo " + stored.id + " to Firestore: "
+        qCWarning(lcDistribution).noquote() << "Warning: Failed to add photo " + stored.id + " to Firestore: "
                                     + appended.failure()->message() + " (trying once more)";
         appended = co_await addPhotoToFirestore(distributionId, stored);
     }

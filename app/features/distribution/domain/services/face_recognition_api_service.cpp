@@ -1,13 +1,13 @@
 #include "features/distribution/domain/services/face_recognition_api_service.h"
 
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/utils/completer.h"
 
 #include "kavisto/deployment_settings.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -171,7 +171,7 @@ QCoro::Task<FaceRecognitionResponse> FaceRecognitionApiService::recognizeFaces(Q
         co_return co_await request(m_endpoint, path, m_sleep);
     } catch (...) {
         const QString error = core::errorText(std::current_exception());
-        qWarning().noquote() << "Face recognition failed for" << path.section(QLatin1Char('/'), -1) << ":" << error;
+        qCWarning(lcDistribution).noquote() << "Face recognition failed for" << path.section(QLatin1Char('/'), -1) << ":" << error;
         co_return FaceRecognitionResponse::failed(QStringLiteral("Face recognition failed: ") + error);
     }
 }

@@ -2,10 +2,10 @@
 
 #include "core/images/image_decoding.h"
 #include "core/images/jpeg_encoding.h"
+#include "core/logging/log_categories.h"
 #include "core/utils/worker.h"
 #include "features/distribution/domain/distribution_errors.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -41,7 +41,7 @@ core::images::ImageHeader headerOrFail(const QString& path, const char* message)
     try {
         return core::images::readImageHeader(path);
     } catch (const core::images::UndecodableImage& e) {
-        qWarning().noquote() << QString::fromUtf8(e.what());
+        qCWarning(lcDistribution).noquote() << QString::fromUtf8(e.what());
         throw DistributionError(QString::fromLatin1(message));
     }
 }
@@ -115,7 +115,7 @@ QCoro::Task<QString> PhotoCompressionService::compressPhoto(QString path, std::s
         co_return target;
     } catch (...) {
         const QString cause = errorTextForm(std::current_exception());
-        qWarning().noquote() << QStringLiteral("Compression failed for ") + path + QStringLiteral(": ") + cause;
+        qCWarning(lcDistribution).noquote() << QStringLiteral("Compression failed for ") + path + QStringLiteral(": ") + cause;
         throw DistributionError(QStringLiteral("Failed to compress photo: ") + cause);
     }
 }
@@ -126,7 +126,7 @@ QCoro::Task<QByteArray> PhotoCompressionService::generateThumbnail(QString path)
         co_return co_await core::onWorker(makeThumbnail, path);
     } catch (...) {
         const QString cause = errorTextForm(std::current_exception());
-        qWarning().noquote() << QStringLiteral("Thumbnail failed for ") + path + QStringLiteral(": ") + cause;
+        qCWarning(lcDistribution).noquote() << QStringLiteral("Thumbnail failed for ") + path + QStringLiteral(": ") + cause;
         throw DistributionError(QStringLiteral("Failed to generate thumbnail: ") + cause);
     }
 }
@@ -159,9 +159,9 @@ void PhotoCompressionService::cleanupTempFiles(ProcessingRun& run)
         if (!QFileInfo::exists(path))
             continue;
         if (QFile::remove(path))
-            qInfo().noquote() << "Deleted temporary copy " + path;
+            qCDebug(lcDistribution).noquote() << "Deleted temporary copy " + path;
         else
-            qWarning().noquote() << "Could not delete temporary copy " + path;
+            qCWarning(lcDistribution).noquote() << "Could not delete temporary copy " + path;
     }
     run.forgetTempFiles();
 }

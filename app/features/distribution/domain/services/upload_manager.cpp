@@ -1,5 +1,6 @@
 #include "features/distribution/domain/services/upload_manager.h"
 
+#include "core/logging/log_categories.h"
 #include "core/services/image_upload_service.h"
 #include "core/utils/date_time.h"
 #include "core/utils/user_file.h"
@@ -9,7 +10,6 @@
 #include "features/distribution/domain/services/photo_compression_service.h"
 #include "features/distribution/domain/upload_limits.h"
 
-#include <QDebug>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -36,7 +36,7 @@ QCoro::Task<FaceData> facesOf(QString fileToUpload, int64_t sourceBytes, std::sh
 {
     const std::optional<std::chrono::seconds> limit = upload_limits::faceRecognitionLimit(sourceBytes);
     if (!limit) {
-        qInfo().noquote() << "Face recognition skipped for a file of 20 MB or more: " + fileToUpload;
+        qCInfo(lcDistribution).noquote() << "Face recognition skipped for a file of 20 MB or more: " + fileToUpload;
         co_return FaceData{};
     }
     FaceRecognitionResponse response;
@@ -50,7 +50,7 @@ QCoro::Task<FaceData> facesOf(QString fileToUpload, int64_t sourceBytes, std::sh
     }
     if (response.success && !response.results.isEmpty())
         co_return FaceDataConverter::convertApiResponseToFaceData(response);
-    qInfo().noquote() << "No face data for " + fileToUpload + ": " + response.error.value_or(QStringLiteral("Unknown error"));
+    qCInfo(lcDistribution).noquote() << "No face data for " + fileToUpload + ": " + response.error.value_or(QStringLiteral("Unknown error"));
     co_return FaceData{};
 }
 
@@ -63,7 +63,7 @@ QCoro::Task<PhotoProcessingResult> prepare(QString file, std::shared_ptr<Process
         fileToUpload = co_await PhotoCompressionService::compressPhoto(file, run);
         compressed = true;
     } catch (...) {
-        qWarning().noquote() << "Compression failed, using original: " + errorTextForm(std::current_exception());
+        qCWarning(lcDistribution).noquote() << "Compression failed, using original: " + errorTextForm(std::current_exception());
     }
     const QByteArray thumbnail = co_await PhotoCompressionService::generateThumbnail(fileToUpload);
     const int64_t uploadBytes = core::ImageUploadService::getImageFileSize(fileToUpload);
@@ -107,7 +107,7 @@ void count(BatchProcessingResult& batch)
 QCoro::Task<PhotoProcessingResult> UploadManager::processPhoto(QString file, int index, int count,
                                                                std::shared_ptr<ProcessingRun> run)
 {
-    qInfo().noquote() << QStringLiteral("Preparing photo %1/%2: %3").arg(index + 1).arg(count).arg(file);
+    qCDebug(lcDistribution).noquote() << QStringLiteral("Preparing photo %1/%2: %3").arg(index + 1).arg(count).arg(file);
     if (!PhotoCompressionService::isValidImageFile(file))
         co_return failed(file, QStringLiteral("Invalid image file type"));
     // Before anything is read: a FIFO or a device would hold a worker for ever.

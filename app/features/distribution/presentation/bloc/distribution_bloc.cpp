@@ -1,10 +1,9 @@
 #include "features/distribution/presentation/bloc/distribution_bloc.h"
 
+#include "core/logging/log_categories.h"
 #include "core/utils/date_time.h"
 #include "features/distribution/domain/distribution_errors.h"
 #include "features/distribution/domain/entities/distribution_ids.h"
-
-#include <QDebug>
 
 #include <algorithm>
 #include <exception>
@@ -157,7 +156,7 @@ QCoro::Task<void> DistributionBloc::onDeleteSelectedPhotos(DeleteSelectedPhotos 
                 deletedIds << photoId;
             } else {
                 failedIds << photoId;
-                qWarning().noquote() << "Failed to delete photo " + photoId + ": " + deleted.failure()->message();
+                qCWarning(lcDistribution).noquote() << "Failed to delete photo " + photoId + ": " + deleted.failure()->message();
             }
         }
         emit(start.copyWith({.uploadProgress = 0.7}));

@@ -2,11 +2,11 @@
 // step. A closed container stops publishing, but the run goes on storing its photos.
 #include "features/distribution/presentation/bloc/distribution_bloc.h"
 
+#include "core/logging/log_categories.h"
 #include "core/utils/date_time.h"
 #include "features/distribution/domain/distribution_errors.h"
 #include "features/distribution/domain/services/upload_manager.h"
 
-#include <QDebug>
 #include <QFileInfo>
 
 #include <exception>
@@ -118,7 +118,7 @@ QCoro::Task<void> DistributionBloc::onUploadPhotos(distribution_event::UploadPho
         UploadManager::cleanupAfterProcessing(*run);
         emit(progress(startUploading, 1.0));
         if (!errors.isEmpty())
-            qWarning().noquote() << "Photos not uploaded: " + errors.join(QStringLiteral("; "));
+            qCWarning(lcDistribution).noquote() << "Photos not uploaded: " + errors.join(QStringLiteral("; "));
 
         if (uploaded.isEmpty()) {
             emit(Failed{failureMessage(errors)});
@@ -135,7 +135,7 @@ QCoro::Task<void> DistributionBloc::onUploadPhotos(distribution_event::UploadPho
                 if (refreshed.isValue()) {
                     emit(Loaded{std::move(refreshed).value(), false, 0.0, {}, std::nullopt});
                 } else {
-                    qWarning().noquote() << "Refresh after upload failed: " + refreshed.failure()->message();
+                    qCWarning(lcDistribution).noquote() << "Refresh after upload failed: " + refreshed.failure()->message();
                     emit(withPhotos);
                 }
             }

@@ -2,6 +2,7 @@
 
 #include "core/bloc/bloc_provider.h"
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/platform/file_picker_client.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_functions.h"
@@ -15,7 +16,6 @@
 #include "features/distribution/presentation/widgets/photo_upload_widget.h"
 #include "kavisto/deployment_settings.h"
 
-#include <QDebug>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -129,7 +129,7 @@ QCoro::Task<void> DistributionEditorPage::storeEdit(std::shared_ptr<Distribution
 {
     const core::Result<DistributionEntity> stored = co_await repository->updateDistribution(std::move(changed));
     if (stored.isFailure())
-        qWarning().noquote() << "The last edit of the distribution was not stored: " + stored.failure()->message();
+        qCWarning(lcDistribution).noquote() << "The last edit of the distribution was not stored: " + stored.failure()->message();
 }
 
 QWidget* DistributionEditorPage::buildErrorView()

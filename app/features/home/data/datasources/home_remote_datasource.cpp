@@ -4,12 +4,12 @@
 #include "core/cloud/stored_dates.h"
 #include "core/cloud/value_fields.h"
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/models/collection_names.h"
 #include "core/models/project_creation.h"
 #include "core/utils/date_time.h"
 #include "kavisto/channels/error_codes.h"
 
-#include <QDebug>
 #include <QHash>
 
 #include <exception>
@@ -142,7 +142,7 @@ QCoro::Task<core::Result<bool>> HomeRemoteDatasource::updateProject(QString user
     try {
         const cloud::Firestore firestore = m_firestore;
         const QString accessId = userId + QLatin1Char('_') + project.id();
-        qInfo().noquote() << "doc: " + accessId;
+        qCDebug(lcProjects).noquote() << "doc: " + accessId;
         const cloud::DocumentSnapshot access = co_await firestore.collection(collections::userAccess).doc(accessId).get();
         if (!access.exists())
             co_return core::makeServerFailure(QStringLiteral("You don't have access to this project"));

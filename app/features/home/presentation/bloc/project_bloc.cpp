@@ -2,12 +2,11 @@
 
 #include "core/errors/error_text.h"
 #include "core/errors/failure_report.h"
+#include "core/logging/log_categories.h"
 #include "core/router/router.h"
 #include "core/services/local_storage_service.h"
 #include "core/widgets/snack_bar.h"
 #include "features/home/domain/project_name_rule.h"
-
-#include <QDebug>
 
 #include <exception>
 
@@ -57,7 +56,7 @@ QCoro::Task<void> ProjectBloc::onLoad(LoadProjects, Emitter& emit)
         m_projects = result.value();
         emit(ProjectsLoaded{m_projects});
     } catch (...) {
-        qWarning().noquote() << "Load projects operation failed: " + core::errorText(std::current_exception());
+        qCWarning(lcProjects).noquote() << "Load projects operation failed: " + core::errorText(std::current_exception());
         emit(LoadProjectsFailed{QStringLiteral("Failed to load projects. Please try again.")});
     }
 }
@@ -100,7 +99,7 @@ QCoro::Task<void> ProjectBloc::onCreate(AddProject event, Emitter& emit)
                 [id = created.id()] { return core::LocalStorageService::createProjectFolderStructure(id); },
                 QStringLiteral("Create project folder structure"), m_retryPolicy);
         } catch (...) {
-            qWarning().noquote() << "Project folder of " + created.id()
+            qCWarning(lcProjects).noquote() << "Project folder of " + created.id()
                                         + " could not be made: " + core::errorText(std::current_exception());
         }
         if (emit.isDone())
@@ -117,7 +116,7 @@ QCoro::Task<void> ProjectBloc::onCreate(AddProject event, Emitter& emit)
     } catch (...) {
         if (emit.isDone())
             co_return;
-        qWarning().noquote() << "Create project operation failed: " + core::errorText(std::current_exception());
+        qCWarning(lcProjects).noquote() << "Create project operation failed: " + core::errorText(std::current_exception());
         emit(CreateProjectFailed{QStringLiteral("Failed to create project. Please try again."), m_projects});
     }
 }
@@ -162,11 +161,11 @@ QCoro::Task<void> ProjectBloc::onUpdate(UpdateProject event, Emitter& emit)
         }
         m_projects = projects;
         emit(ProjectUpdated{event.project, m_projects});
-        qInfo().noquote() << "Project updated: " + event.project.name();
+        qCInfo(lcProjects).noquote() << "Project updated: " + event.project.name();
     } catch (...) {
         if (emit.isDone())
             co_return;
-        qWarning().noquote() << "Update project operation failed: " + core::errorText(std::current_exception());
+        qCWarning(lcProjects).noquote() << "Update project operation failed: " + core::errorText(std::current_exception());
         emit(UpdateProjectFailed{QStringLiteral("Failed to update project. Please try again."), m_projects});
     }
 }

@@ -1,13 +1,13 @@
 #include "features/photo_selection/data/datasources/photo_selection_remote_datasource.h"
 
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/models/collection_names.h"
 #include "core/utils/app_functions.h"
 #include "features/photo_selection/data/datasources/node_map_tree.h"
 #include "core/models/map_reading.h"
 #include "kavisto/channels/error_codes.h"
 
-#include <QDebug>
 #include <QSet>
 
 #include <exception>
@@ -107,7 +107,7 @@ core::FailurePtr failureFor(const QString& prefix, const char* logLabel = nullpt
 {
     const QString error = core::errorText(std::current_exception());
     if (logLabel)
-        qWarning().noquote() << QString::fromLatin1(logLabel) + error;
+        qCWarning(lcSelection).noquote() << QString::fromLatin1(logLabel) + error;
     return core::serverFailureOf(prefix, std::current_exception());
 }
 

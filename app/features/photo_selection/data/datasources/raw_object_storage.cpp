@@ -1,11 +1,11 @@
 #include "features/photo_selection/data/datasources/raw_object_storage.h"
 
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/services/local_storage_service.h"
 #include "features/photo_selection/data/datasources/content_type_sniffer.h"
 #include "kavisto/channels/error_codes.h"
 
-#include <QDebug>
 #include <QFileInfo>
 
 #include <optional>
@@ -123,10 +123,10 @@ QCoro::Task<bool> removeByUrl(cloud::Storage storage, QString projectId, RemoteO
         if (!owner.isEmpty() && owner != node.id())
             throw std::invalid_argument("the object belongs to another node");
         co_await ref.remove();
-        qInfo().noquote() << "🗑️ Deleted storage by URL for " + node.name();
+        qCDebug(lcSync).noquote() << "🗑️ Deleted storage by URL for " + node.name();
         co_return true;
     } catch (...) {
-        qWarning().noquote() << "⚠️ Could not delete by URL for " + node.name() + ": "
+        qCWarning(lcSync).noquote() << "⚠️ Could not delete by URL for " + node.name() + ": "
                 + core::errorText(std::current_exception()) + " (falling back)";
     }
     co_return false;
@@ -142,10 +142,10 @@ QCoro::Task<bool> removeIfOwned(cloud::Storage storage, QString path, QString no
         if (!belongsTo(*standing, nodeId))
             throw std::runtime_error("the object there belongs to another node; left in place");
         co_await ref.remove();
-        qInfo().noquote() << "🗑️ Deleted storage fallback path " + path;
+        qCDebug(lcSync).noquote() << "🗑️ Deleted storage fallback path " + path;
         co_return true;
     } catch (...) {
-        qWarning().noquote() << "⚠️ Fallback delete failed for " + path + ": "
+        qCWarning(lcSync).noquote() << "⚠️ Fallback delete failed for " + path + ": "
                 + core::errorText(std::current_exception());
     }
     co_return false;
@@ -224,7 +224,7 @@ QCoro::Task<void> removeObjectOf(cloud::Storage storage, QString projectId, Remo
                 co_return;
         }
     } catch (...) {
-        qWarning().noquote() << "⚠️ Unexpected error while deleting storage for " + node.name() + ": "
+        qCWarning(lcSync).noquote() << "⚠️ Unexpected error while deleting storage for " + node.name() + ": "
                 + core::errorText(std::current_exception());
     }
 }

@@ -1,9 +1,9 @@
 #include "features/photo_selection/domain/services/app_functions.h"
 
+#include "core/logging/log_categories.h"
 #include "core/services/local_storage_service.h"
 #include "core/utils/file_names.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -73,7 +73,7 @@ struct ExportRun {
 QCoro::Task<bool> copyInto(ExportRun* run, LocalObjectEntity node, QString folder)
 {
     if (!LocalStorageService::isSafeFolderName(node.name())) {
-        qWarning().noquote() << "⚠️ Export skips an item whose name is not a plain file name:" << node.name();
+        qCWarning(lcExport).noquote() << "⚠️ Export skips an item whose name is not a plain file name:" << node.name();
         run->missingLocalCopies += filesIn(node);
         co_return true;
     }
@@ -82,12 +82,12 @@ QCoro::Task<bool> copyInto(ExportRun* run, LocalObjectEntity node, QString folde
             co_return true;
         const QString target = folder + QLatin1Char('/') + node.name();
         if (!QDir().mkpath(target)) {
-            qWarning().noquote() << "❌ Export could not create folder" << target;
+            qCWarning(lcExport).noquote() << "❌ Export could not create folder" << target;
             co_return false;
         }
         // A link standing in the destination must not lead the copies elsewhere.
         if (!LocalStorageService::isInsideFolder(run->destination, target)) {
-            qWarning().noquote() << "⚠️ Export skips a folder that leads outside the export folder:" << target;
+            qCWarning(lcExport).noquote() << "⚠️ Export skips a folder that leads outside the export folder:" << target;
             run->missingLocalCopies += filesIn(node);
             co_return true;
         }
@@ -102,7 +102,7 @@ QCoro::Task<bool> copyInto(ExportRun* run, LocalObjectEntity node, QString folde
         co_return true;
     }
     if (!LocalStorageService::isInsideFolder(run->projectFolder, node.localFilePath())) {
-        qWarning().noquote() << "⚠️ Export skips a file outside the project folder:" << node.localFilePath();
+        qCWarning(lcExport).noquote() << "⚠️ Export skips a file outside the project folder:" << node.localFilePath();
         ++run->missingLocalCopies;
         co_return true;
     }
@@ -133,16 +133,16 @@ QCoro::Task<CpExportResult> AppFunctions::exportCPFiles(
     QString projectId, QString destinationFolder, LocalObjectList pickedTree)
 {
     if (destinationFolder.trimmed().isEmpty()) {
-        qWarning() << "❌ Export refused: no export folder chosen";
+        qCWarning(lcExport) << "❌ Export refused: no export folder chosen";
         co_return CpExportResult{};
     }
     const std::optional<QString> projectFolder = co_await LocalStorageService::getLocalStorageRootPath(projectId);
     if (!projectFolder) {
-        qWarning() << "❌ Export failed: the project folder is not available";
+        qCWarning(lcExport) << "❌ Export failed: the project folder is not available";
         co_return CpExportResult{};
     }
     if (!QDir().mkpath(destinationFolder)) {
-        qWarning().noquote() << "❌ Export could not create folder" << destinationFolder;
+        qCWarning(lcExport).noquote() << "❌ Export could not create folder" << destinationFolder;
         co_return CpExportResult{};
     }
     ExportRun run{*projectFolder, QDir(destinationFolder).absolutePath(), 0, {}};
@@ -150,7 +150,7 @@ QCoro::Task<CpExportResult> AppFunctions::exportCPFiles(
         if (!co_await copyInto(&run, node, run.destination))
             co_return CpExportResult{false, run.missingLocalCopies};
     }
-    qInfo().noquote() << QStringLiteral("📤 Exported %1 picked items (%2 without a local copy)")
+    qCInfo(lcExport).noquote() << QStringLiteral("📤 Exported %1 picked items (%2 without a local copy)")
                              .arg(pickedTree.size())
                              .arg(run.missingLocalCopies);
     co_return CpExportResult{true, run.missingLocalCopies};

@@ -1,8 +1,9 @@
 // Nodes built from picked and dropped files and folders; nothing is copied here.
 #include "features/photo_selection/domain/services/app_functions.h"
 
+#include "core/logging/log_categories.h"
+
 #include <QCoroFuture>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +31,7 @@ QString randomUuid()
 // One line for every entry an import leaves out because it cannot be read; the caller counts it.
 void logUnreadable(const QString& path, const QString& reason)
 {
-    qInfo().noquote() << "Import skips an entry it cannot read:" << path << "-" << reason;
+    qCInfo(lcImport).noquote() << "Import skips an entry it cannot read:" << path << "-" << reason;
 }
 
 // Entries whose names are not UTF-8 cannot be named in a document or a text, and the folder
@@ -74,7 +75,7 @@ LocalObjectEntity buildPicked(const QFileInfo& item, QSet<QString>& visitedFolde
                 ++unreadable;
             } else if (entry.isDir()) {
                 if (visitedFolders.contains(entry.canonicalFilePath())) {
-                    qInfo().noquote() << "Import skips a folder it already holds:" << entry.absoluteFilePath();
+                    qCInfo(lcImport).noquote() << "Import skips a folder it already holds:" << entry.absoluteFilePath();
                 } else if (!entry.isReadable() || !entry.isExecutable()) {
                     logUnreadable(entry.absoluteFilePath(), QStringLiteral("a folder without access"));
                     ++unreadable;

@@ -1,9 +1,9 @@
 #include "features/photo_selection/presentation/bloc/import_copies.h"
 
+#include "core/logging/log_categories.h"
 #include "core/utils/file_names.h"
 #include "core/utils/user_file.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,7 +85,7 @@ Plan plan(QList<Copy> copies)
 std::optional<QString> copyKeepingExisting(QString source, QString destination)
 {
     if (const auto refusal = core::checkUserFile(source, core::kMaxImportFileBytes)) {
-        qWarning().noquote() << "Not imported:" << refusal->message;
+        qCWarning(lcImport).noquote() << "Not imported:" << refusal->message;
         return std::nullopt;
     }
     const QFileInfo target(destination);
@@ -97,7 +97,7 @@ std::optional<QString> copyKeepingExisting(QString source, QString destination)
         std::filesystem::path(QFile::encodeName(temporary).toStdString()), copyError);
     if (copyError) {
         QFile::remove(temporary);
-        qWarning().noquote() << "Error writing file to local folder:" << source << "->" << destination
+        qCWarning(lcImport).noquote() << "Error writing file to local folder:" << source << "->" << destination
                              << QString::fromStdString(copyError.message());
         return std::nullopt;
     }
@@ -110,7 +110,7 @@ std::optional<QString> copyKeepingExisting(QString source, QString destination)
             break;
         candidate = target.dir().filePath(core::numberedFileName(target.fileName(), number));
     }
-    qWarning().noquote() << "Error writing file to local folder:" << destination << std::strerror(errno);
+    qCWarning(lcImport).noquote() << "Error writing file to local folder:" << destination << std::strerror(errno);
     QFile::remove(temporary);
     return std::nullopt;
 }
@@ -119,7 +119,7 @@ void removeCopies(QStringList files, QStringList createdFolders)
 {
     for (const QString& file : files) {
         if (!QFile::remove(file) && QFileInfo::exists(file))
-            qWarning().noquote() << "Could not take back the imported copy" << file;
+            qCWarning(lcImport).noquote() << "Could not take back the imported copy" << file;
     }
     for (auto it = createdFolders.crbegin(); it != createdFolders.crend(); ++it)
         QDir().rmdir(*it); // only when empty

@@ -1,12 +1,12 @@
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 
+#include "core/logging/log_categories.h"
 #include "core/services/device_info.h"
 #include "core/services/local_storage_service.h"
 #include "core/utils/app_functions.h"
 #include "features/photo_selection/domain/services/app_functions.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_limits.h"
 
-#include <QDebug>
 #include <QThread>
 
 #include <algorithm>
@@ -107,7 +107,7 @@ QCoro::Task<void> PhotoSelectionBloc::onStarted(Started event, Emitter& emit)
     if (emit.isDone() || !load.stillCurrent())
         co_return;
     if (result.isFailure()) {
-        qWarning().noquote() << QStringLiteral("Failed to get photo selection project(%1): %2")
+        qCWarning(lcSelection).noquote() << QStringLiteral("Failed to get photo selection project(%1): %2")
                                     .arg(event.projectId, result.failure()->message());
         emit(PhotoSelectionFailed{result.failure()});
         co_return;
@@ -145,7 +145,7 @@ QCoro::Task<void> PhotoSelectionBloc::onAddToSelectedRawFiles(AddToSelectedRawFi
     if (!requireProject("add to the selection"))
         co_return;
     m_selectedFileIds.append(event.fileIds);
-    qInfo().noquote() << "selected:" << m_selectedFileIds.join(QStringLiteral(", "));
+    qCDebug(lcSelection).noquote() << "selected:" << m_selectedFileIds.join(QStringLiteral(", "));
     emit(PhotoSelectionLoadInProgress{});
     emit(currentData());
 }
@@ -201,7 +201,7 @@ QCoro::Task<void> PhotoSelectionBloc::onExport(ExportPickedFiles, Emitter& emit)
     if (!requireProject("export"))
         co_return;
     if (m_exportRunning) {
-        qInfo() << "Export refused: another export is running";
+        qCInfo(lcSelection) << "Export refused: another export is running";
         core::AppFunctions::showToast(QStringLiteral("An export is already running."));
         co_return;
     }
@@ -240,7 +240,7 @@ QCoro::Task<int> PhotoSelectionBloc::filePoolSize()
     try {
         co_return co_await core::DeviceInfo::getRecommendedFileProcessPool();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "File pool size unavailable, using the CPU count:" << error.what();
+        qCWarning(lcSelection).noquote() << "File pool size unavailable, using the CPU count:" << error.what();
     }
     co_return QThread::idealThreadCount();
 }
@@ -249,7 +249,7 @@ bool PhotoSelectionBloc::requireProject(const char* operation) const
 {
     if (m_project)
         return true;
-    qInfo().noquote() << "Photo selection: no project is open, cannot" << operation;
+    qCInfo(lcSelection).noquote() << "Photo selection: no project is open, cannot" << operation;
     return false;
 }
 

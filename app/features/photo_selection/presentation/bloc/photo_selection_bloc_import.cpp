@@ -1,6 +1,7 @@
 // Import into the raw folder that is open when the import starts.
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 
+#include "core/logging/log_categories.h"
 #include "core/services/local_storage_service.h"
 #include "core/utils/app_functions.h"
 #include "core/utils/task_pool.h"
@@ -8,7 +9,6 @@
 #include "features/photo_selection/presentation/bloc/import_copies.h"
 
 #include <QCoroFuture>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -53,7 +53,7 @@ LocalObjectList placedUnder(const LocalObjectList& items, const QString& folder,
         if (isSystemItem(item))
             continue;
         if (!core::LocalStorageService::isSafeFolderName(item.name())) {
-            qWarning().noquote() << "Import skips an item whose name is not a plain file name:" << item.name();
+            qCWarning(lcImport).noquote() << "Import skips an item whose name is not a plain file name:" << item.name();
             continue;
         }
         const QString path = QDir(folder).filePath(item.name());
@@ -125,13 +125,13 @@ QCoro::Task<void> PhotoSelectionBloc::onAddObjectsToRaw(AddObjectsToRaw event, E
     if (emit.isDone())
         co_return;
     if (!projectFolder) {
-        qWarning().noquote() << "Import stopped: no local folder for project" << ticket.projectId;
+        qCWarning(lcImport).noquote() << "Import stopped: no local folder for project" << ticket.projectId;
         finish(ticket, emit);
         co_return;
     }
     const QString destination = ticket.rawFolder.isEmpty() ? *projectFolder : folderPath;
     if (!isWithin(*projectFolder, destination)) {
-        qWarning().noquote() << "Import stopped: the open folder lies outside the project folder:" << destination;
+        qCWarning(lcImport).noquote() << "Import stopped: the open folder lies outside the project folder:" << destination;
         core::AppFunctions::showToast(QStringLiteral("This folder cannot take imports."));
         finish(ticket, emit);
         co_return;
@@ -140,7 +140,7 @@ QCoro::Task<void> PhotoSelectionBloc::onAddObjectsToRaw(AddObjectsToRaw event, E
     QList<Copy> copies;
     const LocalObjectList placed = placedUnder(event.files, destination, copies);
     if (placed.isEmpty()) {
-        qInfo() << "Import: nothing to import";
+        qCInfo(lcImport) << "Import: nothing to import";
         core::AppFunctions::showToast(QStringLiteral("Nothing was imported."));
         tellLeftOut(event.unreadable);
         finish(ticket, emit);
@@ -151,7 +151,7 @@ QCoro::Task<void> PhotoSelectionBloc::onAddObjectsToRaw(AddObjectsToRaw event, E
     if (emit.isDone())
         co_return;
     if (plan.error) {
-        qWarning().noquote() << "Import stopped:" << *plan.error;
+        qCWarning(lcImport).noquote() << "Import stopped:" << *plan.error;
         core::AppFunctions::showToast(QStringLiteral("Import failed: ") + *plan.error);
         finish(ticket, emit);
         co_return;
@@ -187,7 +187,7 @@ QCoro::Task<void> PhotoSelectionBloc::onAddObjectsToRaw(AddObjectsToRaw event, E
     if (emit.isDone())
         co_return;
     if (recorded.isFailure()) {
-        qWarning().noquote() << "Import not recorded, taking its copies back:" << recorded.failure()->message();
+        qCWarning(lcImport).noquote() << "Import not recorded, taking its copies back:" << recorded.failure()->message();
         core::AppFunctions::showToast(recorded.failure()->message());
         co_await QtConcurrent::run(import_copies::removeCopies, written, plan.createdFolders);
         if (!emit.isDone())
@@ -223,7 +223,7 @@ QCoro::Task<std::optional<QString>> PhotoSelectionBloc::copyForImport(
     try {
         written = co_await QtConcurrent::run(import_copies::copyKeepingExisting, source, destination);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Failed to copy file " + destination + ": " + QString::fromUtf8(error.what());
+        qCWarning(lcImport).noquote() << "Failed to copy file " + destination + ": " + QString::fromUtf8(error.what());
     }
     ++run->processed;
     if (!run->emit->isDone())

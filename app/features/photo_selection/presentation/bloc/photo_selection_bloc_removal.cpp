@@ -1,6 +1,7 @@
 // Removal of children of the raw folder that is open when the removal starts.
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 
+#include "core/logging/log_categories.h"
 #include "core/services/local_storage_service.h"
 #include "core/utils/app_functions.h"
 #include "core/utils/task_pool.h"
@@ -8,7 +9,6 @@
 #include "features/photo_selection/presentation/bloc/removal_deletions.h"
 
 #include <QCoroFuture>
-#include <QDebug>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -80,7 +80,7 @@ QCoro::Task<void> PhotoSelectionBloc::onRemoveFilesFromRaw(RemoveFilesFromRaw ev
     if (emit.isDone())
         co_return;
     if (removed.isFailure()) {
-        qWarning().noquote() << "Failed to delete raw file references in DB: " + removed.failure()->message();
+        qCWarning(lcSelection).noquote() << "Failed to delete raw file references in DB: " + removed.failure()->message();
         m_busy.close(ticket.busy);
         if (serves(ticket))
             emit(PhotoSelectionFailed{removed.failure()});
@@ -93,7 +93,7 @@ QCoro::Task<void> PhotoSelectionBloc::onRemoveFilesFromRaw(RemoveFilesFromRaw ev
         co_return;
     QStringList failedDeletes;
     if (!projectFolder) {
-        qWarning().noquote() << "Removal keeps the local copies: no local folder for project" << ticket.projectId;
+        qCWarning(lcSelection).noquote() << "Removal keeps the local copies: no local folder for project" << ticket.projectId;
     } else {
         run.projectFolder = *projectFolder;
         const LocalObjectList& current = serves(ticket) ? m_project->rawFiles() : treeAtStart;
@@ -129,7 +129,7 @@ QCoro::Task<void> PhotoSelectionBloc::onRemoveFilesFromRaw(RemoveFilesFromRaw ev
     }
     if (!failedDeletes.isEmpty()) {
         core::AppFunctions::showToast(QStringLiteral("Some local files could not be deleted. Check logs."));
-        qWarning().noquote() << "Failed local deletes: " + failedDeletes.join(QStringLiteral(", "));
+        qCWarning(lcSelection).noquote() << "Failed local deletes: " + failedDeletes.join(QStringLiteral(", "));
     }
     finish(ticket, emit);
 }
@@ -140,7 +140,7 @@ QCoro::Task<bool> PhotoSelectionBloc::deleteForRemoval(RemovalRun* run, QString 
     try {
         deleted = co_await QtConcurrent::run(removal_deletions::deleteFile, run->projectFolder, path, run->stillUsed);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Failed to delete local file " + path + ": " + QString::fromUtf8(error.what());
+        qCWarning(lcSelection).noquote() << "Failed to delete local file " + path + ": " + QString::fromUtf8(error.what());
     }
     ++run->processed;
     if (!run->emit->isDone())

@@ -3,6 +3,7 @@
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/services/device_info.h"
 #include "core/services/local_storage_service.h"
 #include "core/services/performance_settings_service.h"
@@ -13,7 +14,6 @@
 #include "features/photo_selection/presentation/bloc/sync/sync_limits.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_source.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +56,7 @@ void cleanupTempFile(const QString& copy)
 {
     const QFileInfo info(copy);
     if (info.exists() && !QFile::remove(copy)) {
-        qWarning().noquote() << "Could not delete the compressed copy" << copy;
+        qCWarning(lcSync).noquote() << "Could not delete the compressed copy" << copy;
         return;
     }
     QDir folder = info.dir();
@@ -147,7 +147,7 @@ QCoro::Task<void> PhotoSelectionBloc::runSync(std::optional<QStringList> selecti
         finish(run.ticket, emit);
     } catch (...) {
         const QString message = core::errorText(std::current_exception());
-        qWarning().noquote() << QStringLiteral("❌ %1 fatal error: ").arg(QLatin1String(runName)) + message;
+        qCWarning(lcSync).noquote() << QStringLiteral("❌ %1 fatal error: ").arg(QLatin1String(runName)) + message;
         if (emit.isDone())
             co_return;
         m_sync.activeCompressions = 0;
@@ -189,7 +189,7 @@ QCoro::Task<std::optional<QString>> PhotoSelectionBloc::syncFile(SyncRun* run, s
     const std::optional<QString> path = sync_source::projectCopy(run->projectFolder, file.localFilePath(), refusal);
     if (!path) {
         // Such a file stays unsynced through every run: the user has to learn of it.
-        qWarning().noquote() << "Not syncing" << name << "-" << refusal;
+        qCWarning(lcSync).noquote() << "Not syncing" << name << "-" << refusal;
         showUploadFailed(name);
         endFile(run);
         co_return std::nullopt;
@@ -218,10 +218,10 @@ QCoro::Task<std::optional<QString>> PhotoSelectionBloc::syncFile(SyncRun* run, s
     }
 
     if (uploaded->isFailure()) {
-        qWarning().noquote() << "Upload of" << name << "failed:" << uploaded->failure()->message();
+        qCWarning(lcSync).noquote() << "Upload of" << name << "failed:" << uploaded->failure()->message();
         showUploadFailed(name);
     } else if (uploaded->value().isEmpty() || uploaded->value().first().isEmpty()) {
-        qWarning().noquote() << "Upload of" << name << "answered no download URL";
+        qCWarning(lcSync).noquote() << "Upload of" << name << "answered no download URL";
     } else {
         const RemoteObjectEntity node(file.id(), name, file.type(), uploaded->value().first(), file.createdAt(),
             RemoteObjectModel::kStatusUploaded, std::nullopt);
@@ -254,7 +254,7 @@ QCoro::Task<std::optional<QString>> PhotoSelectionBloc::compressForSync(
         ++m_sync.compressedFiles;
         copy = copies.value(0, path);
     } catch (...) {
-        qWarning().noquote() << "Compression of" << name << "failed:" << core::errorText(std::current_exception());
+        qCWarning(lcSync).noquote() << "Compression of" << name << "failed:" << core::errorText(std::current_exception());
     }
     if (!run->emit->isDone())
         --m_sync.activeCompressions;
@@ -286,7 +286,7 @@ QCoro::Task<std::optional<core::Result<QStringList>>> PhotoSelectionBloc::upload
             co_return std::nullopt;
         ++m_sync.uploadedFiles;
     } catch (...) {
-        qWarning().noquote() << "Upload of" << name << "failed:" << core::errorText(std::current_exception());
+        qCWarning(lcSync).noquote() << "Upload of" << name << "failed:" << core::errorText(std::current_exception());
     }
     if (!run->emit->isDone())
         --m_sync.activeUploads;
@@ -304,7 +304,7 @@ QCoro::Task<void> PhotoSelectionBloc::throttleIfNeeded()
     if (!guard.stillCurrent() || (m_sync.activeCompressions <= compressions && m_sync.activeUploads <= uploads))
         co_return;
     const int delay = co_await settings.getSetting<int>(QStringLiteral("operationDelayMs"), 500);
-    qInfo().noquote() << QStringLiteral("Throttling: waiting %1 ms").arg(delay);
+    qCDebug(lcSync).noquote() << QStringLiteral("Throttling: waiting %1 ms").arg(delay);
     co_await core::sleepOn(m_sleep, std::chrono::milliseconds(std::max(delay, 0)));
 }
 
@@ -315,7 +315,7 @@ QCoro::Task<void> PhotoSelectionBloc::monitorResources()
     const int compressions = co_await settings.getSetting<int>(QStringLiteral("maxConcurrentCompressions"), 2);
     const int uploads = co_await settings.getSetting<int>(QStringLiteral("maxConcurrentUploads"), 4);
     if (guard.stillCurrent() && (m_sync.activeCompressions > compressions || m_sync.activeUploads > uploads)) {
-        qDebug().noquote() << QStringLiteral("High load: %1 compressions, %2 uploads active")
+        qCDebug(lcSync).noquote() << QStringLiteral("High load: %1 compressions, %2 uploads active")
                                   .arg(m_sync.activeCompressions)
                                   .arg(m_sync.activeUploads);
     }
@@ -368,7 +368,7 @@ void PhotoSelectionBloc::forgetUnsavedNodes(const QString& projectId, const Remo
     QSet<QString> ids;
     for (const RemoteObjectEntity& file : remote_tree::uploadedFiles(nodes))
         ids.insert(file.id());
-    qWarning().noquote() << QStringLiteral("%1 synced files of project %2 were not saved; shown as not synced")
+    qCWarning(lcSync).noquote() << QStringLiteral("%1 synced files of project %2 were not saved; shown as not synced")
                                 .arg(ids.size())
                                 .arg(projectId);
     if (m_project && m_project->id() == projectId) {

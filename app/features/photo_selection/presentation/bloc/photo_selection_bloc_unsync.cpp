@@ -2,11 +2,11 @@
 // copies and the raw tree stay.
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 
+#include "core/logging/log_categories.h"
 #include "core/utils/app_functions.h"
 #include "features/photo_selection/presentation/bloc/sync/remote_tree_pruning.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_limits.h"
 
-#include <QDebug>
 #include <QPointer>
 
 #include <algorithm>
@@ -17,7 +17,7 @@ namespace kv::photo_selection {
 std::shared_ptr<void> PhotoSelectionBloc::claimSyncRun(const QString& projectId)
 {
     if (m_syncRuns.contains(projectId)) {
-        qInfo().noquote() << "Photo selection: a sync of project" << projectId << "is already running";
+        qCInfo(lcSync).noquote() << "Photo selection: a sync of project" << projectId << "is already running";
         core::AppFunctions::showToast(QStringLiteral("A sync of this project is already running."));
         return nullptr;
     }
@@ -44,7 +44,7 @@ QCoro::Task<bool> PhotoSelectionBloc::deleteRemoteInBatches(Ticket ticket, Remot
         if (emit.isDone())
             co_return false;
         if (deleted.isFailure()) {
-            qWarning().noquote() << QStringLiteral("❌ Failed to delete batch %1/%2: ").arg(k + 1).arg(batches)
+            qCWarning(lcSync).noquote() << QStringLiteral("❌ Failed to delete batch %1/%2: ").arg(k + 1).arg(batches)
                                         + deleted.failure()->message();
             // The batches before this one are gone from storage and the document, so from the tree too.
             if (processed > 0) {
@@ -88,7 +88,7 @@ QCoro::Task<void> PhotoSelectionBloc::onUnSyncAllFiles(UnSyncAllFiles, Emitter& 
         for (const RemoteObjectEntity& file : files)
             removedIds.insert(file.id());
         pruneRemoteTree(ticket, removedIds);
-        qInfo().noquote() << "✅ All remote files unsynced";
+        qCInfo(lcSync).noquote() << "✅ All remote files unsynced";
     }
     finish(ticket, emit);
 }
@@ -113,7 +113,7 @@ QCoro::Task<void> PhotoSelectionBloc::onUnSyncSelectedFiles(UnSyncSelectedFiles 
         for (const RemoteObjectEntity& node : noted)
             removedIds.insert(node.id());
         pruneRemoteTree(ticket, removedIds);
-        qInfo().noquote() << "✅ Selected files unsynced: " + QString::number(event.fileIds.size());
+        qCInfo(lcSync).noquote() << "✅ Selected files unsynced: " + QString::number(event.fileIds.size());
     }
     finish(ticket, emit);
 }

@@ -1,6 +1,7 @@
 #include "features/photo_selection/presentation/bloc/removal_deletions.h"
 
-#include <QDebug>
+#include "core/logging/log_categories.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -41,17 +42,17 @@ bool deleteFile(QString projectFolder, QString path, QSet<QString> stillUsed)
     if (!fs::exists(status) || fs::is_directory(status))
         return true;
     if (stillUsed.contains(QDir::cleanPath(path))) {
-        qInfo().noquote() << "Keeping" << path << "- another item still uses it";
+        qCDebug(lcSelection).noquote() << "Keeping" << path << "- another item still uses it";
         return true;
     }
     if (!liesInside(projectFolder, path)) {
-        qWarning().noquote() << "Not deleting" << path << "- it lies outside the project folder";
+        qCWarning(lcSelection).noquote() << "Not deleting" << path << "- it lies outside the project folder";
         return true;
     }
     std::error_code error;
     fs::remove(fs::path(path.toStdString()), error);
     if (error) {
-        qWarning().noquote() << "Failed to delete local file " + path + ": " + QString::fromStdString(error.message());
+        qCWarning(lcSelection).noquote() << "Failed to delete local file " + path + ": " + QString::fromStdString(error.message());
         return false;
     }
     return true;
@@ -65,18 +66,18 @@ void deleteFolder(QString projectFolder, QString path, QSet<QString> stillUsed)
     const QString folder = QDir::cleanPath(path);
     for (const QString& used : stillUsed) {
         if (used == folder || used.startsWith(folder + QLatin1Char('/'))) {
-            qInfo().noquote() << "Keeping folder" << path << "- another item still uses" << used;
+            qCDebug(lcSelection).noquote() << "Keeping folder" << path << "- another item still uses" << used;
             return;
         }
     }
     if (!liesInside(projectFolder, path)) {
-        qWarning().noquote() << "Not deleting folder" << path << "- it lies outside the project folder";
+        qCWarning(lcSelection).noquote() << "Not deleting folder" << path << "- it lies outside the project folder";
         return;
     }
     std::error_code error;
     fs::remove_all(fs::path(path.toStdString()), error);
     if (error)
-        qWarning().noquote() << "Failed to delete folder " + path + ": " + QString::fromStdString(error.message());
+        qCWarning(lcSelection).noquote() << "Failed to delete folder " + path + ": " + QString::fromStdString(error.message());
 }
 
 } // namespace kv::photo_selection::removal_deletions

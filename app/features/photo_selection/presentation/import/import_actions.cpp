@@ -3,10 +3,10 @@
 #include "features/photo_selection/domain/services/app_functions.h"
 
 #include "core/bloc/bloc_provider.h"
+#include "core/logging/log_categories.h"
 #include "core/platform/file_picker_client.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 
-#include <QDebug>
 #include <QPointer>
 #include <QWidget>
 
@@ -22,7 +22,7 @@ void sendImport(const QPointer<QWidget>& context, LocalObjectList nodes, int unr
     try {
         core::BlocProvider::of<PhotoSelectionBloc>(context).add(AddObjectsToRaw{std::move(nodes), unreadable});
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Import not sent:" << error.what();
+        qCWarning(lcImport).noquote() << "Import not sent:" << error.what();
     }
 }
 
@@ -36,7 +36,7 @@ QCoro::Task<void> AppFunctions::importFiles(QWidget* context)
         paths = co_await app::FilePickerClient::pickFiles(
             {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")});
     } catch (const std::exception& error) {
-        qWarning().noquote() << "File picker failed:" << error.what();
+        qCWarning(lcImport).noquote() << "File picker failed:" << error.what();
         co_return;
     }
     if (paths.isEmpty())
@@ -66,7 +66,7 @@ QCoro::Task<void> AppFunctions::importFolders(QWidget* context)
         LocalObjectEntity node = co_await buildLocalObject(*folder, &unreadable);
         sendImport(sender, {std::move(node)}, unreadable);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Folder import stopped:" << error.what();
+        qCWarning(lcImport).noquote() << "Folder import stopped:" << error.what();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "features/photo_selection/presentation/widgets/export_setup_dialog.h"
 
 #include "core/bloc/bloc_provider.h"
+#include "core/logging/log_categories.h"
 #include "core/platform/file_picker_client.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialog_parts.h"
@@ -8,7 +9,6 @@
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 #include "features/photo_selection/presentation/widgets/panel_parts.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,7 +151,7 @@ QCoro::Task<void> ExportSetupDialog::pickFolder()
     try {
         folder = co_await app::FilePickerClient::pickDirectory();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Folder picker failed:" << error.what();
+        qCWarning(lcExport).noquote() << "Folder picker failed:" << error.what();
         co_return;
     }
     // A folder chosen after the dialog closed goes nowhere.

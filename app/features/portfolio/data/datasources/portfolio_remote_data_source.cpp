@@ -3,12 +3,11 @@
 #include "core/cloud/stored_dates.h"
 #include "core/cloud/value_fields.h"
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/models/collection_names.h"
 #include "core/models/user_model.h"
 #include "core/utils/worker.h"
 #include "kavisto/channels/error_codes.h"
-
-#include <QDebug>
 
 #include <algorithm>
 #include <exception>
@@ -77,7 +76,7 @@ cloud::DocumentReference portfolioDocument(const cloud::Firestore& firestore, co
 core::FailurePtr caught(const char* logLead, const char* prefix)
 {
     const QString error = core::errorText(std::current_exception());
-    qWarning().noquote() << QString::fromLatin1(logLead) + error;
+    qCWarning(lcPortfolio).noquote() << QString::fromLatin1(logLead) + error;
     return core::serverFailureOf(QString::fromLatin1(prefix), std::current_exception());
 }
 
@@ -196,7 +195,7 @@ QCoro::Task<core::Result<PortfolioList>> PortfolioRemoteDataSourceImpl::getPortf
         cloud::QuerySnapshot found = co_await mine.get();
         ReadListing read = co_await core::onWorker(readListing, std::move(found));
         if (!read.unreadableId.isEmpty()) {
-            qWarning().noquote() << "Unreadable portfolio document: " + read.unreadableId;
+            qCWarning(lcPortfolio).noquote() << "Unreadable portfolio document: " + read.unreadableId;
             throw std::invalid_argument(read.error);
         }
         co_return std::move(read.portfolios);
@@ -209,11 +208,11 @@ QCoro::Task<core::Result<PortfolioModel>> PortfolioRemoteDataSourceImpl::createP
                                                                                          PortfolioModel portfolio)
 {
     try {
-        qInfo().noquote() << "Creating portfolio for user: " + userId;
+        qCInfo(lcPortfolio).noquote() << "Creating portfolio for user: " + userId;
         const core::DateTime now = core::DateTime::now();
         const QString id = portfolio.id.isEmpty() ? newPortfolioId() : portfolio.id;
         const PortfolioModel toStore = portfolio.copyWith({.id = id, .createdAt = now, .updatedAt = now});
-        qInfo().noquote() << "Portfolio ID: " + id;
+        qCInfo(lcPortfolio).noquote() << "Portfolio ID: " + id;
         const cloud::Firestore firestore = m_firestore;
         co_return co_await firestore.runTransaction(&createIn, firestore, userId, toStore);
     } catch (...) {

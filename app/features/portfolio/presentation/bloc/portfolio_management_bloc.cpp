@@ -1,9 +1,9 @@
 #include "features/portfolio/presentation/bloc/portfolio_management_bloc.h"
 
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "features/portfolio/domain/portfolio_rules.h"
 
-#include <QDebug>
 #include <QMetaObject>
 
 #include <exception>
@@ -17,7 +17,7 @@ const QString kNotSignedIn = QStringLiteral("User not authenticated");
 
 void logCaught(const char* lead)
 {
-    qWarning().noquote() << QString::fromLatin1(lead) + core::errorText(std::current_exception());
+    qCWarning(lcPortfolio).noquote() << QString::fromLatin1(lead) + core::errorText(std::current_exception());
 }
 
 // The item's position in the gallery, or -1.
@@ -189,7 +189,7 @@ QCoro::Task<PortfolioManagementBloc::Outcome> PortfolioManagementBloc::createPor
         // Fixed before the first attempt: a retry after a time-out finds the same document.
         if (portfolio.id.isEmpty())
             portfolio.id = m_createPortfolio->newPortfolioId();
-        qInfo().noquote() << "Creating portfolio: " + portfolio.id;
+        qCInfo(lcPortfolio).noquote() << "Creating portfolio: " + portfolio.id;
         if (const auto refusal = validatePortfolio(portfolio))
             co_return PortfolioValidationError{refusal->field, refusal->message, m_cache};
         co_return co_await callStore<CreatePortfolioFailed, PortfolioEntity>(

@@ -1,11 +1,11 @@
 #include "features/portfolio/presentation/sections/gallery_upload_runs.h"
 
+#include "core/logging/log_categories.h"
 #include "core/utils/unique_stamp.h"
 #include "features/portfolio/presentation/bloc/portfolio_management_bloc.h"
 #include "features/portfolio/presentation/sections/portfolio_image_upload.h"
 #include "features/portfolio/presentation/sections/section_rules.h"
 
-#include <QDebug>
 #include <QFileInfo>
 
 namespace kv::portfolio {
@@ -88,7 +88,7 @@ QCoro::Task<void> GalleryUploadRuns::execute(std::shared_ptr<Run> run)
                 run->progress.processed = i + 1;
                 self.report(run);
             } catch (const std::exception& error) {
-                qWarning().noquote() << "❌ Gallery upload of" << name << "failed:" << error.what();
+                qCWarning(lcPortfolio).noquote() << "❌ Gallery upload of" << name << "failed:" << error.what();
             }
         }
         if (stored.isEmpty()) {

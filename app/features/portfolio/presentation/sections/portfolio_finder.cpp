@@ -1,8 +1,7 @@
 #include "features/portfolio/presentation/sections/portfolio_finder.h"
 
+#include "core/logging/log_categories.h"
 #include "core/widgets/snack_bar.h"
-
-#include <QDebug>
 
 #include <type_traits>
 
@@ -57,7 +56,7 @@ std::optional<PortfolioEntity> findForSection(QWidget* section, FinderPolicy pol
     PortfolioLookup lookup = findPortfolio(state, portfolioId);
     if (lookup.portfolio)
         return std::move(lookup.portfolio);
-    qWarning().noquote() << "❌ Portfolio section:" << lookup.error;
+    qCWarning(lcPortfolio).noquote() << "❌ Portfolio section:" << lookup.error;
     if (policy == FinderPolicy::Silent)
         core::showSnackBar(section, kNothingSavedNotice, core::SnackBarKind::Validation);
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "core/bloc/bloc_provider.h"
 #include "core/cloud/storage.h"
+#include "core/logging/log_categories.h"
 #include "core/services/signed_in_user_service.h"
 #include "core/utils/app_functions.h"
 #include "core/utils/content_type.h"
@@ -9,7 +10,6 @@
 #include "core/utils/user_file.h"
 #include "features/portfolio/presentation/sections/section_rules.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,7 +71,7 @@ CompressedCopy::~CompressedCopy()
     if (QFileInfo(m_copyPath).absoluteFilePath() == QFileInfo(m_pickedPath).absoluteFilePath())
         return;
     if (!QFile::remove(m_copyPath))
-        qWarning().noquote() << "⚠️ Could not delete the compressed copy" << m_copyPath;
+        qCWarning(lcPortfolio).noquote() << "⚠️ Could not delete the compressed copy" << m_copyPath;
     // The copy's own folder, made for that one compression call; removed only when empty.
     QDir().rmdir(QFileInfo(m_copyPath).absolutePath());
 }

@@ -1,5 +1,6 @@
 #include "features/portfolio/presentation/sections/services_management_widget.h"
 
+#include "core/logging/log_categories.h"
 #include "core/theme/app_theme.h"
 #include "features/portfolio/presentation/sections/section_form_dialog.h"
 #include "features/portfolio/presentation/sections/section_parts.h"
@@ -184,7 +185,7 @@ bool ServicesManagementWidget::saveService(const QString& name, const QString& d
         // By id: the container's list may have moved on since the card was drawn.
         const int position = positionOfId(services, old->id);
         if (position < 0) {
-            qWarning().noquote() << "❌ Services: no service" << old->id << "in the stored portfolio";
+            qCWarning(lcPortfolio).noquote() << "❌ Services: no service" << old->id << "in the stored portfolio";
             return false;
         }
         services[position] = std::move(service);

@@ -1,5 +1,6 @@
 #include "features/portfolio/presentation/sections/testimonials_management_widget.h"
 
+#include "core/logging/log_categories.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/network_image_cache.h"
 #include "features/portfolio/presentation/sections/section_form_dialog.h"
@@ -259,7 +260,7 @@ bool TestimonialsManagementWidget::saveTestimonial(const QString& clientName, co
     if (old) {
         const int position = positionOfId(list, old->id);
         if (position < 0) {
-            qWarning().noquote() << "❌ Testimonials: no testimonial" << old->id << "in the stored portfolio";
+            qCWarning(lcPortfolio).noquote() << "❌ Testimonials: no testimonial" << old->id << "in the stored portfolio";
             return false;
         }
         list[position] = std::move(testimonial);

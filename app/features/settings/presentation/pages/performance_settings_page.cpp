@@ -2,6 +2,7 @@
 
 #include "core/bloc/bloc.h"
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/services/performance_settings_service.h"
 #include "core/widgets/snack_bar.h"
 #include "features/settings/presentation/widgets/performance_mode_card.h"
@@ -10,7 +11,6 @@
 #include "core/widgets/normal_text.h"
 #include "features/settings/presentation/widgets/settings_style.h"
 
-#include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,7 +86,7 @@ const SwitchRow kSwitches[] = {
 
 void console(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCWarning(lcSettings).noquote() << line;
 }
 
 double shownNumber(const std::optional<PerformanceSettings>& settings, const QString& key, double fallback)

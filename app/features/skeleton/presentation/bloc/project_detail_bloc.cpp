@@ -1,8 +1,7 @@
 #include "features/skeleton/presentation/bloc/project_detail_bloc.h"
 
 #include "core/errors/error_text.h"
-
-#include <QDebug>
+#include "core/logging/log_categories.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -89,7 +88,7 @@ QCoro::Task<void> ProjectDetailBloc::load(QString projectId, Emitter& emit)
         if (!guard.stillCurrent())
             co_return;
         if (result.isFailure()) {
-            qWarning().noquote() << "Failed to load projects: " + result.failure()->message();
+            qCWarning(lcProjects).noquote() << "Failed to load projects: " + result.failure()->message();
             emit(ProjectDetailError{result.failure()->message()});
             co_return;
         }
@@ -103,7 +102,7 @@ QCoro::Task<void> ProjectDetailBloc::load(QString projectId, Emitter& emit)
         if (!guard.stillCurrent())
             co_return;
         const QString error = core::errorText(std::current_exception());
-        qWarning().noquote() << "Error initializing project detail: " + error;
+        qCWarning(lcProjects).noquote() << "Error initializing project detail: " + error;
         emit(ProjectDetailError{QStringLiteral("Failed to load project: ") + error});
     }
 }

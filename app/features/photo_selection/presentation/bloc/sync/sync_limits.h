@@ -1,6 +1,7 @@
 // The waits, time limits and time-remaining text of the raw-file sync.
 #pragma once
 
+#include "core/logging/log_categories.h"
 #include "core/utils/retry.h"
 
 #include <QCoroTask>
@@ -35,7 +36,7 @@ QCoro::Task<T> retryOperation(std::function<QCoro::Task<T>()> operation, QString
     policy.isFinal = isUnretryableSyncError;
     policy.backoff = [label](int attempt, double draw) {
         const std::chrono::milliseconds wait = syncBackoff(attempt, draw);
-        qInfo().noquote() << label + QStringLiteral(": retrying in %1 ms").arg(wait.count());
+        qCInfo(lcSync).noquote() << label + QStringLiteral(": retrying in %1 ms").arg(wait.count());
         return wait;
     };
     const QString timeoutMessage = label + QStringLiteral(" timed out");
@@ -44,7 +45,7 @@ QCoro::Task<T> retryOperation(std::function<QCoro::Task<T>()> operation, QString
             return core::withTimeout<T>(operation, limit, timeoutMessage, sleep);
         },
         std::move(policy), [label](const std::exception_ptr& error, int attempt) {
-            qWarning().noquote() << label + QStringLiteral(" failed (attempt %1/%2): ").arg(attempt).arg(syncAttempts)
+            qCWarning(lcSync).noquote() << label + QStringLiteral(" failed (attempt %1/%2): ").arg(attempt).arg(syncAttempts)
                                         + core::errorText(error);
             return true;
         });

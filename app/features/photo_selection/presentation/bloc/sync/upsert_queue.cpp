@@ -1,10 +1,10 @@
 #include "features/photo_selection/presentation/bloc/sync/upsert_queue.h"
 
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_limits.h"
 
 #include <QCoroSignal>
-#include <QDebug>
 #include <QTimer>
 
 #include <algorithm>
@@ -36,7 +36,7 @@ UpsertQueue::UpsertQueue(Write write, BatchSize batchSize, core::Sleep sleep, QO
 void UpsertQueue::enqueue(QString projectId, RemoteObjectEntity node)
 {
     m_queue.push_back({std::move(projectId), std::move(node)});
-    qDebug().noquote() << QStringLiteral("Upsert queue: %1 waiting").arg(m_queue.size());
+    qCDebug(lcSync).noquote() << QStringLiteral("Upsert queue: %1 waiting").arg(m_queue.size());
     arrangeFlush(); // runs on by itself; guarded against this queue going away
 }
 
@@ -81,7 +81,7 @@ QCoro::Task<void> UpsertQueue::flush()
     if (m_queue.empty())
         co_return;
     m_flushing = true;
-    qDebug().noquote() << QStringLiteral("Flushing %1 upserts").arg(m_queue.size());
+    qCDebug(lcSync).noquote() << QStringLiteral("Flushing %1 upserts").arg(m_queue.size());
     std::exception_ptr unexpected;
     try {
         const int size = std::max(1, co_await m_batchSize());
@@ -99,7 +99,7 @@ QCoro::Task<void> UpsertQueue::flush()
     if (!guard.stillCurrent())
         co_return;
     cancelTimer();
-    qDebug().noquote() << QStringLiteral("✅ flush complete");
+    qCDebug(lcSync).noquote() << QStringLiteral("✅ flush complete");
     m_flushing = false;
     Q_EMIT flushed();
     if (unexpected)
@@ -133,7 +133,7 @@ QCoro::Task<void> UpsertQueue::writeBatch(QString projectId, RemoteObjectList no
     }
     if (failure.isEmpty() || !guard.stillCurrent())
         co_return;
-    qWarning().noquote() << QStringLiteral("Saving %1 synced files of project %2 failed: %3")
+    qCWarning(lcSync).noquote() << QStringLiteral("Saving %1 synced files of project %2 failed: %3")
                                 .arg(nodes.size())
                                 .arg(projectId, failure);
     Q_EMIT batchFailed(projectId, nodes, failure);

@@ -1,14 +1,13 @@
 #include "features/photo_selection/presentation/widgets/handover/album_handover.h"
 
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/services/local_storage_service.h"
 #include "core/utils/worker.h"
 #include "core/widgets/snack_bar.h"
 #include "features/digital_album/presentation/bloc/album_hand_over_run.h"
 #include "features/photo_selection/presentation/widgets/handover/album_handover_dialog.h"
 #include "features/photo_selection/presentation/widgets/handover/handover_progress_dialog.h"
-
-#include <QDebug>
 
 #include <chrono>
 #include <memory>
@@ -30,7 +29,7 @@ void closeDialogs(HandOverProgressDialog* progress, const QPointer<AlbumHandOver
 
 void reportFailure(const QPointer<QWidget>& panel, const QString& error)
 {
-    qWarning().noquote() << "❌ Error adding files to album:" << error;
+    qCWarning(lcHandover).noquote() << "❌ Error adding files to album:" << error;
     if (panel)
         core::showFailureSnackBar(panel, QStringLiteral("Error adding files to album: ") + error);
 }
@@ -107,7 +106,7 @@ QCoro::Task<void> handOverToAlbum(AlbumHandOverRequest request)
             const FilteredPaths filtered
                 = co_await core::onWorker(&dropPathsOutsideProject, paths, folder.value_or(QString()));
             for (const QString& outside : filtered.outside)
-                qWarning().noquote() << "⚠️ Not handed over, outside the project's folder:" << outside;
+                qCWarning(lcHandover).noquote() << "⚠️ Not handed over, outside the project's folder:" << outside;
             paths = filtered.kept;
         }
     } catch (...) {

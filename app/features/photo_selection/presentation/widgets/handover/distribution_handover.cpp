@@ -2,14 +2,13 @@
 
 #include "core/errors/app_exception.h"
 #include "core/errors/error_text.h"
+#include "core/logging/log_categories.h"
 #include "core/services/local_storage_service.h"
 #include "core/utils/worker.h"
 #include "core/widgets/snack_bar.h"
 #include "features/distribution/presentation/bloc/distribution_hand_over_run.h"
 #include "features/photo_selection/presentation/widgets/handover/distribution_handover_dialog.h"
 #include "features/photo_selection/presentation/widgets/handover/handover_progress_dialog.h"
-
-#include <QDebug>
 
 namespace kv::photo_selection::handover {
 namespace {
@@ -25,7 +24,7 @@ void closeProgress(const QPointer<HandOverProgressDialog>& dialog, const QPointe
 
 void reportFailure(const QPointer<QWidget>& panel, const QString& error)
 {
-    qWarning().noquote() << "❌ Error uploading files to distribution:" << error;
+    qCWarning(lcHandover).noquote() << "❌ Error uploading files to distribution:" << error;
     if (panel)
         core::showFailureSnackBar(panel, QStringLiteral("Error uploading files to distribution: ") + error);
 }
@@ -92,7 +91,7 @@ QCoro::Task<void> handOverToDistribution(DistributionHandOverRequest request)
         if (!panel)
             co_return;
         for (const QString& outside : filtered.outside)
-            qWarning().noquote() << "⚠️ Not handed over, outside the project's folder:" << outside;
+            qCWarning(lcHandover).noquote() << "⚠️ Not handed over, outside the project's folder:" << outside;
         const QStringList valid = filtered.kept;
         const int validCount = int(valid.size());
         if (valid.isEmpty()) {

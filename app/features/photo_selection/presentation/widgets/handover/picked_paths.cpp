@@ -1,8 +1,8 @@
 #include "features/photo_selection/presentation/widgets/handover/picked_paths.h"
 
+#include "core/logging/log_categories.h"
 #include "core/utils/user_file.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -101,7 +101,7 @@ FilteredPaths filterDistributionPaths(const QStringList& paths, const QString& p
         seen.insert(path);
         if (const auto refusal = core::checkUserFile(path, core::kMaxPictureFileBytes)) {
             if (refusal->kind != core::UserFileRefusal::Kind::missing)
-                qWarning().noquote() << "⚠️ Not handed over:" << refusal->message;
+                qCWarning(lcHandover).noquote() << "⚠️ Not handed over:" << refusal->message;
             continue;
         }
         const QFileInfo info(path);

@@ -1,0 +1,145 @@
+// What a Sync All prints: with the default rules only the lines a user needs, and the per-file
+// lines once their category's debug output is turned on.
+#include "core/services/performance_settings_service.h"
+#include "photo_selection_bloc_fixture.h"
+#include "virtual_clock.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+namespace kv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct LogLine {
+    QtMsgType type;
+    QString category;
+    QString text;
+};
+
+// Every message while it lives, with its category and level; the logging rules go back to the
+// defaults when it ends.
+class LogCapture {
+public:
+    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::record); }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        lines().clear();
+        QLoggingCategory::setFilterRules(QString());
+    }
+    static std::vector<LogLine>& lines()
+    {
+        static std::vector<LogLine> all;
+        return all;
+    }
+    static bool has(QtMsgType type, const QString& category, const QString& start)
+    {
+        return std::any_of(lines().cbegin(), lines().cend(), [&](const LogLine& line) {
+            return line.type == type && line.category == category && line.text.startsWith(start);
+        });
+    }
+    static qsizetype count(QtMsgType type)
+    {
+        return std::count_if(lines().cbegin(), lines().cend(), [&](const LogLine& line) { return line.type == type; });
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        lines().push_back({type, QString::fromLatin1(context.category ? context.category : ""), text});
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+class SyncLoggingTest : public PhotoSelectionBlocTest {
+protected:
+    static constexpr int kPhotos = 6;
+
+    void SetUp() override
+    {
+        blocSleep = clock.sleep();
+        PhotoSelectionBlocTest::SetUp();
+        await(core::PerformanceSettingsService::instance().resetToDefault());
+    }
+    void TearDown() override
+    {
+        clock.drain();
+        await(core::PerformanceSettingsService::instance().resetToDefault());
+        PhotoSelectionBlocTest::TearDown();
+    }
+
+    // A project of a few photos, none of them synced yet, open in the container.
+    void openProjectOfPhotos()
+    {
+        const QString projectId = uniqueId();
+        LocalObjectList raw;
+        for (int i = 0; i < kPhotos; ++i) {
+            QImage image(1600, 1000, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 50, 200, 200));
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "JPEG", 95);
+            const QString name = QStringLiteral("photo_%1.jpg").arg(i);
+            raw << rawFile(QString::number(i), name, projectFile(projectId, name, bytes));
+        }
+        open(projectId, raw);
+    }
+    // Runs a Sync All to its end; each new short wait (a throttle, a back-off, the queue's quiet
+    // delay) ends at once, so no time limit of a running step is reached.
+    void syncAll()
+    {
+        const size_t before = seen.size();
+        size_t wokenUpTo = 0;
+        bloc->add(ps::SyncAllFiles{});
+        ASSERT_TRUE(waitFor([&] {
+            if (clock.waits().size() > wokenUpTo && clock.waits().back() < 10s) {
+                wokenUpTo = clock.waits().size();
+                clock.advance();
+            }
+            const Data* data = seen.size() > before ? lastData() : nullptr;
+            return data && !data->isLoading;
+        }));
+        EXPECT_EQ(lastData()->project.remoteFiles().size(), kPhotos);
+    }
+
+    VirtualClock clock;
+};
+
+TEST_F(SyncLoggingTest, ByDefaultASyncAllPrintsNoPerFileOrPerLookupLine)
+{
+    openProjectOfPhotos();
+    const LogCapture log;
+    syncAll();
+
+    EXPECT_EQ(LogCapture::count(QtDebugMsg), 0);
+    EXPECT_FALSE(LogCapture::has(QtDebugMsg, "kavisto.settings", "🔧 Device detection"));
+    // The run's own lines stay.
+    EXPECT_TRUE(LogCapture::has(QtInfoMsg, "kavisto.settings", "🧪 Testing Performance Settings..."));
+    EXPECT_TRUE(LogCapture::has(QtInfoMsg, "kavisto.settings", "🧪 Test results:"));
+    EXPECT_EQ(LogCapture::count(QtWarningMsg) + LogCapture::count(QtCriticalMsg), 0);
+    std::cout << "A Sync All of " << kPhotos << " photos printed " << LogCapture::lines().size() << " lines\n";
+}
+
+TEST_F(SyncLoggingTest, TurningOnTheSyncCategoryShowsItsPerFileLines)
+{
+    openProjectOfPhotos();
+    const LogCapture log;
+    QLoggingCategory::setFilterRules(QStringLiteral("kavisto.sync.debug=true"));
+    syncAll();
+
+    EXPECT_TRUE(LogCapture::has(QtDebugMsg, "kavisto.sync", "Upsert queue: 1 waiting"));
+    EXPECT_TRUE(LogCapture::has(QtDebugMsg, "kavisto.sync", "✅ flush complete"));
+    // Only the category asked for.
+    EXPECT_FALSE(LogCapture::has(QtDebugMsg, "kavisto.settings", "🔧"));
+}
+
+} // namespace
+} // namespace kv::test
