@@ -1,9 +1,9 @@
 #include "core/images/shared_thumbnails.h"
 
-#include <QCryptographicHash>
-#include <QDateTime>
 #include "core/logging/log_categories.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QImageReader>
