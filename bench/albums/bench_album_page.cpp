@@ -17,6 +17,7 @@
 #include "core/cloud/firestore.h"
 #include "core/cloud/storage.h"
 #include "core/cloud/write_batch.h"
+#include "core/utils/temporary_items.h"
 #include "core/widgets/network_image_cache.h"
 #include "features/digital_album/data/datasources/digital_album_remote_datasource.h"
 #include "features/digital_album/data/repositories/digital_album_repository_impl.h"
@@ -147,7 +148,13 @@ QCoro::Task<void> pageCase(Rig& rig)
     std::fflush(stdout);
 }
 
-QCoro::Task<QStringList> pickerCase(double referenceMs, QString reference, QStringList wallpapers)
+struct PickedCopies {
+    QStringList files;
+    // The copies go with the picker unless someone keeps them, as the album page does.
+    std::shared_ptr<core::TemporaryItems> keep;
+};
+
+QCoro::Task<PickedCopies> pickerCase(double referenceMs, QString reference, QStringList wallpapers)
 {
     QWidget window;
     window.resize(800, 700);
@@ -168,10 +175,10 @@ QCoro::Task<QStringList> pickerCase(double referenceMs, QString reference, QStri
                 static_cast<long long>(wallpapers.size()), ms, qUtf8Printable(reference), referenceMs, referenceMs / ms,
                 stallMs, loadAverage());
     std::fflush(stdout);
-    co_return picker->selectedImages();
+    co_return PickedCopies{picker->selectedImages(), picker->copies()};
 }
 
-QCoro::Task<void> addPagesCase(Rig& rig, QStringList files)
+QCoro::Task<void> addPagesCase(Rig& rig, PickedCopies picked)
 {
     const auto created = co_await rig.store->createAlbum(kProjectId, QStringLiteral("Run"), std::nullopt);
     if (created.isFailure())
@@ -187,7 +194,8 @@ QCoro::Task<void> addPagesCase(Rig& rig, QStringList files)
     stalls.start();
     QElapsedTimer wall;
     wall.start();
-    page->handleImageFiles(created.value(), files.mid(0, kRunFiles));
+    const QStringList files = picked.files;
+    page->handleImageFiles(created.value(), files.mid(0, kRunFiles), picked.keep);
     if (!page->isProgressDialogShown())
         throw std::runtime_error("the run did not start");
     co_await waitUntil([&] { return !page->isProgressDialogShown(); }, 600000);
@@ -207,8 +215,8 @@ QCoro::Task<void> allCases(double referenceMs, QString reference, QStringList wa
     QApplication::setQuitOnLastWindowClosed(false);
     Rig rig;
     co_await pageCase(rig);
-    const QStringList copies = co_await pickerCase(referenceMs, reference, wallpapers);
-    co_await addPagesCase(rig, copies);
+    PickedCopies picked = co_await pickerCase(referenceMs, reference, wallpapers);
+    co_await addPagesCase(rig, std::move(picked));
 }
 
 } // namespace
