@@ -236,6 +236,7 @@ QCoro::Task<void> editorCase(QString userId)
     auto root = std::make_unique<RootScope>();
     root->scope().provideLazy<auth::AuthenticationBloc>([] { return core::sl.getShared<auth::AuthenticationBloc>(); });
     root->scope().provideLazy<PortfolioManagementBloc>([] { return core::sl.getShared<PortfolioManagementBloc>(); });
+    root->scope().provideLazy<core::SignedInUserService>([] { return core::sl.getShared<core::SignedInUserService>(); });
     BenchWindow screen;
     auto* editor = new PortfolioEditorPage(stored, &screen.window);
     screen.layout->addWidget(editor);
