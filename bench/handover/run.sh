@@ -30,6 +30,8 @@ for batch in 5 30; do
   workers=$(( batch < $(nproc) ? batch : $(nproc) ))
   measured=$(bench/support/vips_reference.sh "$workers" '2048x2048>:75' -- "${files[@]}")
   read -r reference_ms reference <<<"$measured"
-  run_case album "$batch" "$reference_ms" "$reference" "${files[@]}"
+  # The run rests 100 ms between its batches; the reference is charged the same rests.
+  pauses_ms=$(( ((${#files[@]} + batch - 1) / batch - 1) * 100 ))
+  run_case album "$batch" "$(( reference_ms + pauses_ms ))" "$reference, plus the run's $pauses_ms ms of pauses between batches" "${files[@]}"
 done
 run_case filter
