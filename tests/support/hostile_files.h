@@ -69,6 +69,16 @@ inline qint64 peakResidentBytes()
     return qint64(usage.ru_maxrss) * 1024;
 }
 
+// Starts the peak of resident memory afresh from what the process holds now, so a child that had
+// to make large inputs first measures only what comes after.
+inline bool resetPeakResidentBytes()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return bool(clear);
+}
+
 // Bounds this process's address space to what it holds now plus `headroom`, so a call that
 // would read without end fails instead of taking the machine's memory. For a death test's child.
 inline void limitAddressSpace(qint64 headroom)

@@ -1,11 +1,13 @@
 #include "core/images/image_decoding.h"
 
+#include "core/images/jpeg_dc_image.h"
 #include "core/images/vips_runtime.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -62,6 +64,44 @@ vips::VOption* loadOptions(const ImageHeader& header, QSize storedTarget)
     return options;
 }
 
+// The size libvips' thumbnail gives a picture of `upright` size fitted into `side` × `side`,
+// never enlarged.
+QSize thumbnailSize(QSize upright, int side)
+{
+    const double shrink = std::max({1.0, double(upright.width()) / side, double(upright.height()) / side});
+    return QSize(std::max(1, int(std::lround(upright.width() / shrink))),
+                 std::max(1, int(std::lround(upright.height() / shrink))));
+}
+
+// `image` as loaded, resampled with `kernel` to exactly `target` (as stored), then turned upright.
+vips::VImage resizedUpright(vips::VImage image, QSize target, VipsKernel kernel)
+{
+    if (image.width() != target.width() || image.height() != target.height()) {
+        image = image.resize(double(target.width()) / image.width(),
+                             vips::VImage::option()
+                                 ->set("vscale", double(target.height()) / image.height())
+                                 ->set("kernel", kernel));
+    }
+    // Decoded here, in this job's thread; the small result also gives the rotation the random
+    // access it needs.
+    return image.copy_memory().autorot();
+}
+
+// A progressive JPEG that can shrink by 8 while it loads is read from its DC values alone: the
+// JPEG decoder would first hold every coefficient of the picture at full size. The picture only
+// ever shrinks from there, as after libvips' own shrink-on-load, and carries only the orientation
+// of the file's metadata.
+std::optional<vips::VImage> dcEighth(const ImageHeader& header, QSize storedTarget)
+{
+    if (!header.interlaced || !header.loader.startsWith(QLatin1String("jpegload"))
+        || header.storedSize.width() / 8 < storedTarget.width() || header.storedSize.height() / 8 < storedTarget.height())
+        return std::nullopt;
+    std::optional<vips::VImage> image = jpegDcImage(header.path);
+    if (image)
+        image->set(VIPS_META_ORIENTATION, header.orientation);
+    return image;
+}
+
 } // namespace
 
 QSize ImageHeader::uprightSize() const
@@ -89,6 +129,7 @@ ImageHeader readImageHeader(const QString& path)
         header.orientation = std::clamp(vips_image_get_orientation(image.get_image()), 1, 8);
         if (image.get_typeof(VIPS_META_LOADER) != 0)
             header.loader = QString::fromUtf8(image.get_string(VIPS_META_LOADER));
+        header.interlaced = image.get_typeof("interlaced") != 0 && image.get_int("interlaced") != 0;
         if (image.get_typeof(VIPS_META_EXIF_NAME) != 0) {
             size_t length = 0;
             const void* exif = image.get_blob(VIPS_META_EXIF_NAME, &length);
@@ -102,27 +143,21 @@ ImageHeader readImageHeader(const QString& path)
     return header;
 }
 
-vips::VImage decodeUpright(const ImageHeader& header, QSize uprightSize, VipsKernel kernel)
+vips::VImage decodeUpright(const ImageHeader& header, QSize uprightSize, VipsKernel kernel, Metadata metadata)
 {
     ensureVipsStarted();
     if (uprightSize.isEmpty())
         throw std::invalid_argument("decodeUpright: empty target size");
     const QSize target = swapsSides(header.orientation) ? uprightSize.transposed() : uprightSize;
     try {
-        vips::VImage image = vips::VImage::new_from_source(openSource(header.path), "", loadOptions(header, target));
+        const std::optional<vips::VImage> eighth =
+            metadata == Metadata::NotNeeded ? dcEighth(header, target) : std::nullopt;
+        vips::VImage image =
+            eighth ? *eighth : vips::VImage::new_from_source(openSource(header.path), "", loadOptions(header, target));
         // The file may have been replaced since its header was read.
         if (qint64(image.width()) * image.height() > kMaxDecodablePixels)
             throw UndecodableImage("Too many pixels to decode in " + quoted(header.path));
-        if (image.width() != target.width() || image.height() != target.height()) {
-            image = image.resize(double(target.width()) / image.width(),
-                                 vips::VImage::option()
-                                     ->set("vscale", double(target.height()) / image.height())
-                                     ->set("kernel", kernel));
-        }
-        // Decoded here, in this job's thread; the small result also gives the rotation the
-        // random access it needs.
-        image = image.copy_memory();
-        return image.autorot();
+        return resizedUpright(image, target, kernel);
     } catch (const vips::VError& error) {
         throw UndecodableImage("Cannot decode " + quoted(header.path) + ": " + lastVipsError(error));
     }
@@ -132,6 +167,11 @@ vips::VImage decodeThumbnail(const ImageHeader& header, int side)
 {
     ensureVipsStarted();
     try {
+        const QSize upright = thumbnailSize(header.uprightSize(), side);
+        const QSize stored = swapsSides(header.orientation) ? upright.transposed() : upright;
+        // What the thumbnail operation does after its own shrink-on-load.
+        if (const std::optional<vips::VImage> eighth = dcEighth(header, stored))
+            return resizedUpright(*eighth, stored, VIPS_KERNEL_LANCZOS3);
         return vips::VImage::thumbnail_source(openSource(header.path), side,
                                               vips::VImage::option()->set("height", side)->set("size", VIPS_SIZE_DOWN))
             .copy_memory();

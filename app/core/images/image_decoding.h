@@ -36,6 +36,7 @@ struct ImageHeader {
     QSize storedSize;    // as stored, before the EXIF orientation applies
     int orientation = 1; // EXIF orientation, 1 to 8
     QByteArray exif;     // the EXIF block as stored ("Exif\0\0" first), empty when there is none
+    bool interlaced = false; // stored progressively: a progressive JPEG, an interlaced PNG
 
     QSize uprightSize() const;
 };
@@ -44,13 +45,19 @@ struct ImageHeader {
 // UnknownImageFormat or UndecodableImage.
 ImageHeader readImageHeader(const QString& path);
 
+// Whether a decoded picture must carry the file's metadata, or is only shown.
+enum class Metadata { Kept, NotNeeded };
+
 // The picture upright by its EXIF orientation (the orientation tag removed, the rest of the
-// metadata kept), resampled with `kernel` to exactly `uprightSize`, held in memory. Throws
-// UndecodableImage when the data does not decode.
-vips::VImage decodeUpright(const ImageHeader& header, QSize uprightSize, VipsKernel kernel);
+// metadata kept unless not needed), resampled with `kernel` to exactly `uprightSize`, held in
+// memory. Throws UndecodableImage when the data does not decode.
+vips::VImage decodeUpright(const ImageHeader& header, QSize uprightSize, VipsKernel kernel,
+                           Metadata metadata = Metadata::Kept);
 
 // The picture upright, fitted into a `side` × `side` square (never enlarged) by libvips'
-// thumbnail operation, which shrinks while it loads; held in memory. Throws UndecodableImage.
+// thumbnail operation, which shrinks while it loads; held in memory. A progressive JPEG at least
+// eight times that size is read from its DC values instead and keeps no metadata. Throws
+// UndecodableImage.
 vips::VImage decodeThumbnail(const ImageHeader& header, int side);
 
 } // namespace kv::core::images

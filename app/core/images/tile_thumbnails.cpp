@@ -98,7 +98,7 @@ QImage tileThumbnail(const QString& path, QSize pixelSize, Qt::AspectRatioMode m
         shared.store(file, flavor, made);
         return scaledTo(made, wanted);
     }
-    return toPaintable(decodeUpright(header, wanted, VIPS_KERNEL_LANCZOS3));
+    return toPaintable(decodeUpright(header, wanted, VIPS_KERNEL_LANCZOS3, Metadata::NotNeeded));
 }
 
 } // namespace kv::core::images
