@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace kv::core::images {
@@ -380,13 +381,18 @@ private:
         }
     }
 
+    // A table's first byte: its class or precision in the high half, its index in the low one.
+    std::pair<int, int> tableKind()
+    {
+        const int kind = m_input.byte();
+        return {kind >> 4, kind & 15};
+    }
+
     void readHuffmanTables()
     {
         int left = segmentLength();
         while (left > 0) {
-            const int kind = m_input.byte();
-            const int tableClass = kind >> 4;
-            const int index = kind & 15;
+            const auto [tableClass, index] = tableKind();
             if (tableClass > 1 || index >= kTables || left < 17)
                 throw NotHandled("a Huffman table is malformed");
             std::array<int, 17> counts{};
@@ -417,9 +423,7 @@ private:
     {
         int left = segmentLength();
         while (left > 0) {
-            const int kind = m_input.byte();
-            const int precision = kind >> 4;
-            const int index = kind & 15;
+            const auto [precision, index] = tableKind();
             const int size = 1 + 64 * (precision + 1);
             if (precision > 1 || index >= kTables || left < size)
                 throw NotHandled("a quantization table is malformed");
