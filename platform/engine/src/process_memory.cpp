@@ -6,9 +6,11 @@ namespace kv {
 
 namespace {
 
-// The ceiling of the allocator's own sliding thresholds on 64-bit systems.
-constexpr int kMmapThreshold = 32 << 20;
-constexpr int kTrimThreshold = 2 * kMmapThreshold;
+// Blocks from 16 MiB up (full-size pictures) are mapped on their own and go straight back to the
+// system when freed; a heap keeps up to 16 MiB free at its top, more than a 10,000-node value
+// tree takes (about 10 MB).
+constexpr int kMmapThreshold = 16 << 20;
+constexpr int kTrimThreshold = 16 << 20;
 
 } // namespace
 
