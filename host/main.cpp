@@ -4,10 +4,13 @@
 #include "main_engine_window.h"
 #include "termination_signals.h"
 
+#include "kavisto/engine/process_memory.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    kv::configureProcessMemory();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kavisto"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kavisto"));

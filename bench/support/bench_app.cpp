@@ -4,6 +4,7 @@
 #include "core/platform/platform_channels.h"
 #include "generated_plugin_registrant.h"
 #include "kavisto/engine/engine_view_controller.h"
+#include "kavisto/engine/process_memory.h"
 #include "kavisto/plugins/file_storage.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ QCoro::Task<void> runCases(const char* name, std::function<QCoro::Task<void>()> 
 
 int runBenchmark(int argc, char** argv, const char* name, std::function<QCoro::Task<void>()> cases)
 {
+    // The process as the host sets it up.
+    configureProcessMemory();
     QTemporaryDir home;
     for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, home.path().toUtf8());

@@ -1,0 +1,16 @@
+// How the process's allocator is set up; called first thing by the host (and by anything that
+// stands in for it, such as the benchmarks), before other threads start.
+#pragma once
+
+namespace kv {
+
+// Small freed blocks go straight back to their heap's free lists, where neighbours merge, rather
+// than into the allocator's fast bins. Large value trees are decoded on a channel worker and freed
+// on the UI thread; in fast bins their tens of thousands of blocks stay unmerged, so the next
+// decode picks them up one cold block at a time and the store thread's next large request stops
+// to merge them first. Merged blocks reach the top of their heap, so each heap also keeps up to
+// 16 MiB free there: a tree freed and decoded again reuses its pages instead of faulting them in
+// anew.
+void configureProcessMemory();
+
+} // namespace kv
