@@ -373,7 +373,8 @@ TEST(JpegDcImageMemory, ALargeProgressiveJpegIsThumbnailedInAFewMegabytes)
             const QImage tile = tileThumbnail(large, QSize(128, 128), Qt::KeepAspectRatio, shared);
             const qint64 grown = peakResidentBytes() - before;
             std::fprintf(stderr, "peak memory grew by %.1f MB\n", double(grown) / kMiB);
-            ::_exit(reset && tile.size() == QSize(128, 85) && grown < 16 * kMiB ? 0 : 1);
+            // About 5 MB in a plain build, 20 MB under the address sanitizer's red zones.
+            ::_exit(reset && tile.size() == QSize(128, 85) && grown < 32 * kMiB ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "peak memory grew by");
 }
