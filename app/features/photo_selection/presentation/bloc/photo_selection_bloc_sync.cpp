@@ -304,6 +304,8 @@ QCoro::Task<void> PhotoSelectionBloc::throttleIfNeeded()
     if (!guard.stillCurrent() || (m_sync.activeCompressions <= compressions && m_sync.activeUploads <= uploads))
         co_return;
     const int delay = co_await settings.getSetting<int>(QStringLiteral("operationDelayMs"), 500);
+    if (!guard.stillCurrent())
+        co_return;
     qCDebug(lcSync).noquote() << QStringLiteral("Throttling: waiting %1 ms").arg(delay);
     co_await core::sleepOn(m_sleep, std::chrono::milliseconds(std::max(delay, 0)));
 }
