@@ -5,24 +5,13 @@
 #include "features/digital_album/presentation/bloc/digital_album_bloc.h"
 
 namespace kv::digital_album {
-namespace {
-
-std::shared_ptr<DigitalAlbumBloc> makeHandOverBloc()
-{
-    return std::make_shared<DigitalAlbumBloc>(
-        core::sl.getShared<DigitalAlbumRepository>(), core::sl.getShared<CreateDigitalAlbumUsecase>(),
-        core::sl.getShared<GetDigitalAlbumUsecase>(), core::sl.getShared<AddPageToAlbumUsecase>(),
-        core::sl.getShared<GenerateDigitalAlbumUsecase>(), core::sl.getShared<ShareDigitalAlbumUsecase>());
-}
-
-} // namespace
 
 void provideHandOverAlbums(QWidget* view, const QString& projectId,
                            std::function<void(const DigitalAlbumState&)> onState)
 {
-    auto* scope = new core::ProviderScope(view);
-    scope->provideLazy<DigitalAlbumBloc>(&makeHandOverBloc);
-    const std::shared_ptr<DigitalAlbumBloc> bloc = scope->read<DigitalAlbumBloc>();
+    // A container of its own, beside the album tab's, over the same services.
+    const std::shared_ptr<DigitalAlbumBloc> bloc = core::sl.getShared<DigitalAlbumBloc>()->makeSibling();
+    (new core::ProviderScope(view))->provideValue(bloc);
     core::blocBuilder(*bloc, view, std::move(onState));
     bloc->add(album_event::Started{projectId});
 }
