@@ -6,6 +6,7 @@
 
 #include <malloc.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -21,22 +22,44 @@ struct FreedBlocks {
 
 class ProcessMemory : public ::testing::TestWithParam<FreedBlocks> {};
 
+// The sanitizer's allocator has no fast bins and ignores the settings.
+constexpr bool kSanitizedAllocator =
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+// In a child of its own, so the settings reach no other test of this program.
 TEST_P(ProcessMemory, LeavesNoFreedSmallBlockInAFastBin)
 {
-    configureProcessMemory();
+    if (kSanitizedAllocator)
+        GTEST_SKIP() << "the sanitizer's allocator has no fast bins";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const FreedBlocks& blocks = GetParam();
-    std::vector<void*> taken(5000);
-    const auto take = [&] {
-        for (void*& block : taken)
-            block = std::malloc(blocks.size);
-    };
-    if (blocks.allocatedOnAnotherThread)
-        std::thread(take).join();
-    else
-        take();
-    for (void* block : taken)
-        std::free(block);
-    EXPECT_EQ(mallinfo2().fsmblks, 0u);
+    EXPECT_EXIT(
+        {
+            configureProcessMemory();
+            std::vector<void*> taken(5000);
+            const auto take = [&] {
+                for (void*& block : taken)
+                    block = std::malloc(blocks.size);
+            };
+            if (blocks.allocatedOnAnotherThread)
+                std::thread(take).join();
+            else
+                take();
+            for (void* block : taken)
+                std::free(block);
+            const size_t left = mallinfo2().fsmblks;
+            std::fprintf(stderr, "%zu bytes left in fast bins\n", left);
+            ::_exit(left == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "bytes left in fast bins");
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ProcessMemory,

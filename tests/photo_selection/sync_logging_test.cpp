@@ -120,7 +120,6 @@ TEST_F(SyncLoggingTest, ByDefaultASyncAllPrintsNoPerFileOrPerLookupLine)
     syncAll();
 
     EXPECT_EQ(LogCapture::count(QtDebugMsg), 0);
-    EXPECT_FALSE(LogCapture::has(QtDebugMsg, "kavisto.settings", "🔧 Device detection"));
     // The run's own lines stay.
     EXPECT_TRUE(LogCapture::has(QtInfoMsg, "kavisto.settings", "🧪 Testing Performance Settings..."));
     EXPECT_TRUE(LogCapture::has(QtInfoMsg, "kavisto.settings", "🧪 Test results:"));
