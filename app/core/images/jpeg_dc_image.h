@@ -14,9 +14,9 @@
 namespace kv::core::images {
 
 // The progressive JPEG at `path` (8-bit samples, greyscale or three components) at one eighth of
-// its stored size, rounded down as libvips' JPEG loader shrinks it, as stored (the EXIF orientation not applied): one band (B_W) or
-// three (sRGB). Nothing when the file is of another kind, damaged, truncated, or has more than
-// kMaxDecodablePixels; the caller decodes it the usual way then.
+// its stored size, rounded down as libvips' JPEG loader shrinks it, as stored (the EXIF orientation
+// not applied): one band (B_W) or three (sRGB). Nothing when the file is of another kind, damaged,
+// truncated, or has more than kMaxDecodablePixels; the caller decodes it the usual way then.
 std::optional<vips::VImage> jpegDcImage(const QString& path);
 
 } // namespace kv::core::images
