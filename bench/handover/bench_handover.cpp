@@ -124,14 +124,17 @@ QCoro::Task<void> albumCase(QStringList files, int batchSize, double referenceMs
     bloc->close();
     const auto stored = co_await store.getAlbum(created.value().id);
     const qsizetype pages = stored.isFailure() ? -1 : stored.value().pageList().size();
-    const double filesPerSecond = files.size() * 1000.0 / encodeMs;
+    // The whole run rests between its batches and the reference is charged those rests, so the
+    // two compare; the re-encoding alone is shown beside them.
+    const double filesPerSecond = files.size() * 1000.0 / runMs;
     const double referencePerSecond = files.size() * 1000.0 / referenceMs;
-    std::printf("album hand-over of %lld wallpapers, batch size %d: re-encoding %.1f files/s; reference %s: %.1f "
-                "files/s; ratio %.2f (peak RSS %.0f MB); whole run %.0f ms (%lld pages stored), peak RSS %.0f MB, longest "
-                "UI stall %.1f ms (10 ms beat; at most %.1f ms of it busy), UI-thread CPU %.0f ms, load average %.1f\n",
-                static_cast<long long>(files.size()), batchSize, filesPerSecond, qUtf8Printable(reference),
-                referencePerSecond, filesPerSecond / referencePerSecond, encodeRss, runMs, static_cast<long long>(pages),
-                peakRssMb(), stall, stallBusy, uiCpu, loadAverage());
+    std::printf("album hand-over of %lld wallpapers, batch size %d: whole run %.1f files/s (%.0f ms, %lld pages "
+                "stored); reference %s: %.1f files/s; ratio %.2f; re-encoding alone %.1f files/s (peak RSS %.0f MB); "
+                "peak RSS %.0f MB, longest UI stall %.1f ms (10 ms beat; at most %.1f ms of it busy), UI-thread CPU "
+                "%.0f ms, load average %.1f\n",
+                static_cast<long long>(files.size()), batchSize, filesPerSecond, runMs, static_cast<long long>(pages),
+                qUtf8Printable(reference), referencePerSecond, filesPerSecond / referencePerSecond,
+                files.size() * 1000.0 / encodeMs, encodeRss, peakRssMb(), stall, stallBusy, uiCpu, loadAverage());
 }
 
 QCoro::Task<void> filterCase(QString folder)
