@@ -1,12 +1,16 @@
 // Hand-over benchmark, through the real containers and plug-ins:
-//   1. 40 picked wallpapers handed to a new album, with batch size 5 and then 30: the files per
-//      second of the re-encoding alone (as the run does it, a batch of workers at a time) against
-//      vipsthumbnail making the same 2048 px copies, one single-threaded process per worker (run.sh),
-//      the whole run's wall time, the peak RSS and the longest UI-thread stall (10 ms heartbeat)
+//   1. 40 picked wallpapers handed to a new album, with batch size 5 and then 30: the whole run
+//      (re-encoding, uploads, pages stored, the rests between batches) in files per second against
+//      vipsthumbnail doing the same 2048 px copies in single-threaded worker processes fed the
+//      same batches with the same rests; beside it the same copies without batches (one process
+//      per worker over its whole share), the re-encoding alone, the peak RSS and the longest
+//      UI-thread stall (10 ms heartbeat)
 //   2. the distribution hand-over's filter over 10,000 picked paths in the project's folder
 // Run: bench/handover/run.sh
 #include "bench_app.h"
 #include "bench_measure.h"
+#include "vips_batch_reference.h"
+#include "vips_reference.h"
 #include "container/injection_container.h"
 #include "core/di/service_locator.h"
 #include "core/services/local_storage_service.h"
@@ -28,6 +32,7 @@
 #include <QLabel>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -75,11 +80,17 @@ QCoro::Task<double> reencodingMs(QStringList files, int batchSize)
     co_return msSince(wall);
 }
 
-QCoro::Task<void> albumCase(QStringList files, int batchSize, double referenceMs, QString reference)
+QCoro::Task<void> albumCase(QStringList files, int batchSize)
 {
     co_await useBatchSize(batchSize);
     const double encodeMs = co_await reencodingMs(files, batchSize);
     const double encodeRss = peakRssMb();
+    const int workers = std::min(batchSize, albumPageWorkers()->maxThreadCount());
+    const VipsReference batched = co_await vipsBatchReference(
+        {.workers = workers, .batchSize = batchSize, .pauseMs = AlbumHandOverRun::kBatchPauseMs}, kAlbumPageLongSide,
+        kAlbumPageQuality, files);
+    const VipsReference unbatched = co_await vipsReference(
+        workers, {QStringLiteral("%1x%1>:%2").arg(kAlbumPageLongSide).arg(kAlbumPageQuality)}, files);
 
     auto& store = core::sl.get<digital_album::DigitalAlbumRemoteDatasource>();
     const auto created = co_await store.createAlbum(kProject, QStringLiteral("Batch %1").arg(batchSize), std::nullopt);
@@ -124,16 +135,18 @@ QCoro::Task<void> albumCase(QStringList files, int batchSize, double referenceMs
     bloc->close();
     const auto stored = co_await store.getAlbum(created.value().id);
     const qsizetype pages = stored.isFailure() ? -1 : stored.value().pageList().size();
-    // The whole run rests between its batches and the reference is charged those rests, so the
-    // two compare; the re-encoding alone is shown beside them.
+    // The reference works in the run's batches with its rests; the same copies made without
+    // batches show what the batches cost.
     const double filesPerSecond = files.size() * 1000.0 / runMs;
-    const double referencePerSecond = files.size() * 1000.0 / referenceMs;
+    const double referencePerSecond = files.size() * 1000.0 / batched.ms;
+    const double unbatchedPerSecond = files.size() * 1000.0 / unbatched.ms;
     std::printf("album hand-over of %lld wallpapers, batch size %d: whole run %.1f files/s (%.0f ms, %lld pages "
-                "stored); reference %s: %.1f files/s; ratio %.2f; re-encoding alone %.1f files/s (peak RSS %.0f MB); "
-                "peak RSS %.0f MB, longest UI stall %.1f ms (10 ms beat; at most %.1f ms of it busy), UI-thread CPU "
-                "%.0f ms, load average %.1f\n",
+                "stored); reference %s: %.1f files/s; ratio %.2f; without batches (%s) %.1f files/s, ratio %.2f; "
+                "re-encoding alone %.1f files/s (peak RSS %.0f MB); peak RSS %.0f MB, longest UI stall %.1f ms (10 ms "
+                "beat; at most %.1f ms of it busy), UI-thread CPU %.0f ms, load average %.1f\n",
                 static_cast<long long>(files.size()), batchSize, filesPerSecond, runMs, static_cast<long long>(pages),
-                qUtf8Printable(reference), referencePerSecond, filesPerSecond / referencePerSecond,
+                qUtf8Printable(batched.text), referencePerSecond, filesPerSecond / referencePerSecond,
+                qUtf8Printable(unbatched.text), unbatchedPerSecond, filesPerSecond / unbatchedPerSecond,
                 files.size() * 1000.0 / encodeMs, encodeRss, peakRssMb(), stall, stallBusy, uiCpu, loadAverage());
 }
 
@@ -177,10 +190,10 @@ QCoro::Task<QStringList> pickedCopies(QStringList sources)
     co_return files;
 }
 
-QCoro::Task<void> albumCases(int batchSize, double referenceMs, QString reference, QStringList sources)
+QCoro::Task<void> albumCases(int batchSize, QStringList sources)
 {
     container::init();
-    co_await albumCase(co_await pickedCopies(sources), batchSize, referenceMs, reference);
+    co_await albumCase(co_await pickedCopies(sources), batchSize);
 }
 
 QCoro::Task<void> filterCases()
@@ -199,18 +212,14 @@ int main(int argc, char** argv)
     const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (which == QLatin1String("filter"))
         return runBenchmark(argc, argv, "bench_handover", [] { return filterCases(); });
-    if (which != QLatin1String("album") || argc < 6) {
-        std::fprintf(stderr, "usage: bench_handover album <batch size> <reference ms> <reference> <jpeg>... | "
-                             "bench_handover filter\n");
+    if (which != QLatin1String("album") || argc < 4) {
+        std::fprintf(stderr, "usage: bench_handover album <batch size> <jpeg>... | bench_handover filter\n");
         return 2;
     }
     const int batchSize = QString::fromLocal8Bit(argv[2]).toInt();
-    const double referenceMs = QString::fromLocal8Bit(argv[3]).toDouble();
-    const QString reference = QString::fromLocal8Bit(argv[4]);
     QStringList files;
-    for (int i = 5; i < argc; ++i)
+    for (int i = 3; i < argc; ++i)
         files << QString::fromLocal8Bit(argv[i]);
-    return runBenchmark(argc, argv, "bench_handover", [batchSize, referenceMs, reference, files] {
-        return albumCases(batchSize, referenceMs, reference, files);
-    });
+    return runBenchmark(argc, argv, "bench_handover",
+                        [batchSize, files] { return albumCases(batchSize, files); });
 }
