@@ -4,8 +4,8 @@
 //      is made with the longest UI-thread stall meanwhile, then the grid scrolled to its end:
 //      resident memory before and at its peak, the longest UI-thread stall;
 //   2. the image picker shrinking the given wallpapers one at a time, against vipsthumbnail
-//      --size 2048x2048 (quality 75) on the same files one at a time, measured by run.sh (target:
-//      at least 0.8 of its rate);
+//      --size 2048x2048 (quality 75) on the same files one at a time (target: at least 0.8 of its
+//      rate);
 //   3. an add-pages run of 20 of those images with thumbnails, started once the page has made its
 //      cards: the longest UI-thread stall on a 10 ms beat (target: under 50 ms).
 // Run: bench/albums/run.sh
@@ -14,6 +14,7 @@
 #include "bench_screen.h"
 #include "bench_pictures.h"
 #include "screen_measure.h"
+#include "vips_reference.h"
 #include "core/cloud/firestore.h"
 #include "core/cloud/storage.h"
 #include "core/cloud/write_batch.h"
@@ -24,6 +25,7 @@
 #include "features/digital_album/presentation/bloc/digital_album_bloc.h"
 #include "features/digital_album/presentation/pages/digital_album_page.h"
 #include "features/digital_album/presentation/widgets/image_picker_widget.h"
+#include "features/digital_album/presentation/widgets/picker_compression.h"
 
 #include <QApplication>
 #include <QDir>
@@ -154,8 +156,11 @@ struct PickedCopies {
     std::shared_ptr<core::TemporaryItems> keep;
 };
 
-QCoro::Task<PickedCopies> pickerCase(double referenceMs, QString reference, QStringList wallpapers)
+QCoro::Task<PickedCopies> pickerCase(QStringList wallpapers)
 {
+    // One at a time, as the picker works.
+    const VipsReference reference = co_await vipsReference(
+        1, {QStringLiteral("%1x%1>:%2").arg(kPickerMaxSide).arg(kPickerJpegQuality)}, wallpapers);
     QWidget window;
     window.resize(800, 700);
     auto* picker = new ImagePickerWidget(kRunFiles, true, &window);
@@ -172,7 +177,7 @@ QCoro::Task<PickedCopies> pickerCase(double referenceMs, QString reference, QStr
     const double stallMs = stalls.stopMs();
     std::printf("picker re-encoding %lld wallpapers one at a time: %.0f ms; reference %s: %.0f ms; ratio %.2f (target "
                 "0.8, reference time over ours), longest UI stall %.1f ms (10 ms beat), load average %.1f\n",
-                static_cast<long long>(wallpapers.size()), ms, qUtf8Printable(reference), referenceMs, referenceMs / ms,
+                static_cast<long long>(wallpapers.size()), ms, qUtf8Printable(reference.text), reference.ms, reference.ms / ms,
                 stallMs, loadAverage());
     std::fflush(stdout);
     co_return PickedCopies{picker->selectedImages(), picker->copies()};
@@ -209,13 +214,13 @@ QCoro::Task<void> addPagesCase(Rig& rig, PickedCopies picked)
     std::fflush(stdout);
 }
 
-QCoro::Task<void> allCases(double referenceMs, QString reference, QStringList wallpapers)
+QCoro::Task<void> allCases(QStringList wallpapers)
 {
     // Each case closes its own window; the program goes on to the next.
     QApplication::setQuitOnLastWindowClosed(false);
     Rig rig;
     co_await pageCase(rig);
-    PickedCopies picked = co_await pickerCase(referenceMs, reference, wallpapers);
+    PickedCopies picked = co_await pickerCase(wallpapers);
     co_await addPagesCase(rig, std::move(picked));
 }
 
@@ -223,15 +228,12 @@ QCoro::Task<void> allCases(double referenceMs, QString reference, QStringList wa
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_album_page <reference ms> <reference> <jpeg over 1 MiB>...\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_album_page <jpeg over 1 MiB>...\n");
         return 2;
     }
-    const double referenceMs = QString::fromLocal8Bit(argv[1]).toDouble();
-    const QString reference = QString::fromLocal8Bit(argv[2]);
     QStringList files;
-    for (int i = 3; i < argc; ++i)
+    for (int i = 1; i < argc; ++i)
         files << QString::fromLocal8Bit(argv[i]);
-    return runBenchmark(argc, argv, "bench_album_page",
-                        [referenceMs, reference, files] { return allCases(referenceMs, reference, files); });
+    return runBenchmark(argc, argv, "bench_album_page", [files] { return allCases(files); });
 }

@@ -1,7 +1,7 @@
 // Album benchmark, through the album store and the real plug-ins:
 //   1. the PDF of a 50-page album made from the given JPEG files: wall time, peak RSS, PDF size
 //      and the longest stall of the UI thread (10 ms heartbeat), against vipsthumbnail shrinking
-//      the same files in two single-threaded processes (measured by run.sh) plus the generation's 13 pauses of 100 ms,
+//      the same files in two single-threaded processes plus the generation's 13 pauses of 100 ms,
 //      and the CPU time the UI thread spent meanwhile (the in-process plug-ins' share included).
 //      The stall and CPU time are given beside those of the idle event loop over as long right
 //      after: on a busy machine the scheduler alone delays the beat that much.
@@ -14,10 +14,12 @@
 #include "bench_app.h"
 #include "bench_measure.h"
 #include "former_pdf_writer.h"
+#include "vips_reference.h"
 #include "core/cloud/firestore.h"
 #include "core/cloud/storage.h"
 #include "core/cloud/write_batch.h"
 #include "core/services/image_upload_service.h"
+#include "core/services/pdf_generation_service.h"
 #include "features/digital_album/data/datasources/digital_album_remote_datasource.h"
 
 #include <QElapsedTimer>
@@ -41,8 +43,15 @@ constexpr int kListAlbums = 20;
 // Pauses after batches 1, 3, 5, ... of two pages: 13 for 50 pages.
 constexpr double kPausesMs = 13 * 100;
 
-QCoro::Task<void> pdfCase(double referenceMs, QString reference, QStringList files)
+QCoro::Task<void> pdfCase(QStringList files)
 {
+    const VipsReference reference = co_await vipsReference(
+        int(core::PdfGenerationService::kBatchSize),
+        {QStringLiteral("%1x%1>:%2")
+             .arg(core::PdfGenerationService::kMaxImageSide)
+             .arg(core::PdfGenerationService::kImageQuality)},
+        files.mid(0, kPages));
+
     DigitalAlbumRemoteDatasource store;
     const auto created = co_await store.createAlbum(QStringLiteral("bench"), QStringLiteral("Wallpapers"),
                                                     QStringLiteral("Fifty desktop backgrounds"));
@@ -82,7 +91,7 @@ QCoro::Task<void> pdfCase(double referenceMs, QString reference, QStringList fil
     std::printf("album PDF of %d pages: %.0f ms; reference %s: %.0f ms, plus the generation's %.0f ms of pauses; "
                 "ratio %.2f, peak RSS %.0f MB, PDF %.1f MB, longest UI stall %.1f ms (10 ms beat; idle loop over as long "
                 "%.1f ms), UI-thread CPU %.0f ms (idle loop %.0f ms), load average %.1f\n",
-                kPages, ms, qUtf8Printable(reference), referenceMs, kPausesMs, ms / (referenceMs + kPausesMs), peakRssMb(),
+                kPages, ms, qUtf8Printable(reference.text), reference.ms, kPausesMs, ms / (reference.ms + kPausesMs), peakRssMb(),
                 double(pdf.size) / (1024 * 1024), stall, idleStall, uiCpu, idleCpu, loadAverage());
 }
 
@@ -185,9 +194,9 @@ QCoro::Task<void> listCase()
                 stalls.stopMs());
 }
 
-QCoro::Task<void> allCases(double referenceMs, QString reference, QStringList files)
+QCoro::Task<void> allCases(QStringList files)
 {
-    co_await pdfCase(referenceMs, reference, files);
+    co_await pdfCase(files);
     writerCase(files);
     co_await listCase();
 }
@@ -196,15 +205,12 @@ QCoro::Task<void> allCases(double referenceMs, QString reference, QStringList fi
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_albums <reference ms> <reference> <jpeg>...\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_albums <jpeg>...\n");
         return 2;
     }
-    const double referenceMs = QString::fromLocal8Bit(argv[1]).toDouble();
-    const QString reference = QString::fromLocal8Bit(argv[2]);
     QStringList files;
-    for (int i = 3; i < argc; ++i)
+    for (int i = 1; i < argc; ++i)
         files << QString::fromLocal8Bit(argv[i]);
-    return runBenchmark(argc, argv, "bench_albums",
-                        [referenceMs, reference, files] { return allCases(referenceMs, reference, files); });
+    return runBenchmark(argc, argv, "bench_albums", [files] { return allCases(files); });
 }

@@ -18,10 +18,7 @@ files=()
 while [ ${#files[@]} -lt 50 ]; do files+=("${all[@]}"); done
 files=("${files[@]:0:50}")
 
-# The PDF's page images: at most 1000 px at quality 70.
-measured=$(bench/support/vips_reference.sh 2 '1000x1000>:70' -- "${files[@]}")
-read -r reference_ms reference <<<"$measured"
-QT_QPA_PLATFORM=offscreen build/bin/bench_albums "$reference_ms" "$reference" "${files[@]}"
+QT_QPA_PLATFORM=offscreen build/bin/bench_albums "${files[@]}"
 
 # The picker's case: 20 wallpapers over 1 MiB, shrunk one at a time to 2048 px at quality 75.
 mapfile -t large < <(find /usr/share/wallpapers /usr/share/backgrounds/mate -iname '*.jpg' -size +1M | sort)
@@ -29,6 +26,4 @@ mapfile -t large < <(find /usr/share/wallpapers /usr/share/backgrounds/mate -ina
 picked=()
 while [ ${#picked[@]} -lt 20 ]; do picked+=("${large[@]}"); done
 picked=("${picked[@]:0:20}")
-measured=$(bench/support/vips_reference.sh 1 '2048x2048>:75' -- "${picked[@]}")
-read -r reference_ms reference <<<"$measured"
-QT_QPA_PLATFORM=offscreen build/bin/bench_album_page "$reference_ms" "$reference" "${picked[@]}"
+QT_QPA_PLATFORM=offscreen build/bin/bench_album_page "${picked[@]}"

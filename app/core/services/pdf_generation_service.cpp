@@ -39,7 +39,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kDownloadLimit = 30s;
 constexpr auto kBatchPause = 100ms;
-constexpr qsizetype kBatchSize = 2;
 // A pause follows every second batch, counted from the first.
 constexpr qsizetype kPauseEvery = 4;
 constexpr double kCoverTextMargin = 32;
@@ -133,8 +132,9 @@ QCoro::Task<PdfPageImage> processPage(AlbumPdfPage page, QString workFolder)
 QCoro::Task<QHash<QString, PdfPageImage>> downloadAndProcessImages(QList<AlbumPdfPage> pages, QString workFolder,
                                                                    Sleep pause)
 {
+    constexpr qsizetype batchSize = PdfGenerationService::kBatchSize;
     QHash<QString, PdfPageImage> images;
-    for (qsizetype first = 0; first < pages.size(); first += kBatchSize) {
+    for (qsizetype first = 0; first < pages.size(); first += batchSize) {
         // Both pages of a batch load at once.
         QCoro::Task<PdfPageImage> one = processPage(pages[first], workFolder);
         std::optional<QCoro::Task<PdfPageImage>> two;
@@ -143,7 +143,7 @@ QCoro::Task<QHash<QString, PdfPageImage>> downloadAndProcessImages(QList<AlbumPd
         images.insert(pages[first].id, co_await std::move(one));
         if (two)
             images.insert(pages[first + 1].id, co_await std::move(*two));
-        qCDebug(lcPdf).noquote() << "📄 Processed " + QString::number(std::min(first + kBatchSize, pages.size())) + "/"
+        qCDebug(lcPdf).noquote() << "📄 Processed " + QString::number(std::min(first + batchSize, pages.size())) + "/"
                                   + QString::number(pages.size()) + " album pages";
         if (first % kPauseEvery == 0)
             co_await sleepOn(pause, kBatchPause);

@@ -62,6 +62,8 @@ public:
     static constexpr double kErrorPageHeight = 300;
     static constexpr int kMaxImageSide = 1000;
     static constexpr int kImageQuality = 70;
+    // Page images downloaded and shrunk at once.
+    static constexpr qsizetype kBatchSize = 2;
     static constexpr qint64 kMaxDownloadBytes = 50 * 1024 * 1024;
 
     // The download URL of the uploaded PDF. Throws core::AppException "Failed to generate PDF: "
