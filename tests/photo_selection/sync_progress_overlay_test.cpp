@@ -210,8 +210,9 @@ TEST_F(SyncProgressOverlayTest, InAShortAreaTheWholeCardCanBeScrolledTo)
         ASSERT_NE(scroll, nullptr);
         EXPECT_TRUE(overlay->rect().contains(scroll->geometry())) << "the card stays inside the covered area";
         auto* card = scroll->widget();
-        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), std::max(0, card->height() - scroll->viewport()->height()))
-            << "every line of the card can be scrolled to";
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const QPoint lastLine = card->mapTo(scroll->viewport(), QPoint(0, card->childrenRect().bottom()));
+        EXPECT_TRUE(scroll->viewport()->rect().contains(lastLine)) << "scrolled to its end, the card's last line shows";
         EXPECT_LE(card->width(), scroll->viewport()->width()) << "nothing is cut at the side";
         EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, areaHeight == 180);
     }
