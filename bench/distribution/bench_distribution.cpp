@@ -15,6 +15,7 @@
 #include "features/distribution/data/models/distribution_photo_model.h"
 #include "features/distribution/data/repositories/distribution_repository_impl.h"
 #include "features/distribution/domain/entities/distribution_ids.h"
+#include "features/distribution/domain/services/photo_compression_service.h"
 #include "features/distribution/domain/services/upload_manager.h"
 
 #include <QDirIterator>
@@ -33,9 +34,7 @@ using namespace kv::distribution;
 namespace {
 
 constexpr int kPhotos = 60;
-constexpr int kChunk = 3;
-// The default pause between chunks.
-constexpr double kChunkPauseMs = 100;
+constexpr int kChunk = UploadManager::kDefaultChunk;
 
 QStringList inputPhotos(const QStringList& folders)
 {
@@ -115,11 +114,17 @@ QCoro::Task<void> allCases()
     QTemporaryDir scratch;
     StallMeter stalls(10);
 
-    // The app's work at its defaults: a copy of at most 1946 px at quality 77, then a 300 px
-    // thumbnail of that copy at quality 80, three photos at a time with a pause between chunks.
-    const VipsReference reference = co_await vipsReference(
-        kChunk, {QStringLiteral("1946x1946>:77"), QStringLiteral("300x300:80")}, photos);
-    const double pausesMs = double((photos.size() - 1) / kChunk) * kChunkPauseMs;
+    // The app's work at its defaults: a copy of at most 1946 px at quality 77 (the plan of a photo
+    // under 20 MB), then a 300 px thumbnail of that copy at quality 80, three photos at a time
+    // with a pause between chunks.
+    using Compression = PhotoCompressionService;
+    const Compression::CopyPlan copy
+        = Compression::copyPlan(0, Compression::kDefaultBaseWidth, Compression::kDefaultBaseQuality);
+    const QString copyOptions = QStringLiteral("%1x%1>:%2").arg(copy.longerSide).arg(copy.quality);
+    const QString thumbnailOptions
+        = QStringLiteral("%1x%1:%2").arg(Compression::kThumbnailSide).arg(Compression::kThumbnailQuality);
+    const VipsReference reference = co_await vipsReference(kChunk, {copyOptions, thumbnailOptions}, photos);
+    const double pausesMs = double((photos.size() - 1) / kChunk) * UploadManager::kDefaultChunkPauseMs;
     ProcessingRun::Options options;
     options.faceService = FaceRecognitionApiService(closedEndpoint());
     options.settings = [] { return defaultSettings(); };

@@ -86,10 +86,12 @@ QCoro::Task<void> syncCase()
         throw std::runtime_error("no photos were imported");
 
     const int pool = co_await core::DeviceInfo::getRecommendedCompressPool();
+    const QString uploadCopy
+        = QStringLiteral("%1x>:%2").arg(core::images::kUploadCopyMaxWidth).arg(core::images::kUploadCopyQuality);
     // The UI thread only waits meanwhile: its longest stall is this machine's noise floor.
     StallMeter stalls(10);
     stalls.start();
-    const VipsReference reference = co_await vipsReference(pool, {QStringLiteral("1080x>:%1").arg(core::images::kUploadCopyQuality)}, copies);
+    const VipsReference reference = co_await vipsReference(pool, {uploadCopy}, copies);
     const double idleStall = stalls.stopMs();
 
     stalls.start();

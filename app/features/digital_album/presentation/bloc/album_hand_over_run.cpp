@@ -204,30 +204,10 @@ void failAdditionsOnClose(const std::shared_ptr<RunContext>& context)
 
 } // namespace
 
-AlbumHandOverRun* AlbumHandOverRun::start(Request request, QObject* owner)
-{
-    auto* run = new AlbumHandOverRun(std::move(request), owner);
-    run->startLater();
-    return run;
-}
-
 AlbumHandOverRun::AlbumHandOverRun(Request request, QObject* owner)
-    : SelfOwnedRun(owner)
+    : ReportingRun(owner)
     , m_request(std::move(request))
 {
-}
-
-QCoro::Task<void> AlbumHandOverRun::run()
-{
-    std::optional<Outcome> outcome;
-    try {
-        outcome = co_await handOver();
-    } catch (...) {
-        outcome = Outcome{.kind = Kind::Broken, .error = core::errorText(std::current_exception())};
-    }
-    if (outcome && !ownerGone())
-        Q_EMIT finished(*outcome);
-    deleteLater();
 }
 
 QCoro::Task<std::optional<AlbumHandOverRun::Outcome>> AlbumHandOverRun::handOver()

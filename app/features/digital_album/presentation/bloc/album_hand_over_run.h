@@ -23,7 +23,7 @@ namespace kv::digital_album {
 
 class DigitalAlbumBloc;
 
-class AlbumHandOverRun : public core::SelfOwnedRun {
+class AlbumHandOverRun : public core::ReportingRun<AlbumHandOverRun> {
     Q_OBJECT
 public:
     static constexpr int kBatchPauseMs = 100;
@@ -63,9 +63,6 @@ public:
         QString error;
     };
 
-    // Starts the run on the next turn of the event loop, so that the caller can connect first.
-    static AlbumHandOverRun* start(Request request, QObject* owner);
-
 Q_SIGNALS:
     // Files are pending: the run's first progress, before any file is worked on.
     void started(const kv::core::HandOverProgress& progress);
@@ -73,8 +70,9 @@ Q_SIGNALS:
     void finished(const kv::digital_album::AlbumHandOverRun::Outcome& outcome);
 
 private:
+    friend class core::ReportingRun<AlbumHandOverRun>;
+
     AlbumHandOverRun(Request request, QObject* owner);
-    QCoro::Task<void> run() override;
     // None once the owner has gone.
     QCoro::Task<std::optional<Outcome>> handOver();
 

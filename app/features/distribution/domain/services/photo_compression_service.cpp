@@ -107,8 +107,8 @@ QCoro::Task<QString> PhotoCompressionService::compressPhoto(QString path, std::s
 {
     try {
         const core::PerformanceSettings settings = co_await run->settings();
-        const CopyPlan plan = copyPlan(QFileInfo(path).size(), settings.maxImageWidth.value_or(2048),
-                                       settings.imageCompressionQuality.value_or(85));
+        const CopyPlan plan = copyPlan(QFileInfo(path).size(), settings.maxImageWidth.value_or(kDefaultBaseWidth),
+                                       settings.imageCompressionQuality.value_or(kDefaultBaseQuality));
         const QString target = run->newCopyPath();
         co_await core::onWorker(writeCopy, path, target, plan);
         run->keep(target);

@@ -18,6 +18,9 @@ class PhotoCompressionService {
 public:
     static constexpr int kThumbnailSide = 300;
     static constexpr int kThumbnailQuality = 80;
+    // The base width and quality of a copy when the performance settings name none.
+    static constexpr int kDefaultBaseWidth = 2048;
+    static constexpr int kDefaultBaseQuality = 85;
 
     // JPEG quality and longer-side limit of a copy, by the source's size in bytes and the base
     // width and quality of the settings: over 20 MB quality × 0.7 (20 to 80) and limit × 0.8

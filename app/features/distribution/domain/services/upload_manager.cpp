@@ -128,8 +128,8 @@ QCoro::Task<BatchProcessingResult> UploadManager::processBatch(QStringList files
     QElapsedTimer stopwatch;
     stopwatch.start();
     const core::PerformanceSettings settings = co_await run->settings();
-    const int chunk = std::max(1, settings.maxConcurrentFileProcessing.value_or(3));
-    const std::chrono::milliseconds pause(settings.operationDelayMs.value_or(100));
+    const int chunk = std::max(1, settings.maxConcurrentFileProcessing.value_or(kDefaultChunk));
+    const std::chrono::milliseconds pause(settings.operationDelayMs.value_or(kDefaultChunkPauseMs));
     BatchProcessingResult batch;
     const int total = int(files.size());
     for (int start = 0; start < total; start += chunk) {

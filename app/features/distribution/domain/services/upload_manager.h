@@ -55,6 +55,10 @@ struct BatchProcessingResult {
 
 class UploadManager {
 public:
+    // A chunk's size and the pause between chunks when the performance settings name none.
+    static constexpr int kDefaultChunk = 3;
+    static constexpr int kDefaultChunkPauseMs = 100;
+
     static QCoro::Task<BatchProcessingResult> processWithRetry(QStringList files, std::shared_ptr<ProcessingRun> run);
     static QCoro::Task<BatchProcessingResult> processBatch(QStringList files, std::shared_ptr<ProcessingRun> run);
     // Never throws: every error becomes a failed result.

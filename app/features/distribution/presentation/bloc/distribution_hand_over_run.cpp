@@ -2,7 +2,6 @@
 
 #include "core/bloc/bloc_provider.h"
 #include "core/errors/app_exception.h"
-#include "core/errors/error_text.h"
 #include "core/utils/completer.h"
 #include "core/utils/path_names.h"
 #include "features/distribution/presentation/bloc/distribution_bloc.h"
@@ -135,32 +134,21 @@ QPointer<DistributionBloc> DistributionHandOverRun::providedTo(const QWidget* co
     return &core::BlocProvider::of<DistributionBloc>(context);
 }
 
-DistributionHandOverRun* DistributionHandOverRun::start(Request request, QObject* owner)
-{
-    auto* run = new DistributionHandOverRun(std::move(request), owner);
-    run->startLater();
-    return run;
-}
-
 DistributionHandOverRun::DistributionHandOverRun(Request request, QObject* owner)
-    : SelfOwnedRun(owner)
+    : ReportingRun(owner)
     , m_request(std::move(request))
 {
 }
 
-QCoro::Task<void> DistributionHandOverRun::run()
+DistributionHandOverRun::Outcome DistributionHandOverRun::outcomeOfError(const std::exception_ptr& error)
 {
-    std::optional<Outcome> outcome;
     try {
-        outcome = co_await handOver();
+        std::rethrow_exception(error);
     } catch (const RunFailed& failure) {
-        outcome = Outcome{.kind = failure.kind, .error = QString::fromUtf8(failure.what())};
+        return Outcome{.kind = failure.kind, .error = QString::fromUtf8(failure.what())};
     } catch (...) {
-        outcome = Outcome{.kind = Kind::Broken, .error = core::errorText(std::current_exception())};
+        return ReportingRun::outcomeOfError(error);
     }
-    if (outcome && !ownerGone())
-        Q_EMIT finished(*outcome);
-    deleteLater();
 }
 
 QCoro::Task<std::optional<DistributionHandOverRun::Outcome>> DistributionHandOverRun::handOver()

@@ -26,7 +26,7 @@ namespace kv::distribution {
 
 class DistributionBloc;
 
-class DistributionHandOverRun : public core::SelfOwnedRun {
+class DistributionHandOverRun : public core::ReportingRun<DistributionHandOverRun> {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kFirstLoadWait{1000};
@@ -70,16 +70,16 @@ public:
     // The container that the view of `context` is given.
     static QPointer<DistributionBloc> providedTo(const QWidget* context);
 
-    // Starts the run on the next turn of the event loop, so that the caller can connect first.
-    static DistributionHandOverRun* start(Request request, QObject* owner);
-
 Q_SIGNALS:
     void progressed(const kv::core::HandOverProgress& progress);
     void finished(const kv::distribution::DistributionHandOverRun::Outcome& outcome);
 
 private:
+    friend class core::ReportingRun<DistributionHandOverRun>;
+
     DistributionHandOverRun(Request request, QObject* owner);
-    QCoro::Task<void> run() override;
+    // A run that failed with a kind of its own reports that kind.
+    static Outcome outcomeOfError(const std::exception_ptr& error);
     // None once the owner has gone.
     QCoro::Task<std::optional<Outcome>> handOver();
 
