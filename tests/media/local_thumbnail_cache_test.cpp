@@ -10,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using kv::core::LocalThumbnailCache;
+using kv::core::images::SharedThumbnails;
 using Status = LocalThumbnailCache::Status;
 using namespace kv::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -44,6 +48,21 @@ protected:
         return paths;
     }
 
+    // Writes `bytes` over the file at `path`, with a later modification time.
+    static void replace(const QString& path, const QByteArray& bytes)
+    {
+        ASSERT_TRUE(writeBytes(path, bytes));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    }
+
+    // Time that moves only when the test moves m_now.
+    LocalThumbnailCache::Clock testClock()
+    {
+        return [this] { return m_now; };
+    }
+
     static QStringList arrivedPaths(const QSignalSpy& ready)
     {
         QStringList paths;
@@ -53,6 +72,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
+    std::chrono::steady_clock::time_point m_now{std::chrono::hours(1)};
 };
 
 QColor centreOf(const QImage& image, double yFraction)
@@ -90,19 +110,21 @@ TEST_F(LocalThumbnails, DecodedAtTheAskedSizeAndUpright)
     EXPECT_EQ(ready.count(), 3);
 }
 
-TEST_F(LocalThumbnails, AChangedFileIsDecodedAgain)
+TEST_F(LocalThumbnails, AChangedFileIsDecodedAgainOnceLookedAtAgain)
 {
-    LocalThumbnailCache cache(1 << 20, 1);
+    LocalThumbnailCache cache(1 << 20, 1, SharedThumbnails::standardRoot(), testClock());
     const QString path = write("photo.png", pngBytes(redBlueHalves(100, 50)));
     QImage image;
     ASSERT_EQ(fetch(cache, path, {40, 40}, &image), Status::Ready);
     EXPECT_EQ(image.size(), QSize(40, 20));
 
-    ASSERT_TRUE(writeBytes(path, pngBytes(redBlueHalves(50, 100))));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
-    file.close();
+    replace(path, pngBytes(redBlueHalves(50, 100)));
+    // Paints soon after answer from the last look at the file.
+    m_now += LocalThumbnailCache::kRecheckInterval - 1ms;
+    EXPECT_EQ(cache.thumbnail(path, {40, 40}, Qt::KeepAspectRatio, &image), Status::Ready);
+    EXPECT_EQ(image.size(), QSize(40, 20));
+
+    m_now += 1ms;
     EXPECT_EQ(cache.thumbnail(path, {40, 40}, Qt::KeepAspectRatio, &image), Status::Loading);
     ASSERT_EQ(fetch(cache, path, {40, 40}, &image), Status::Ready);
     EXPECT_EQ(image.size(), QSize(20, 40));
@@ -130,7 +152,7 @@ TEST_F(LocalThumbnails, TheByteBoundHoldsAndTheLeastRecentlyUsedGoesFirst)
 
 TEST_F(LocalThumbnails, ABrokenFileFailsOnceUntilItChanges)
 {
-    LocalThumbnailCache cache(1 << 20, 1);
+    LocalThumbnailCache cache(1 << 20, 1, SharedThumbnails::standardRoot(), testClock());
     QSignalSpy failed(&cache, &LocalThumbnailCache::thumbnailFailed);
     QSignalSpy ready(&cache, &LocalThumbnailCache::thumbnailReady);
     const QString broken = write("broken.jpg", QByteArray("\xFF\xD8\xFF\xE0 this is not really a jpeg"));
@@ -147,12 +169,9 @@ TEST_F(LocalThumbnails, ABrokenFileFailsOnceUntilItChanges)
     EXPECT_EQ(ready.count(), 0);
     EXPECT_EQ(cache.thumbnail(m_folder.filePath("missing.png"), {80, 60}, Qt::KeepAspectRatio, &image), Status::Failed);
 
-    // Mended: decoded again.
-    ASSERT_TRUE(writeBytes(broken, jpegBytes(redBlueHalves(160, 120))));
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
-    file.close();
+    // Mended: decoded again once looked at again.
+    replace(broken, jpegBytes(redBlueHalves(160, 120)));
+    m_now += LocalThumbnailCache::kRecheckInterval;
     EXPECT_EQ(fetch(cache, broken, {80, 60}, &image), Status::Ready);
     EXPECT_EQ(image.size(), QSize(80, 60));
 }

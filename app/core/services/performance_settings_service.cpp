@@ -4,6 +4,7 @@
 #include "core/platform/key_value_store.h"
 #include "core/services/device_info.h"
 
+#include <concepts>
 #include <exception>
 #include <utility>
 
@@ -19,10 +20,12 @@ void console(const QString& line)
     qCInfo(lcSettings).noquote() << line;
 }
 
-// Every setting asked for goes through these steps, so their lines are debug output.
-void trace(const QString& line)
+// Every setting asked for goes through these steps, so their lines are debug output; a line is
+// only made while that output is on.
+template <std::invocable Line>
+void trace(Line&& line)
 {
-    qCDebug(lcSettings).noquote() << line;
+    qCDebug(lcSettings).noquote() << std::forward<Line>(line)();
 }
 
 QString boolText(bool value)
@@ -114,18 +117,18 @@ QCoro::Task<PerformanceSettings> PerformanceSettingsService::getEffectiveSetting
 QCoro::Task<PerformanceSettings> PerformanceSettingsService::getEffectiveSettingsFor(PerformanceMode mode)
 {
     const PerformanceSettings stored = co_await getSettings();
-    trace(QStringLiteral("🔧 Performance mode: ") + performanceModeText(mode));
-    trace(QStringLiteral("🔧 Stored settings: ") + leadingNumbers(stored));
+    trace([&] { return QStringLiteral("🔧 Performance mode: ") + performanceModeText(mode); });
+    trace([&] { return QStringLiteral("🔧 Stored settings: ") + leadingNumbers(stored); });
     if (mode == PerformanceMode::Custom) {
-        trace(QStringLiteral("🔧 Effective settings (custom, as stored): ") + leadingNumbers(stored));
+        trace([&] { return QStringLiteral("🔧 Effective settings (custom, as stored): ") + leadingNumbers(stored); });
         co_return stored;
     }
     const PerformanceSettings preset = mode == PerformanceMode::Auto
                                            ? co_await getDefaultSettingsForDevice()
                                            : modePresets().at(mode);
-    trace(QStringLiteral("🔧 Preset settings: ") + leadingNumbers(preset));
+    trace([&] { return QStringLiteral("🔧 Preset settings: ") + leadingNumbers(preset); });
     const PerformanceSettings effective = mergeWithDeviceDefaults(stored, preset);
-    trace(QStringLiteral("🔧 Effective settings: ") + leadingNumbers(effective));
+    trace([&] { return QStringLiteral("🔧 Effective settings: ") + leadingNumbers(effective); });
     co_return effective;
 }
 
@@ -134,9 +137,10 @@ QCoro::Task<PerformanceSettings> PerformanceSettingsService::getDefaultSettingsF
     const int cores = co_await DeviceInfo::getCpuCores();
     const bool lowEnd = co_await DeviceInfo::isLowEndDevice();
     const bool veryLowEnd = co_await DeviceInfo::isVeryLowEndDevice();
-    trace(QStringLiteral("🔧 Device detection - cores: ") + QString::number(cores)
-            + QStringLiteral(", isLowEnd: ") + boolText(lowEnd) + QStringLiteral(", isVeryLowEnd: ")
-            + boolText(veryLowEnd));
+    trace([&] {
+        return QStringLiteral("🔧 Device detection - cores: ") + QString::number(cores) + QStringLiteral(", isLowEnd: ")
+               + boolText(lowEnd) + QStringLiteral(", isVeryLowEnd: ") + boolText(veryLowEnd);
+    });
     if (veryLowEnd)
         co_return modePresets().at(PerformanceMode::Low);
     if (lowEnd)
@@ -149,7 +153,7 @@ PerformanceSettings PerformanceSettingsService::mergeWithDeviceDefaults(const Pe
 {
     // Only numbers make a record customised; switches alone do not.
     const bool customised = stored.hasAnyNumber();
-    trace(QStringLiteral("🔧 User has customizations: ") + boolText(customised));
+    trace([&] { return QStringLiteral("🔧 User has customizations: ") + boolText(customised); });
     PerformanceSettings merged =
         customised ? preset.copyWith({
                          .maxConcurrentCompressions = stored.maxConcurrentCompressions,
@@ -182,9 +186,10 @@ QCoro::Task<std::optional<PerformanceSettings::Value>> PerformanceSettingsServic
     std::optional<Value> value = kind ? effective.valueOf(key) : std::nullopt;
     if (!value)
         value = defaultValue;
-    trace(QStringLiteral("🔧 PerformanceSettingsService.getSetting(") + key + QStringLiteral("): ")
-            + valueText(value) + QStringLiteral(" (default: ") + valueText(defaultValue)
-            + QStringLiteral(")"));
+    trace([&] {
+        return QStringLiteral("🔧 PerformanceSettingsService.getSetting(") + key + QStringLiteral("): ")
+               + valueText(value) + QStringLiteral(" (default: ") + valueText(defaultValue) + QStringLiteral(")");
+    });
     co_return value;
 }
 

@@ -18,6 +18,8 @@ namespace {
 constexpr qsizetype kSharedCacheBytes = 64 * 1024 * 1024;
 constexpr int kSharedDecoders = 1;
 constexpr int kRememberedFailures = 4096;
+// Enough for the files of a large project shown at once in a few views.
+constexpr int kRememberedFiles = 16384;
 // Beyond this many waiting requests the oldest are dropped; they come back when painted again.
 constexpr size_t kMaxWaiting = 512;
 
@@ -32,15 +34,9 @@ QImage makeThumbnail(const QString& path, QSize pixelSize, Qt::AspectRatioMode m
     }
 }
 
-QString cacheKey(const QFileInfo& file, QSize pixelSize, Qt::AspectRatioMode mode)
+QString cacheKey(const QString& fileIdentity, QSize pixelSize, Qt::AspectRatioMode mode)
 {
-    return QStringLiteral("%1 %2 %3x%4 %5 ")
-               .arg(file.lastModified().toMSecsSinceEpoch())
-               .arg(file.size())
-               .arg(pixelSize.width())
-               .arg(pixelSize.height())
-               .arg(int(mode))
-        + file.absoluteFilePath();
+    return QStringLiteral("%1x%2 %3 ").arg(pixelSize.width()).arg(pixelSize.height()).arg(int(mode)) + fileIdentity;
 }
 
 } // namespace
@@ -51,9 +47,12 @@ LocalThumbnailCache& LocalThumbnailCache::instance()
     return *cache;
 }
 
-LocalThumbnailCache::LocalThumbnailCache(qsizetype maxBytes, int decoders, QString sharedRoot, QObject* parent)
+LocalThumbnailCache::LocalThumbnailCache(qsizetype maxBytes, int decoders, QString sharedRoot, Clock clock,
+                                         QObject* parent)
     : QObject(parent)
     , m_shared(std::move(sharedRoot))
+    , m_clock(std::move(clock))
+    , m_stamps(kRememberedFiles)
     , m_images(maxBytes)
     , m_failed(kRememberedFailures)
     , m_decoders(std::max(1, decoders))
@@ -69,10 +68,12 @@ LocalThumbnailCache::~LocalThumbnailCache()
 LocalThumbnailCache::Status LocalThumbnailCache::thumbnail(const QString& path, QSize pixelSize,
                                                            Qt::AspectRatioMode mode, QImage* out, const QObject* asker)
 {
-    const QFileInfo file(path);
-    if (!file.isFile() || pixelSize.isEmpty())
+    if (pixelSize.isEmpty())
         return Status::Failed;
-    const QString key = cacheKey(file, pixelSize, mode);
+    const QString identity = fileIdentity(path);
+    if (identity.isEmpty())
+        return Status::Failed;
+    const QString key = cacheKey(identity, pixelSize, mode);
     if (const QImage* hit = m_images.object(key)) {
         *out = *hit;
         return Status::Ready;
@@ -91,6 +92,22 @@ LocalThumbnailCache::Status LocalThumbnailCache::thumbnail(const QString& path, 
         startDecodes();
     }
     return Status::Loading;
+}
+
+// Looking at the file on every paint would cost a call to the file system per tile in view, a
+// round trip each on a network share.
+QString LocalThumbnailCache::fileIdentity(const QString& path)
+{
+    const auto now = m_clock();
+    if (const FileStamp* stamp = m_stamps.object(path); stamp && now - stamp->lookedAt < kRecheckInterval)
+        return stamp->identity;
+    const QFileInfo file(path);
+    QString identity = file.isFile()
+                           ? QStringLiteral("%1 %2 ").arg(file.lastModified().toMSecsSinceEpoch()).arg(file.size())
+                                 + file.absoluteFilePath()
+                           : QString();
+    m_stamps.insert(path, new FileStamp{identity, now});
+    return identity;
 }
 
 void LocalThumbnailCache::noteAsker(const QString& key, const QObject* asker)
@@ -120,6 +137,7 @@ void LocalThumbnailCache::clear()
 {
     m_images.clear();
     m_failed.clear();
+    m_stamps.clear();
 }
 
 void LocalThumbnailCache::startDecodes()

@@ -2,11 +2,13 @@
 // distribution, at the size they are shown in, made on a small thread pool of its own
 // (tile_thumbnails.h: the desktop's shared thumbnail cache first, then the EXIF thumbnail or a
 // shrink-on-load decode), and kept in an LRU bounded by bytes, keyed by path, modification time,
-// file size and the size asked. A changed file is made again; a file that does not decode is
-// reported once and answered as failed until it changes. Requests made while the decoder is
-// busy wait in a bounded list, newest first, so the tiles in view come before those scrolled
-// past, and a view withdraws those it scrolled away. One decode runs at a time: a large
-// progressive JPEG needs its whole coefficient data in memory while it decodes. UI thread.
+// file size and the size asked. A file is looked at again at most every kRecheckInterval, as a
+// paint asks for every tile in view: a changed file is made again once it is looked at; a file
+// that does not decode is reported once and answered as failed until it changes. Requests made
+// while the decoder is busy wait in a bounded list, newest first, so the tiles in view come
+// before those scrolled past, and a view withdraws those it scrolled away. One decode runs at a
+// time: a large progressive JPEG needs its whole coefficient data in memory while it decodes.
+// UI thread.
 #pragma once
 
 #include "core/images/shared_thumbnails.h"
@@ -20,7 +22,9 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <chrono>
 #include <deque>
+#include <functional>
 
 namespace kv::core {
 
@@ -29,12 +33,15 @@ class LocalThumbnailCache : public QObject {
 public:
     enum class Status { Ready, Loading, Failed };
 
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static constexpr std::chrono::seconds kRecheckInterval{2};
+
     // The program's cache, over the desktop's shared thumbnail cache.
     static LocalThumbnailCache& instance();
 
     // `sharedRoot` is the desktop's "thumbnails" folder.
     LocalThumbnailCache(qsizetype maxBytes, int decoders, QString sharedRoot = images::SharedThumbnails::standardRoot(),
-                        QObject* parent = nullptr);
+                        Clock clock = std::chrono::steady_clock::now, QObject* parent = nullptr);
     ~LocalThumbnailCache() override;
 
     // The picture at `path` scaled to fit in `pixelSize` (Qt::KeepAspectRatio) or to cover it
@@ -52,7 +59,8 @@ public:
     // Requests waiting or decoding.
     qsizetype pendingCount() const { return m_requested.size(); }
 
-    // Forgets the pictures held in memory, as a new session starts without them.
+    // Forgets the pictures held in memory and what the files looked like, as a new session
+    // starts without them.
     void clear();
 
 Q_SIGNALS:
@@ -68,11 +76,20 @@ private:
         QList<const QObject*> askers; // a null one asked without naming itself: never withdrawn
     };
 
+    // What a look at a file found, kept for kRecheckInterval.
+    struct FileStamp {
+        QString identity; // modification time, size and absolute path; empty for no file
+        std::chrono::steady_clock::time_point lookedAt;
+    };
+
+    QString fileIdentity(const QString& path);
     void noteAsker(const QString& key, const QObject* asker);
     void startDecodes();
     void finishDecode(const Request& request, const QImage& image);
 
     images::SharedThumbnails m_shared;
+    Clock m_clock;
+    QCache<QString, FileStamp> m_stamps; // by path, cost 1 each
     QCache<QString, QImage> m_images;  // cost: bytes
     QCache<QString, bool> m_failed;    // cost: 1 each
     QSet<QString> m_requested;         // waiting or decoding

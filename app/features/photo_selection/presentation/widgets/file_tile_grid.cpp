@@ -34,12 +34,22 @@ FileTileGrid::FileTileGrid(FileTileDelegate::Kind kind, QWidget* parent)
         }
     };
     connect(&core::LocalThumbnailCache::instance(), &core::LocalThumbnailCache::thumbnailReady, this, repaintTilesOf);
+    // A fling or a drag moves the bar many times in one event-loop turn; the tiles it passed are
+    // settled once, after the burst.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (std::exchange(m_scrollSettlePending, true))
+            return;
+        QMetaObject::invokeMethod(this, &FileTileGrid::settleScroll, Qt::QueuedConnection);
+    });
+}
+
+void FileTileGrid::settleScroll()
+{
+    m_scrollSettlePending = false;
     // Tiles scrolled away are not decoded. The tiles in view ask again as they paint, all of them:
     // a scroll repaints only the strip it uncovers.
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        core::LocalThumbnailCache::instance().withdraw(m_delegate);
-        viewport()->update();
-    });
+    core::LocalThumbnailCache::instance().withdraw(m_delegate);
+    viewport()->update();
 }
 
 void FileTileGrid::setNodes(const LocalObjectList& nodes, const QStringList& selectedIds)

@@ -39,6 +39,7 @@ protected:
 private:
     void updateGrid() override;
     void reportClick();
+    void settleScroll();
 
     FileTileModel* m_model;
     FileTileDelegate* m_delegate;
@@ -46,6 +47,7 @@ private:
     QPersistentModelIndex m_pressed;
     QPersistentModelIndex m_pendingClick;
     bool m_pendingShift = false;
+    bool m_scrollSettlePending = false;
 };
 
 } // namespace kv::photo_selection
