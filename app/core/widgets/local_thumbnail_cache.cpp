@@ -18,8 +18,9 @@ namespace {
 constexpr qsizetype kSharedCacheBytes = 64 * 1024 * 1024;
 constexpr int kSharedDecoders = 1;
 constexpr int kRememberedFailures = 4096;
-// Enough for the files of a large project shown at once in a few views.
-constexpr int kRememberedFiles = 16384;
+// The tiles of a few screens in a few views: the looks are kept to spare repaints a call each,
+// not per file of a project, whose grid would then grow as it is scrolled through.
+constexpr int kRememberedFiles = 2048;
 // Beyond this many waiting requests the oldest are dropped; they come back when painted again.
 constexpr size_t kMaxWaiting = 512;
 
