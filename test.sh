@@ -6,4 +6,5 @@ root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/build.sh"
 cd "$root/build"
 export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure -j"$(nproc)" "$@"
+# A selection that matches no test fails instead of passing.
+ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"

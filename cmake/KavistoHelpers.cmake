@@ -37,8 +37,9 @@ function(kv_add_feature name)
   set_property(GLOBAL APPEND PROPERTY KV_APP_FEATURES kv_feature_${name})
 endfunction()
 
-# One GoogleTest program from every *_test.cpp in the calling folder, run by CTest. Programs that
-# name the same RESOURCE_LOCK never run their tests at the same time as each other.
+# One GoogleTest program from every *_test.cpp in the calling folder, run by CTest. Its tests carry
+# the folder's name as their label (`ctest -L channels`). Programs that name the same RESOURCE_LOCK
+# never run their tests at the same time as each other.
 function(kv_add_test_dir name)
   cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp *.h)
@@ -46,7 +47,7 @@ function(kv_add_test_dir name)
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} kv_test_support GTest::gtest Qt6::Test)
   target_precompile_headers(${name}_tests REUSE_FROM kv_test_support)
   include(GoogleTest)
-  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS ${name})
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()

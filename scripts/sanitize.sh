@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds into build-asan/ with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer and
-# runs every test there; extra args go to ctest (e.g. -R channels).
+# runs every test there; extra args go to ctest (e.g. -L channels, or -R MethodChannel).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup-deps.sh"
@@ -11,4 +11,4 @@ export ASAN_OPTIONS=check_initialization_order=1:strict_init_order=1:detect_stac
 export LSAN_OPTIONS=suppressions="$root/tests/sanitizer/lsan.supp":print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-16
-ctest --output-on-failure -j"${KV_JOBS:-$(nproc)}" "$@"
+ctest --output-on-failure --no-tests=error -j"${KV_JOBS:-$(nproc)}" "$@"
