@@ -1,14 +1,17 @@
-// The wheel over a drop-down, slider or spin box of a scrolled form scrolls the form unless the
-// control has focus.
+// The wheel over a drop-down, slider, spin box or date field of a scrolled form scrolls the form
+// and never changes the control, focused or not; keys and an open drop-down list still work.
 #include "core/widgets/scroll_wheel_guard.h"
 #include "test_wait.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -51,6 +54,12 @@ const ControlCase kControls[] = {
          return spin;
      },
      [](QWidget* w) { return static_cast<QSpinBox*>(w)->value(); }},
+    {"date",
+     [] {
+         auto* date = new QDateEdit(QDate(2024, 3, 5));
+         return date;
+     },
+     [](QWidget* w) { return int(static_cast<QDateEdit*>(w)->date().toJulianDay()); }},
 };
 
 // A window holding a form taller than its scroll area, the control at its top.
@@ -99,7 +108,7 @@ TEST_P(ScrollWheelGuardTest, AnUnfocusedControlKeepsItsValueAndTheFormScrolls)
     EXPECT_NE(control->focusPolicy(), Qt::WheelFocus) << "a wheel must not focus it and then change it";
 }
 
-TEST_P(ScrollWheelGuardTest, AFocusedControlTakesTheWheel)
+TEST_P(ScrollWheelGuardTest, AFocusedControlKeepsItsValueAndTheFormScrollsYetKeysChangeIt)
 {
     QWidget* control = GetParam().make();
     ScrolledForm form(control);
@@ -107,8 +116,11 @@ TEST_P(ScrollWheelGuardTest, AFocusedControlTakesTheWheel)
     control->setFocus();
     ASSERT_TRUE(waitFor([&] { return control->hasFocus(); }));
     wheelDownOver(control);
-    EXPECT_NE(GetParam().value(control), before);
-    EXPECT_EQ(form.area->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(GetParam().value(control), before) << "the wheel changed a focused control";
+    EXPECT_GT(form.area->verticalScrollBar()->value(), 0) << "the wheel did not scroll the form";
+
+    QTest::keyClick(control, Qt::Key_Up);
+    EXPECT_NE(GetParam().value(control), before) << "keys no longer change the control";
 }
 
 TEST_P(ScrollWheelGuardTest, OutsideAScrolledFormTheControlTakesTheWheel)
@@ -128,6 +140,40 @@ INSTANTIATE_TEST_SUITE_P(Controls, ScrollWheelGuardTest, ::testing::ValuesIn(kCo
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });
+
+// As a user would: open the list, scroll in it, close it with Escape, scroll over the control.
+TEST(ScrollWheelGuard, AnOpenListTakesTheWheelAndTheControlClosedWithEscapeDoesNot)
+{
+    core::ScrollWheelGuard::install(*qApp);
+    auto* combo = new QComboBox;
+    for (int i = 0; i < 60; ++i)
+        combo->addItem(QStringLiteral("Font %1").arg(i));
+    combo->setMaxVisibleItems(5);
+    combo->setCurrentIndex(-1);
+    ScrolledForm form(combo);
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+    wheelDownOver(list->viewport());
+    EXPECT_GT(list->verticalScrollBar()->value(), 0) << "the open list did not scroll";
+    EXPECT_EQ(form.area->verticalScrollBar()->value(), 0);
+
+    QTest::keyClick(list, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !list->isVisible(); }));
+    ASSERT_TRUE(combo->hasFocus());
+    wheelDownOver(combo);
+    EXPECT_EQ(combo->currentIndex(), -1) << "the wheel chose a font";
+    EXPECT_GT(form.area->verticalScrollBar()->value(), 0);
+
+    // Choosing from the list still changes the value.
+    combo->showPopup();
+    ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
+    list->setCurrentIndex(combo->model()->index(3, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !list->isVisible(); }));
+    EXPECT_EQ(combo->currentIndex(), 3);
+}
 
 TEST(ScrollWheelGuard, AScrollBarStillScrolls)
 {

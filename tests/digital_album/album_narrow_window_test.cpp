@@ -8,6 +8,7 @@
 #include "features/digital_album/presentation/widgets/page_strip_view.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -134,6 +135,78 @@ TEST_P(AlbumNarrowWindowTest, CardsStripAndDialogsFitTheWindow)
     expectDialogFits(QStringLiteral("uploadProgressDialog"), false);
     ASSERT_TRUE(waitFor([&] { return !page->isProgressDialogShown(); }));
 }
+
+// The sizes a studio's window has: the create dialog shows its whole form, the Project box
+// included, without scrolling, also where 60 % of the window's height would be too little.
+class AlbumWindowSizeTest : public AlbumPageTest, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(AlbumWindowSizeTest, TheCreateDialogShowsItsWholeFormWithoutScrolling)
+{
+    const QSize size = GetParam();
+    showPage(size.width());
+    window->resize(size);
+    ASSERT_TRUE(waitFor([&] { return page->view() == Page::View::Empty; }));
+    page->showCreateAlbumDialog();
+    core::DialogOverlay* dialog = openDialog(window.get(), QStringLiteral("createAlbumDialog"));
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(settle());
+    const QString where = QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+    const QScrollArea* scroll = dialog->contentScroll();
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+        << where.toStdString() << ": the form scrolls by " << scroll->verticalScrollBar()->maximum() << " px in a panel "
+        << dialog->panel()->height() << " px high";
+    const QWidget* project = dialog->findChild<QWidget*>(QStringLiteral("projectInfo"));
+    ASSERT_TRUE(project);
+    EXPECT_TRUE(scroll->viewport()->rect().contains(rectIn(project, scroll->viewport())))
+        << where.toStdString() << ": the Project box is cut";
+    EXPECT_TRUE(window->rect().contains(rectIn(dialog->panel(), window.get()))) << where.toStdString();
+    expectContentFits(dialog->panel(), where);
+}
+
+// At these sizes an album card's buttons keep their height and their whole label, and the cards
+// of one row share their height however much each holds.
+TEST_P(AlbumWindowSizeTest, CardButtonsKeepTheirSizeAndARowsCardsShareTheirHeight)
+{
+    const QSize size = GetParam();
+    const auto described = await(store.createAlbum(projectId, QStringLiteral("Smith and Jones wedding, the whole day"),
+                                                   QStringLiteral("Ceremony, portraits and the evening party at the lake house")));
+    ASSERT_FALSE(described.isFailure());
+    const QString full = described.value().id;
+    for (int i = 1; i <= 5; ++i)
+        addPage(full, pictureUrl(QStringLiteral("w%1.jpg").arg(i)), i);
+    const QString empty = createAlbum(QStringLiteral("Ready")).id;
+    withStatus(empty, AlbumStatus::ready);
+    showPage(size.width());
+    window->resize(size);
+    ASSERT_TRUE(waitFor([&] { return page->view() == Page::View::Albums && page->cardFor(full) && page->cardFor(empty); }));
+    ASSERT_TRUE(settle());
+    const QString where = QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+    for (const QString& id : {full, empty}) {
+        AlbumCard* card = page->cardFor(id);
+        for (const QString& label : card->buttonLabels()) {
+            const QPushButton* button = nullptr;
+            for (const QPushButton* b : card->findChildren<QPushButton*>()) {
+                if (b->text() == label && b->isVisibleTo(card))
+                    button = b;
+            }
+            ASSERT_TRUE(button) << label.toStdString();
+            EXPECT_EQ(button->height(), 40) << where.toStdString() << ": '" << label.toStdString() << "'";
+            EXPECT_GE(button->width(), button->sizeHint().width()) << where.toStdString() << ": '" << label.toStdString() << "' is cut";
+        }
+        expectContentFits(card, where + QStringLiteral(" card ") + card->album().name);
+    }
+    EXPECT_EQ(page->cardFor(full)->buttonLabels(), (QStringList{QStringLiteral("Add Pages"), QStringLiteral("Generate")}));
+    EXPECT_EQ(page->cardFor(empty)->buttonLabels(), (QStringList{QStringLiteral("Add Pages"), QStringLiteral("Regenerate")}));
+    const QRect a = page->cardFor(full)->geometry();
+    const QRect b = page->cardFor(empty)->geometry();
+    EXPECT_EQ(a.top(), b.top()) << where.toStdString();
+    EXPECT_EQ(a.height(), b.height()) << where.toStdString() << ": the cards of one row differ in height";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, AlbumWindowSizeTest, ::testing::Values(QSize(1280, 800), QSize(960, 640), QSize(1024, 600)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Widths, AlbumNarrowWindowTest, ::testing::Values(1280, 900, 768, 767, 640, 520, 400),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "px"; });

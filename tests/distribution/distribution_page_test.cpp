@@ -6,7 +6,9 @@
 #include "features/distribution/presentation/widgets/file_size_text.h"
 #include "features/distribution/presentation/widgets/photo_grid_view.h"
 #include "features/distribution/presentation/widgets/photo_grid_widget.h"
+#include "features/distribution/presentation/widgets/photo_preview_widget.h"
 #include "features/distribution/presentation/widgets/photo_upload_widget.h"
+#include "file_dialog_player.h"
 #include "test_engine.h"
 #include "test_window.h"
 
@@ -18,6 +20,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -349,6 +352,75 @@ TEST_F(DistributionPageTest, FilesDroppedOnTheUploadAreaAreTakenLikePickedOnes)
     EXPECT_TRUE(waitFor([&] { return !received.isEmpty(); }));
     EXPECT_EQ(received, QStringList{file("dropped.jpg")});
     delete area;
+}
+
+// The store keeps a JPEG copy of every original: what the preview saves is named by its bytes.
+TEST_F(DistributionPageTest, DownloadFromThePreviewNamesTheFileAfterWhatItHolds)
+{
+    TestEngine::shared();
+    cloud::Storage storage = cloud::Storage::instanceFor(cloud::CloudApp::options().storageBucket);
+    const auto stored = [&](PictureFormat format, const char* suffix) {
+        const QString source = file(QStringLiteral("source") + QLatin1String(suffix));
+        writePicture(source, 64, 48, format);
+        const cloud::StorageReference target =
+            storage.ref(QStringLiteral("tests/download/") + uniqueProjectId("d") + QLatin1String(suffix));
+        await(target.putFile(source).result());
+        QFile read(source);
+        EXPECT_TRUE(read.open(QIODevice::ReadOnly));
+        return std::pair{await(target.getDownloadURL()), read.readAll()};
+    };
+    const auto [jpegUrl, jpegBytes] = stored(PictureFormat::jpeg, ".jpg");
+    const auto [pngUrl, pngBytes] = stored(PictureFormat::png, ".png");
+
+    struct Case {
+        QString name;
+        bool png;
+        QString saved;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("DSC_0006.png"), false, QStringLiteral("DSC_0006.jpg")},
+        {QStringLiteral("beach day.webp"), false, QStringLiteral("beach day.jpg")},
+        {QStringLiteral("kept.JPEG"), false, QStringLiteral("kept.JPEG")},
+        {QStringLiteral("no extension"), false, QStringLiteral("no extension.jpg")},
+        {QStringLiteral("logo.jpg"), true, QStringLiteral("logo.png")},
+    };
+    distribution::DistributionModel d = newDistribution(uniqueProjectId("download"));
+    QList<DistributionPhoto> photos;
+    for (const Case& c : cases) {
+        DistributionPhoto photo;
+        photo.id = QStringLiteral("photo_%1").arg(photos.size());
+        photo.name = c.name;
+        photo.url = c.png ? pngUrl : jpegUrl;
+        photo.size = 2048;
+        photo.mimeType = QStringLiteral("image/jpeg");
+        photo.uploadedAt = core::DateTime::now();
+        photos << photo;
+    }
+    d.photos = makePhotos(photos);
+    DistributionEditorPage* page = showStored(d);
+
+    QTemporaryDir folder;
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name.toStdString());
+        Q_EMIT page->photoGrid()->openRequested(photos[i]);
+        auto* preview = window->findChild<PhotoPreviewWidget*>();
+        ASSERT_NE(preview, nullptr);
+        whenFileDialogShows([&](QFileDialog* dialog) { chooseFolder(dialog, folder.path()); });
+        preview->downloadButton()->click();
+        const QString told = QStringLiteral("Download: ") + c.name;
+        ASSERT_TRUE(waitFor([&] {
+            const QList<QLabel*> bars = window->findChildren<QLabel*>(QStringLiteral("snackBarMessage"));
+            return !bars.isEmpty() && bars.last()->text() == told;
+        })) << snackBarText(window.get()).toStdString();
+        QFile saved(folder.filePath(c.saved));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly))
+            << "saved as: " << QDir(folder.path()).entryList(QDir::Files).join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(saved.readAll(), c.png ? pngBytes : jpegBytes);
+        saved.remove();
+        preview->closeButton()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST(PhotoGridRulesTest, FileSizes)

@@ -8,6 +8,7 @@
 #include "features/portfolio/presentation/widgets/busy_action_button.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QWheelEvent>
 #include <QLabel>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 
 namespace kv::test {
@@ -168,16 +170,45 @@ TEST_F(PortfolioCustomizationSectionTest, ScrollingPastTheTypographyLeavesFontsA
     EXPECT_EQ(stored.fontSize, std::nullopt);
 }
 
-TEST_F(PortfolioCustomizationSectionTest, AFocusedFontSizeSliderTakesTheWheel)
+// Click "Font Family", Escape, then scroll with the pointer on it: focus alone lets no wheel in.
+TEST_F(PortfolioCustomizationSectionTest, FocusedTypographyControlsKeepTheirValuesUnderTheWheelYetTakeKeys)
 {
     core::ScrollWheelGuard::install(*qApp);
-    auto* section = open(makePortfolio("x", "x").theme);
+    PortfolioTheme untouched = makePortfolio("x", "x").theme;
+    untouched.fontFamily = std::nullopt;
+    untouched.fontSize = std::nullopt;
+    auto* section = open(untouched);
     QApplication::setActiveWindow(&window);
-    section->fontSizeSlider()->setFocus();
-    ASSERT_TRUE(waitFor([&] { return section->fontSizeSlider()->hasFocus(); }));
-    wheelDownOver(section->fontSizeSlider());
-    EXPECT_NE(section->fontSizeSlider()->value(), 16);
-    EXPECT_EQ(editor->themeToSave().fontSize, double(section->fontSizeSlider()->value()));
+    auto* scroll = editor->findChild<QScrollArea*>(QStringLiteral("editorMainScroll"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the section scrolls at this window size";
+    QComboBox* family = section->fontFamilyField();
+    scroll->ensureWidgetVisible(family);
+    const int scrolledTo = scroll->verticalScrollBar()->value();
+
+    QTest::mouseClick(family, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return family->view()->isVisible(); }));
+    QTest::keyClick(family->view(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !family->view()->isVisible(); }));
+    ASSERT_TRUE(family->hasFocus());
+    ASSERT_LT(scrolledTo, scroll->verticalScrollBar()->maximum()) << "the page can go on down";
+    wheelDownOver(family);
+    EXPECT_EQ(family->currentIndex(), -1) << "the wheel chose a font";
+    EXPECT_NE(scroll->verticalScrollBar()->value(), scrolledTo) << "the wheel did not scroll the page";
+
+    QSlider* size = section->fontSizeSlider();
+    size->setFocus();
+    ASSERT_TRUE(waitFor([&] { return size->hasFocus(); }));
+    wheelDownOver(size);
+    EXPECT_EQ(size->value(), 16);
+    QTest::keyClick(size, Qt::Key_Up);
+    EXPECT_EQ(size->value(), 17) << "keys still change the size";
+
+    editor->saveButton()->click();
+    ASSERT_TRUE(waitForSnackBar(QStringLiteral("Portfolio updated successfully!")));
+    const PortfolioTheme stored = storedNow(portfolio.id).theme;
+    EXPECT_EQ(stored.fontFamily, std::nullopt);
+    EXPECT_EQ(stored.fontSize, 17.0);
 }
 
 TEST_F(PortfolioCustomizationSectionTest, DisplaySwitchesShowTheirStateByTheKnobsPlace)

@@ -189,7 +189,7 @@ TEST_F(PageTest, SwitchChangeIsKeptAndResetKeepsUnsavedFlag)
     EXPECT_EQ(page->currentMode(), PerformanceMode::Auto);
 }
 
-TEST_F(PageTest, WheelOverAnUnfocusedSliderScrollsThePageAndAFocusedOneTakesIt)
+TEST_F(PageTest, WheelOverASliderScrollsThePageFocusedOrNotAndKeysMoveIt)
 {
     core::ScrollWheelGuard::install(*qApp); // as the root view does
     const auto page = openPage();
@@ -212,7 +212,13 @@ TEST_F(PageTest, WheelOverAnUnfocusedSliderScrollsThePageAndAFocusedOneTakesIt)
     QApplication::setActiveWindow(page.get());
     handle->setFocus();
     ASSERT_TRUE(waitFor([&] { return handle->hasFocus(); }));
+    scroll->verticalScrollBar()->setValue(0);
     wheelDown();
+    EXPECT_DOUBLE_EQ(row->shownValue(), before) << "the wheel moved a focused slider";
+    EXPECT_FALSE(page->hasChanges());
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+
+    QTest::keyClick(handle, Qt::Key_Up);
     EXPECT_NE(row->shownValue(), before);
     EXPECT_TRUE(page->hasChanges());
 }

@@ -1,6 +1,8 @@
 #include "core/utils/content_type.h"
 
 #include <QFile>
+#include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +40,44 @@ QString isoMediaImageType(const QByteArray& bytes)
     return heif ? QStringLiteral("image/heif") : QString();
 }
 
+// The extensions that name each kind, the usual one first.
+const QHash<QString, QStringList>& extensionsByType()
+{
+    static const QHash<QString, QStringList> table{
+        {QStringLiteral("image/jpeg"), {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("jfif")}},
+        {QStringLiteral("image/png"), {QStringLiteral("png")}},
+        {QStringLiteral("image/gif"), {QStringLiteral("gif")}},
+        {QStringLiteral("image/webp"), {QStringLiteral("webp")}},
+        {QStringLiteral("image/bmp"), {QStringLiteral("bmp")}},
+        {QStringLiteral("image/tiff"), {QStringLiteral("tif"), QStringLiteral("tiff")}},
+        {QStringLiteral("image/heic"), {QStringLiteral("heic")}},
+        {QStringLiteral("image/heif"), {QStringLiteral("heif"), QStringLiteral("heic")}},
+        {QStringLiteral("image/avif"), {QStringLiteral("avif")}},
+        {QStringLiteral("application/pdf"), {QStringLiteral("pdf")}},
+    };
+    return table;
+}
+
 } // namespace
+
+QString fileNameForContent(const QString& name, const QByteArray& bytes)
+{
+    const auto known = extensionsByType().constFind(contentTypeOf(bytes));
+    if (known == extensionsByType().constEnd())
+        return name;
+    qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : name.mid(dot + 1);
+    if (!extension.isEmpty() && known->contains(extension.toLower()))
+        return name;
+    // Only a short run of letters and digits after the last dot is an extension: the rest of
+    // "Smith.Wedding day" is part of the stem.
+    const bool isExtension = extension.size() <= 5
+        && std::all_of(extension.begin(), extension.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (dot >= 0 && !isExtension)
+        dot = -1;
+    const QString stem = dot < 0 ? name : name.left(dot);
+    return stem + QLatin1Char('.') + known->first();
+}
 
 QString contentTypeOf(const QByteArray& bytes)
 {

@@ -41,9 +41,7 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         auto* content = new QWidget(this);
         content->setObjectName(QStringLiteral("dialogBody"));
-        // Never pressed below the height it asks for (buttons styled with a small least height
-        // would give way first): past that it scrolls.
-        content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        followContent(content);
         setStyleSheet(QStringLiteral("QScrollArea#dialogContentScroll, QWidget#dialogBody { background: transparent; }"
                                      "QScrollBar:vertical { background: transparent; width: 10px; margin: 6px 2px; }"
                                      "QScrollBar::handle:vertical { background: #4A4A4A; border-radius: 3px; min-height: 24px; }"
@@ -80,9 +78,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // The content changed what it needs: the panel asks again.
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            followContent(widget());
             updateGeometry();
+        }
         return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    // The content is never pressed below the height it asks for (buttons styled with a small
+    // least height would give way first): past that it scrolls. With wrapping text that height
+    // is the one for its width, which the scroll area keeps by itself; its plain size hint is
+    // the one for another width, often a line taller, and would scroll a panel that has the
+    // room for it.
+    static void followContent(QWidget* content)
+    {
+        const QSizePolicy::Policy vertical = content->hasHeightForWidth() ? QSizePolicy::Preferred : QSizePolicy::Minimum;
+        if (content->sizePolicy().verticalPolicy() != vertical)
+            content->setSizePolicy(QSizePolicy::Preferred, vertical);
     }
 };
 

@@ -12,4 +12,10 @@ namespace kv::core {
 
 QStringList elidedLines(const QString& text, const QFont& font, qreal width, std::optional<int> maxLines);
 
+// A file name as a caption of at most `maxLines` lines of `width`. It breaks between words (after
+// a blank, "_" or "-"), else before its extension; it never breaks inside the extension. When the
+// name still does not fit, its middle gives way: the last line keeps the end of the name and the
+// whole extension after an ellipsis ("DSC_0006.png" in one short line: "DS…06.png").
+QStringList fileNameLines(const QString& name, const QFont& font, qreal width, int maxLines);
+
 } // namespace kv::core

@@ -69,12 +69,14 @@ bool ScrollWheelGuard::eventFilter(QObject* watched, QEvent* event)
     auto* widget = static_cast<QWidget*>(watched);
     switch (event->type()) {
     case QEvent::Polish:
-        // A wheel would otherwise focus the control first and then change it.
+        // Scrolling past a control does not move the focus into it either.
         if (widget->focusPolicy() == Qt::WheelFocus && guards(widget))
             widget->setFocusPolicy(Qt::StrongFocus);
         return false;
     case QEvent::Wheel:
-        if (widget->hasFocus() || !guards(widget))
+        // Focus alone is no sign of intent: a control keeps it after its list was closed with
+        // Escape, and the next scroll over it would change it.
+        if (!guards(widget))
             return false;
         scrollAround(widget, *static_cast<QWheelEvent*>(event));
         // Taken here, so the control does not change and the wheel does not reach the form twice.

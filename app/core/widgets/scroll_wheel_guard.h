@@ -1,6 +1,6 @@
-// Drop-downs, sliders and spin boxes inside a scrolled form take the wheel only when they have
-// focus; otherwise the wheel scrolls the form. Passing over a control while scrolling never
-// changes what the user has chosen.
+// In a scrolled form the wheel scrolls the form: drop-downs, sliders, spin boxes and date fields
+// in it never take the wheel, focused or not, so passing over a control while scrolling never
+// changes what the user has chosen. Clicks, keys and an open drop-down list still do.
 #pragma once
 
 #include <QObject>

@@ -420,18 +420,31 @@ void DigitalAlbumPage::layOutCards(bool onlyAdded)
         m_laidOut.clear();
     }
     m_laidOutWidth = cardWidth;
-    int cell = int(m_laidOut.size());
+    const int firstAdded = int(m_laidOut.size());
+    int cell = firstAdded;
     for (const QString& id : m_order.mid(m_laidOut.size())) {
         AlbumCard* card = m_cards.value(id);
         if (!card)
             continue;
-        // The cell's ratio, grown where the card's content needs more height.
-        const int height = std::max(int(cardWidth / cellRatio()), card->minimumSizeHint().height());
-        card->setFixedHeight(height);
         m_gridLayout->addWidget(card, cell / m_columns, cell % m_columns);
         card->show();
         m_laidOut << id;
         ++cell;
+    }
+    // The cells of a row share one height: the cell's ratio, grown where a card of the row needs
+    // more, so cards side by side line up whatever each holds.
+    for (int first = firstAdded / m_columns * m_columns; first < m_laidOut.size(); first += m_columns) {
+        QList<AlbumCard*> row;
+        int height = int(cardWidth / cellRatio());
+        for (const QString& id : m_laidOut.mid(first, m_columns)) {
+            AlbumCard* card = m_cards.value(id);
+            row << card;
+            height = std::max(height, card->minimumSizeHint().height());
+        }
+        for (AlbumCard* card : row) {
+            if (card->minimumHeight() != height || card->maximumHeight() != height)
+                card->setFixedHeight(height);
+        }
     }
     for (int c = 0; c < 2; ++c)
         m_gridLayout->setColumnStretch(c, c < m_columns ? 1 : 0);

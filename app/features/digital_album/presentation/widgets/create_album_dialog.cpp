@@ -30,7 +30,8 @@ CreateAlbumDialog::CreateAlbumDialog(QWidget* anchor, const QString& projectName
     setObjectName(QStringLiteral("createAlbumDialog"));
     panel()->setMaximumWidth(420);
     album_parts::setPanelMinimumWidth(this, 420);
-    panel()->setMaximumHeight(std::max(360, int(anchor->window()->height() * 0.6)));
+    // As high as the form needs: the panel scrolls only in a window too short for it (a bound
+    // of 60 % of the window would scroll the form in windows that have the room).
     QVBoxLayout* column = panelLayout();
     column->setSpacing(10);
 
@@ -87,6 +88,7 @@ CreateAlbumDialog::CreateAlbumDialog(QWidget* anchor, const QString& projectName
     column->addWidget(info);
 
     auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(12);
     m_cancel = album_parts::plainButton(QStringLiteral("Cancel"), panel());
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_create = album_parts::filledButton(QStringLiteral("Create Album"), core::Glyph::Add, core::AppColors::accent, panel());

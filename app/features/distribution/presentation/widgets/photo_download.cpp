@@ -1,5 +1,6 @@
 #include "features/distribution/presentation/widgets/photo_download.h"
 
+#include "core/utils/content_type.h"
 #include "kavisto/channels/storage_types.h"
 
 #include <QCoroNetworkReply>
@@ -67,7 +68,8 @@ QCoro::Task<QString> downloadPhoto(QString url, QString folder, QString name)
         fail(status != 0 ? QStringLiteral("HTTP status %1").arg(status) : reply->errorString());
     const QByteArray bytes = reply->readAll();
 
-    const QString path = freePath(folder, fileName);
+    // The store keeps a JPEG copy of a PNG or WebP original: the saved name says what it holds.
+    const QString path = freePath(folder, core::fileNameForContent(fileName, bytes));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         fail(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString());

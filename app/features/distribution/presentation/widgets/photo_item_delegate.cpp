@@ -1,6 +1,7 @@
 #include "features/distribution/presentation/widgets/photo_item_delegate.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_lines.h"
 #include "core/widgets/network_image_cache.h"
 #include "core/widgets/painted_icons.h"
 #include "features/distribution/presentation/widgets/file_size_text.h"
@@ -111,7 +112,7 @@ void paintInfo(QPainter* painter, const DistributionPhoto& photo, const QRect& t
     painter->setFont(nameFont);
     painter->setPen(Qt::white);
     painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(nameFont).elidedText(photo.name, Qt::ElideMiddle, nameRect.width()));
+                      core::fileNameLines(photo.name, nameFont, nameRect.width(), 1).constFirst());
     painter->setFont(sizeFont);
     painter->setPen(QColor(255, 255, 255, 179));
     painter->drawText(sizeRect, Qt::AlignLeft | Qt::AlignVCenter, formatFileSize(photo.size));

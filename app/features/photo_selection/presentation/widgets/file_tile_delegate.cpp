@@ -83,7 +83,7 @@ QRectF FileTileDelegate::tileIn(const QRect& cell) const
 QStringList FileTileDelegate::nameLines(const QString& name) const
 {
     const double width = tileIn(QRect(QPoint(), m_cellSize)).width() - 2 * insetOf(m_compact);
-    return core::elidedLines(name, nameFontOf(m_compact), width, kNameLines);
+    return core::fileNameLines(name, nameFontOf(m_compact), width, kNameLines);
 }
 
 int FileTileDelegate::minimumTileHeight(bool compact)
@@ -154,7 +154,7 @@ void FileTileDelegate::drawLines(QPainter* painter, const QRectF& area, const QS
     QList<QStaticText>* lines = m_shapedLines.object(key);
     if (!lines) {
         lines = new QList<QStaticText>();
-        for (const QString& line : wrap ? core::elidedLines(text, font, area.width(), kNameLines) : QStringList{text})
+        for (const QString& line : wrap ? core::fileNameLines(text, font, area.width(), kNameLines) : QStringList{text})
             lines->append(staticLine(line, font));
         m_shapedLines.insert(key, lines);
     }
