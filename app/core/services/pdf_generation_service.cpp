@@ -9,6 +9,7 @@
 #include "core/pdf/pdf_document.h"
 #include "core/services/image_upload_service.h"
 #include "core/utils/date_time.h"
+#include "core/utils/logged_urls.h"
 #include "core/utils/temporary_items.h"
 #include "core/utils/unique_stamp.h"
 #include "core/utils/worker.h"
@@ -118,7 +119,7 @@ QCoro::Task<PdfPageImage> processPage(AlbumPdfPage page, QString workFolder)
     try {
         if (!co_await isStorageDownloadUrl(page.imageUrl))
             throw AppException(QStringLiteral("Failed to download image: Not a download URL of our storage: ")
-                               + QUrl(page.imageUrl).toDisplayString(QUrl::RemoveQuery));
+                               + urlForLog(page.imageUrl));
         co_return co_await onWorker(
             [url = page.imageUrl, workFolder] { return PdfGenerationService::loadPageImage(url, workFolder); });
     } catch (...) {
