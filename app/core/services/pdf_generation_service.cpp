@@ -272,7 +272,7 @@ QCoro::Task<QString> generate(AlbumPdfContent album, QString projectId, Sleep pa
     // Everything this run writes locally lies here and goes with it on every path, or at the
     // program's end when the run never resumes.
     TemporaryItems leftovers;
-    const QString runFolder = leftovers.addNewFolder(QDir::tempPath() + QStringLiteral("/kavisto-album-pdf-XXXXXX"));
+    const QString runFolder = leftovers.addNewFolder(QDir::tempPath(), TemporaryFolderKind::albumPdf);
     const QHash<QString, PdfPageImage> images = co_await downloadAndProcessImages(album.pages, runFolder, pause);
     const QString localPath =
         QDir(runFolder).filePath(QStringLiteral("album_%1_%2.pdf").arg(album.albumId).arg(nextUniqueMillis()));
