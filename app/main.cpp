@@ -9,6 +9,7 @@
 #include "core/logging/log_categories.h"
 #include "core/platform/platform_channels.h"
 #include "core/services/active_upload_tasks.h"
+#include "core/services/local_storage_service.h"
 #include "core/services/network/network_connectivity_service.h"
 #include "core/utils/stale_temporary_folders.h"
 
@@ -95,6 +96,7 @@ StartupSteps StartupSteps::defaults()
     StartupSteps steps;
     steps.initializeCloud = [] { return kv::cloud::CloudApp::initializeApp(kv::cloud::CloudOptions::fromDeploymentSettings()); };
     steps.sweepTemporaryFolders = startSweepingTemporaryFolders;
+    steps.restrictProjectFolders = [] { kv::core::LocalStorageService::restrictProjectFolders(); };
     steps.registerServices = [] { kv::container::init(); };
     steps.showRootView = showKavisto;
     steps.reportFatalError = showFatalError;
@@ -118,6 +120,8 @@ QCoro::Task<bool> runMain(StartupSteps steps)
     // Only now: a second start on a profile in use must not take the running one's folders.
     if (steps.sweepTemporaryFolders)
         steps.sweepTemporaryFolders();
+    if (steps.restrictProjectFolders)
+        steps.restrictProjectFolders();
     steps.registerServices();
     // The first probe finishes later, interleaved with the first frames.
     startNetworkConnectivity(sl.getShared<NetworkConnectivityService>());

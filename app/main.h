@@ -15,6 +15,9 @@ struct StartupSteps {
     // Runs once the cloud start holds this profile's lock: removes what killed runs left in the
     // temporary folder. Not awaited.
     std::function<void()> sweepTemporaryFolders;
+    // Runs with the sweep: sets the project folders that older versions left open to others to
+    // their owner alone. Not awaited.
+    std::function<void()> restrictProjectFolders;
     // Fills the registry.
     std::function<void()> registerServices;
     // Builds and shows the root view.
@@ -25,8 +28,8 @@ struct StartupSteps {
     static StartupSteps defaults();
 };
 
-// Cloud, sweep of stale temporary folders (started, not awaited), registry, connectivity
-// (started, not awaited), life-cycle observer, root view.
+// Cloud, sweep of stale temporary folders and narrowing of the project folders (started, not
+// awaited), registry, connectivity (started, not awaited), life-cycle observer, root view.
 // Answers false when the start failed (after reporting the error).
 QCoro::Task<bool> runMain(StartupSteps steps);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 
 using kv::core::NetworkImageCache;
 
@@ -88,6 +89,57 @@ TEST(NetworkImageCacheTest, FetchesStartAfterThePaintThatAskedForThemAndOnlyAFew
         SCOPED_TRACE(url.toStdString());
         ASSERT_EQ(cache.image(url, tile, &image), NetworkImageCache::Status::Ready);
         EXPECT_EQ(image.size(), tile);
+    }
+}
+
+std::mutex linesGuard;
+QStringList loggedLines;
+void keepLine(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    std::lock_guard lock(linesGuard);
+    loggedLines << text;
+}
+
+TEST(NetworkImageCacheTest, AFailedLoadLogsTheAddressWithoutItsToken)
+{
+    PictureServer server;
+    ASSERT_TRUE(server.listening());
+    const QString query = QStringLiteral("?alt=media&token=0f1e2d3c4b5a");
+    const QString closedPort = QStringLiteral("http://127.0.0.1:1/v0/b/bucket/o/pages%2Fa.jpg") + query;
+    struct Case {
+        const char* what;
+        QString url;
+        QString named; // the address, as the log may name it
+    };
+    const Case cases[] = {
+        {"missing on the server", server.url(QStringLiteral("v0/b/bucket/o/pages%2Fp1.jpg")) + query,
+         server.url(QStringLiteral("v0/b/bucket/o/pages%2Fp1.jpg"))},
+        {"a blank in the name", server.url(QStringLiteral("v0/b/bucket/o/pages%2FDSC%200006.jpg")) + query,
+         QStringLiteral("DSC 0006.jpg")},
+        {"nothing listens", closedPort, QStringLiteral("http://127.0.0.1:1/v0/b/bucket/o/pages%2Fa.jpg")},
+    };
+    NetworkImageCache cache(NetworkImageCache::Limits{});
+    {
+        std::lock_guard lock(linesGuard);
+        loggedLines.clear();
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(keepLine);
+    for (const Case& c : cases) {
+        QImage image;
+        cache.image(c.url, QSize(40, 40), &image);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return cache.image(c.url, QSize(40, 40), &image) == NetworkImageCache::Status::Failed; }, 20000))
+            << c.what;
+        EXPECT_TRUE(cache.failure(c.url).contains(c.named)) << c.what << ": " << cache.failure(c.url).toStdString();
+        EXPECT_FALSE(cache.failure(c.url).contains(QLatin1String("token"))) << c.what;
+    }
+    qInstallMessageHandler(previous);
+    std::lock_guard lock(linesGuard);
+    EXPECT_EQ(loggedLines.filter(QStringLiteral("Picture not loaded")).size(), qsizetype(std::size(cases)))
+        << loggedLines.join(QLatin1Char('\n')).toStdString();
+    for (const QString& line : loggedLines) {
+        EXPECT_FALSE(line.contains(QLatin1String("token")) || line.contains(QLatin1String("0f1e2d3c4b5a")))
+            << line.toStdString();
     }
 }
 

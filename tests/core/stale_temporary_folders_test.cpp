@@ -1,11 +1,16 @@
-// The sweep at start: the program's own temporary folders older than the process go, with what
-// they hold; everything else in the temporary folder stays.
+// The sweep at start: the program's own temporary folders whose run has ended go, with what
+// they hold; a running instance's folders and everything else in the temporary folder stay.
 #include "core/utils/stale_temporary_folders.h"
+#include "core/utils/temporary_folders.h"
 #include "hostile_files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +53,9 @@ TEST(StaleTemporaryFoldersTest, OnlyOurOwnFoldersOlderThanTheProcessGo)
         {QStringLiteral("kavisto-distribution-q1w2e3"), before, true},
         {QStringLiteral("kavisto-picked-000000"), before, true},
         {QStringLiteral("kavisto-distribution-newer"), after, false},
+        // Of an instance whose lock file is gone: it ended, however new the folder.
+        {QStringLiteral("kavisto-picked-abcdefghij12-Qx12Ab"), after, true},
+        {QStringLiteral("kavisto-pdf-fonts-0123456789ab-aaaaaa"), after, true},
         {QStringLiteral("kavisto-test-aaaaaa"), before, false},
         {QStringLiteral("other-app-compressed-x"), before, false},
     };
@@ -77,6 +85,84 @@ TEST(StaleTemporaryFoldersTest, OnlyOurOwnFoldersOlderThanTheProcessGo)
     EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("kavisto-compressed-link"))).isSymLink());
     EXPECT_TRUE(root.exists(QStringLiteral("kavisto-compressed-file")));
     EXPECT_TRUE(QFile::exists(kept));
+}
+
+// Another instance of the program sharing the temporary folder: it holds one folder, made as the
+// program makes them, until it ends.
+class OtherInstance {
+public:
+    explicit OtherInstance(const QString& temporaryFolder)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kv_temporary_folder_holder"),
+                        {temporaryFolder});
+        if (m_process.waitForStarted() && m_process.waitForReadyRead(30000))
+            m_folder = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+    ~OtherInstance()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    const QString& folder() const { return m_folder; }
+    // kill -9: nothing of its own clean-up runs.
+    void killHard()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    // Its input ends and it returns, leaving its folder behind.
+    void end()
+    {
+        m_process.closeWriteChannel();
+        m_process.waitForFinished();
+    }
+    bool ended() const { return m_process.state() == QProcess::NotRunning; }
+
+private:
+    QProcess m_process;
+    QString m_folder;
+};
+
+QString instanceLockOf(const QString& folder)
+{
+    const QString name = QFileInfo(folder).fileName();
+    for (const QString& prefix : core::temporaryFolderPrefixes()) {
+        if (const auto instance = core::instanceOfTemporaryFolder(name, prefix))
+            return core::instanceLockPath(QFileInfo(folder).path(), *instance);
+    }
+    return {};
+}
+
+TEST(StaleTemporaryFoldersTest, ARunningInstancesFoldersStayAndThoseOfAnEndedOneGo)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    OtherInstance running(temporary.path());
+    OtherInstance killed(temporary.path());
+    ASSERT_FALSE(running.folder().isEmpty());
+    ASSERT_FALSE(killed.folder().isEmpty());
+    const QString own = core::makeTemporaryFolder(temporary.path(), core::TemporaryFolderKind::distribution);
+    killed.killHard();
+    ASSERT_TRUE(killed.ended());
+
+    // Every folder is older than this start: only the locks tell the running from the ended.
+    const QDateTime startedAt = QDateTime::currentDateTime().addSecs(3600);
+    EXPECT_EQ(core::sweepStaleTemporaryFolders(temporary.path(), startedAt), QStringList{killed.folder()});
+    EXPECT_FALSE(QFileInfo::exists(killed.folder()));
+    EXPECT_FALSE(QFileInfo::exists(instanceLockOf(killed.folder())));
+    EXPECT_TRUE(QFileInfo::exists(running.folder() + QStringLiteral("/compressed_DSC_0006.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(instanceLockOf(running.folder())));
+    EXPECT_TRUE(QFileInfo(own).isDir());
+    EXPECT_TRUE(QFileInfo::exists(instanceLockOf(own)));
+
+    // Once that one has ended too, its folder goes at the next start.
+    running.end();
+    ASSERT_TRUE(running.ended());
+    EXPECT_EQ(core::sweepStaleTemporaryFolders(temporary.path(), startedAt), QStringList{running.folder()});
+    EXPECT_FALSE(QFileInfo::exists(instanceLockOf(running.folder())));
+    EXPECT_TRUE(QFileInfo(own).isDir());
+    QDir(own).removeRecursively();
 }
 
 TEST(StaleTemporaryFoldersTest, TheProcessStartedBeforeNowAndAfterBoot)

@@ -3,6 +3,7 @@
 #include "album_page_fixture.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/logged_urls.h"
 #include "features/digital_album/presentation/widgets/album_card.h"
 #include "features/digital_album/presentation/widgets/album_page_strip.h"
 #include "features/digital_album/presentation/widgets/page_strip_view.h"
@@ -105,6 +106,14 @@ protected:
         return std::any_of(consoleLines.begin(), consoleLines.end(), [&](const QString& l) { return l.startsWith(start); });
     }
 
+    // A line that starts so and names that address.
+    bool loggedNaming(const QString& start, const QString& address)
+    {
+        std::lock_guard lock(linesGuard);
+        return std::any_of(consoleLines.begin(), consoleLines.end(),
+                           [&](const QString& l) { return l.startsWith(start) && l.contains(address); });
+    }
+
     QtMessageHandler previousHandler = nullptr;
 };
 
@@ -149,10 +158,14 @@ TEST_F(AlbumStripPictureTest, ATileShowsTheThumbnailTheImageOrTheBrokenSign)
         const QString pageId = page->cardFor(id)->album().pageList()[int(i)].id;
         EXPECT_EQ(logged(QStringLiteral("Thumbnail load error for page ") + pageId + QStringLiteral(": ")), c.thumbnailFails)
             << c.what;
-        EXPECT_EQ(logged(QStringLiteral("Main image load error: ") + QStringLiteral("cannot load ") + c.imageUrl),
+        EXPECT_EQ(loggedNaming(QStringLiteral("Main image load error: "), core::urlForLog(c.imageUrl)),
                   c.shown == Shown::BrokenSign)
             << c.what;
     }
+    // The stored pages' addresses carry their download tokens; the log names them without.
+    std::lock_guard lock(linesGuard);
+    for (const QString& line : consoleLines)
+        EXPECT_FALSE(line.contains(QLatin1String("token="))) << line.toStdString();
 }
 
 TEST_F(AlbumStripPictureTest, TheNarrowStripShowsTheSameChoiceInItsSmallerTiles)

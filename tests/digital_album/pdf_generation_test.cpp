@@ -2,8 +2,9 @@
 
 #include "core/errors/app_exception.h"
 #include "core/services/pdf_generation_service.h"
-#include "core/utils/worker.h"
+#include "core/utils/temporary_folders.h"
 #include "core/utils/temporary_items.h"
+#include "core/utils/worker.h"
 #include "pdf_reading.h"
 #include "test_wait.h"
 #include "virtual_clock.h"
@@ -168,7 +169,14 @@ class OwnTempFolder {
 public:
     OwnTempFolder() : m_saved(qgetenv("TMPDIR")) { qputenv("TMPDIR", m_folder.path().toUtf8()); }
     ~OwnTempFolder() { qputenv("TMPDIR", m_saved); }
-    QStringList entries() const { return QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+    // What runs left there. The lock file of this running program, which it holds until it ends,
+    // is no run's.
+    QStringList entries() const
+    {
+        QStringList names = QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        names.removeIf([](const QString& name) { return name.startsWith(QLatin1String(core::kInstanceLockPrefix)); });
+        return names;
+    }
 
 private:
     QTemporaryDir m_folder;

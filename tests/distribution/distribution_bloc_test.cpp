@@ -59,7 +59,7 @@ TEST_F(DistributionBlocTest, EventsBeforeTheFirstLoadChangeNothing)
     EXPECT_TRUE(core::is<distribution_state::DistributionInitial>(bloc->state()));
     // The hand-over waiting on the run hears that nothing was stored.
     ASSERT_TRUE(handle->isCompleted());
-    EXPECT_EQ(await(handle->result()), (UploadRunCounts{0, 1}));
+    EXPECT_EQ(await(handle->result()), (UploadRunCounts{0, 1, {}}));
 }
 
 TEST_F(DistributionBlocTest, AFirstLoadCreatesTheDistributionAndTwoContainersMakeOneDocument)
@@ -119,7 +119,8 @@ TEST_F(DistributionBlocTest, AnUploadWhoseFirstFileFailsStepsThroughItsProgressA
     EXPECT_TRUE(refreshed.selectedPhotos.isEmpty());
     EXPECT_EQ(readBack(d.id).photos->size(), 1);
 
-    EXPECT_EQ(await(handle->result()), (UploadRunCounts{1, 1}));
+    EXPECT_EQ(await(handle->result()),
+              (UploadRunCounts{1, 1, {{QStringLiteral("first.gif"), QStringLiteral("not a JPEG, PNG or WebP file")}}}));
     EXPECT_EQ(leftCopies(), 0);
     // The pause after each file's first progress state.
     EXPECT_GE(std::count(clock.waits().begin(), clock.waits().end(), DistributionBloc::kFilePause), 2);
@@ -163,7 +164,13 @@ TEST_F(DistributionBlocTest, FailedUploadsTellWhy)
         EXPECT_EQ(std::get<DistributionFailedState>(all.back()).message, c.message);
         if (c.failing == 0)
             expectSteps(steps(all, before), {{true, 0.0}});
-        EXPECT_EQ(await(handle->result()), (UploadRunCounts{0, c.failing + c.missing}));
+        // Each file not stored, named with its problem: the missing ones as the run drops them.
+        QList<FailedPhoto> failures;
+        for (int i = 0; i < c.missing; ++i)
+            failures.append({QStringLiteral("%1_gone_%2.jpg").arg(c.name).arg(i), QStringLiteral("the file no longer exists")});
+        for (int i = 0; i < c.failing; ++i)
+            failures.append({QStringLiteral("%1_%2.gif").arg(c.name).arg(i), QStringLiteral("not a JPEG, PNG or WebP file")});
+        EXPECT_EQ(await(handle->result()), (UploadRunCounts{0, c.failing + c.missing, failures}));
         // After an error nothing but a load acts.
         fresh->add(TogglePhotoSelection{QStringLiteral("x")});
         const size_t ended = all.size();
@@ -184,7 +191,7 @@ TEST_F(DistributionBlocTest, ClosingDuringAnUploadLetsItStoreEveryPhoto)
     bloc->close();
     const size_t atClose = statesOf(bloc).size();
     ASSERT_TRUE(run([&] { return handle->isCompleted(); }));
-    EXPECT_EQ(await(handle->result()), (UploadRunCounts{2, 0}));
+    EXPECT_EQ(await(handle->result()), (UploadRunCounts{2, 0, {}}));
     EXPECT_EQ(readBack(d.id).photos->size(), 2);
     EXPECT_EQ(statesOf(bloc).size(), atClose);
     EXPECT_EQ(leftCopies(), 0);

@@ -79,7 +79,28 @@ TEST_F(FaceRecognitionTest, ReadsAnswersByTheirTypes)
             list += ",{}";
         return R"({"success": true, "results": [{"faces": [)" + list + "]}]}";
     };
+    // `count` faces of `values` numbers in their embeddings (each face also has its box's 4), in
+    // each of `images` image results.
+    const auto heavy = [](int images, int count, int values) {
+        QByteArray list = "0.5";
+        for (int i = 1; i < values; ++i)
+            list += ",0.5";
+        QByteArray faceList = R"({"embedding": [)" + list + "]}";
+        for (int i = 1; i < count; ++i)
+            faceList += R"(,{"embedding": [)" + list + "]}";
+        QByteArray results = R"({"faces": [)" + faceList + "]}";
+        for (int i = 1; i < images; ++i)
+            results += R"(,{"faces": [)" + faceList + "]}";
+        return R"({"success": true, "results": [)" + results + "]}";
+    };
+    // One number more, in the first embedding.
+    const auto oneMore = [](QByteArray answer) { return answer.insert(answer.indexOf("[0.5") + 1, "0.5,"); };
+    const QString overBound =
+        QStringLiteral("Face recognition failed: face recognition answer holds more than 65536 numbers in its faces");
     const Case cases[] = {
+        {"65,536 numbers in all faces", {200, "application/json", heavy(1, 16, 4092)}, true, {}, 1, 16},
+        {"65,537 numbers in all faces", {200, "application/json", oneMore(heavy(1, 16, 4092))}, false, overBound, 0, -1},
+        {"the bound counts every image result", {200, "application/json", heavy(2, 9, 4000)}, false, overBound, 0, -1},
         {"4,096 values in an embedding", {200, "application/json", embedding(4096)}, true, {}, 1, 1},
         {"4,097 values in an embedding", {200, "application/json", embedding(4097)}, false,
          QStringLiteral("Face recognition failed: face result \"embedding\" holds more than 4096 values"), 0, -1},

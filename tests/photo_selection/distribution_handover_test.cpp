@@ -250,7 +250,7 @@ TEST_F(DistributionHandOverTest, AContainerErrorFailsTheRunAndTheDialogOffersClo
     startHandOver();
     ASSERT_TRUE(waitFor([&] { return !snackBars.shown.empty(); }));
     EXPECT_EQ(snackBars.texts(),
-              QStringList({"Error uploading files to distribution: Exception: Distribution load failed: Store offline"}));
+              QStringList({"Error uploading files to distribution: Distribution load failed: Store offline"}));
     EXPECT_EQ(maps.back().status, QStringLiteral("Upload failed: Store offline"));
     EXPECT_EQ(lines.back().outcome, QStringLiteral("1 failed"));
     ASSERT_TRUE(progressShown());
@@ -275,14 +275,16 @@ TEST_F(DistributionHandOverTest, FailureTextsSayEachPrefixOnce)
     };
     const std::vector<Case> cases{
         {"load fails", QStringLiteral("Store offline"), std::nullopt, 1, QStringLiteral("Upload failed: Store offline"),
-         QStringLiteral("Error uploading files to distribution: Exception: Distribution load failed: Store offline")},
+         QStringLiteral("Error uploading files to distribution: Distribution load failed: Store offline")},
         {"one photo not stored", std::nullopt, QStringLiteral("Disk full"), 1,
-         QStringLiteral("Upload failed: Photo 1: Disk full"),
-         QStringLiteral("Error uploading files to distribution: Exception: Upload failed: Photo 1: Disk full")},
+         QStringLiteral("Upload failed: p1.jpg: could not be stored in the distribution"),
+         QStringLiteral("Error uploading files to distribution: Upload failed: p1.jpg: could not be stored in the "
+                        "distribution")},
         {"two photos not stored", std::nullopt, QStringLiteral("Disk full"), 2,
-         QStringLiteral("Upload failed: Photo 1: Disk full; Photo 2: Disk full"),
-         QStringLiteral("Error uploading files to distribution: Exception: Upload failed: Photo 1: Disk full; Photo 2: "
-                        "Disk full")},
+         QStringLiteral("Upload failed: p1.jpg: could not be stored in the distribution; p2.jpg: could not be stored "
+                        "in the distribution"),
+         QStringLiteral("Error uploading files to distribution: Upload failed: p1.jpg: could not be stored in the "
+                        "distribution; p2.jpg: could not be stored in the distribution")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,6 +303,42 @@ TEST_F(DistributionHandOverTest, FailureTextsSayEachPrefixOnce)
         EXPECT_EQ(snackBars.shown.back().colour, core::AppColors::error.name());
         EXPECT_EQ(closedAfter(), seconds(5));
     }
+}
+
+TEST_F(DistributionHandOverTest, AFailedUploadNamesTheFilesAndWhy)
+{
+    const QString thumbnail = QStringLiteral(": could not decode the image for its thumbnail");
+    struct Case {
+        const char* name;
+        QStringList files;
+        QString failure;
+    };
+    const std::vector<Case> cases{
+        {"one file that does not decode", {QStringLiteral("DSC_0006.png")},
+         QStringLiteral("Upload failed: DSC_0006.png") + thumbnail},
+        {"five of them",
+         {QStringLiteral("c1.jpg"), QStringLiteral("c2.webp"), QStringLiteral("c3.jpeg"), QStringLiteral("c4.jpg"),
+          QStringLiteral("c5.png")},
+         QStringLiteral("Upload failed: c1.jpg%1; c2.webp%1; c3.jpeg%1 and 2 more").arg(thumbnail)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString projectId = uniqueId();
+        std::vector<Pick> picks;
+        for (const QString& name : c.files)
+            picks.push_back(pick(projectFile(projectId, name, "not a picture")));
+        openWithPicks(projectId, picks);
+        snackBars.shown.clear();
+        startHandOver();
+        ASSERT_TRUE(waitFor([&] { return !snackBars.shown.empty(); })) << statuses().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lines.back().status, c.failure);
+        EXPECT_EQ(snackBars.texts(), QStringList({QStringLiteral("Error uploading files to distribution: ") + c.failure}));
+        EXPECT_EQ(closedAfter(), seconds(5));
+    }
+    // The container's own message stays as it is stored and compared.
+    ASSERT_TRUE(core::is<dist::distribution_state::DistributionError>(distribution->state()));
+    EXPECT_TRUE(std::get<dist::distribution_state::DistributionError>(distribution->state())
+                    .message.startsWith(QStringLiteral("Upload failed: Photo 1: Exception: Failed to generate thumbnail: ")));
 }
 
 TEST_F(DistributionHandOverTest, TheUploadWaitGivesUpAfterThreeHundredSecondsWithoutAnyState)
@@ -330,7 +368,7 @@ TEST_F(DistributionHandOverTest, TheUploadWaitGivesUpAfterThreeHundredSecondsWit
     clock.advance();
     ASSERT_TRUE(waitFor([&] { return !snackBars.shown.empty(); }));
     EXPECT_EQ(snackBars.texts(),
-              QStringList({"Error uploading files to distribution: Exception: Upload timeout after 300 seconds"}));
+              QStringList({"Error uploading files to distribution: Upload timeout after 300 seconds"}));
     EXPECT_TRUE(waitFor([&] { return !progressShown(); }));
     held.open();
     EXPECT_TRUE(waitFor([&] { return storedPhotos() == 1; }));

@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace kv::test {
 namespace {
 
@@ -130,6 +132,34 @@ TEST_F(ImportTest, APickedFolderCopiesAndRecordsExactlyItsPicturesWithProgressPe
     EXPECT_EQ(steps, (std::vector<double>{1.0 / 3, 2.0 / 3}));
     EXPECT_EQ(dataStates(before).front().loadingLabel, QStringLiteral("Importing"));
     EXPECT_FALSE(lastData()->isLoading);
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+TEST_F(ImportTest, TheImportedPhotosAndTheirFoldersAreTheOwnersAlone)
+{
+    // The usual umask, which leaves new folders and files readable by every local user.
+    const mode_t previous = ::umask(022);
+    const QString projectId = uniqueId();
+    open(projectId);
+    const QString folder = userFolder(QStringLiteral("Portraits-") + projectId);
+    userFile(folder, QStringLiteral("a.jpg"));
+    userFile(folder, QStringLiteral("RAW/b.png"));
+    run(ps::AddObjectsToRaw{{await(AppFunctions::buildLocalObject(folder))}});
+    ::umask(previous);
+
+    const QString project = QDir::cleanPath(projectFolder(projectId));
+    const QString copies = project + QLatin1Char('/') + QFileInfo(folder).fileName();
+    ASSERT_TRUE(QFileInfo::exists(copies + QStringLiteral("/RAW/b.png")));
+    for (const QString& made : {project + QStringLiteral("/../.."), project + QStringLiteral("/.."), project, copies,
+                                copies + QStringLiteral("/RAW")})
+        EXPECT_EQ(modeOf(made), mode_t(0700)) << QDir::cleanPath(made).toStdString();
+    for (const QString& copy : {copies + QStringLiteral("/a.jpg"), copies + QStringLiteral("/RAW/b.png")})
+        EXPECT_EQ(modeOf(copy), mode_t(0600)) << copy.toStdString();
 }
 
 TEST_F(ImportTest, ASecondFileOfTheSameNameKeepsTheFirstCopyAndTakesTheNameOfItsOwn)

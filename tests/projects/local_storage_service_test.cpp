@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace kv::test {
 namespace {
 
@@ -74,6 +76,48 @@ TEST_F(LocalStorageServiceTest, CopyReplacesAnExistingFileAndNeedsTheFolder)
     EXPECT_FALSE(await(LocalStorageService::writeFileToLocalFolder(source, folder + QStringLiteral("missing/photo.jpg"))));
     EXPECT_FALSE(await(LocalStorageService::writeFileToLocalFolder(source + QStringLiteral(".gone"),
                                                                    folder + QStringLiteral("other.jpg"))));
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+TEST_F(LocalStorageServiceTest, ProjectFoldersLeftOpenByAnOlderVersionAreTheOwnersAloneAfterTheStart)
+{
+    const QString projects = projectsFolder();
+    const QString project = projects + QStringLiteral("1700000000004");
+    const QString outside = QDir::home().filePath(QStringLiteral("shared-with-others"));
+    ASSERT_TRUE(QDir().mkpath(project + QStringLiteral("/Wedding")));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    write(project + QStringLiteral("/Wedding/a.jpg"), "picture");
+    // A link in the projects folder is not a project folder of ours: what it names stays open.
+    ASSERT_TRUE(QFile::link(outside, projects + QStringLiteral("linked")));
+    for (const QString& folder : {projects + QStringLiteral(".."), projects, project, outside})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+
+    await(LocalStorageService::restrictProjectFolders());
+
+    for (const QString& folder : {projects + QStringLiteral(".."), projects, project})
+        EXPECT_EQ(modeOf(folder), mode_t(0700)) << QDir::cleanPath(folder).toStdString();
+    EXPECT_EQ(modeOf(outside), mode_t(0755));
+    // Out of others' reach through the folders above them; not walked.
+    EXPECT_EQ(read(project + QStringLiteral("/Wedding/a.jpg")), QByteArray("picture"));
+}
+
+TEST_F(LocalStorageServiceTest, AnExportedCopyIsTheUsersToShareLikeAnyNewFile)
+{
+    const QString folder = *await(LocalStorageService::getLocalStorageRootPath(QStringLiteral("1700000000005")));
+    const QString source = folder + QStringLiteral("photo.jpg");
+    write(source, "picture");
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0600), 0);
+    const QString exported = QDir::home().filePath(QStringLiteral("export-1700000000005.jpg"));
+    const mode_t previous = ::umask(027);
+    const bool copied = await(LocalStorageService::writeFileToLocalFolder(source, exported));
+    ::umask(previous);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(modeOf(exported), mode_t(0640));
 }
 
 } // namespace

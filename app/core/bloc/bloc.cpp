@@ -31,7 +31,7 @@ QString BlocBase::blocName() const
 void BlocBase::logHandlerError(const QString& eventText, const QString& error) const
 {
     qCWarning(lcApp).noquote() << blocName() + QStringLiteral(": handler of ") + eventText
-                                + QStringLiteral(" failed: ") + error;
+                                + QStringLiteral(" failed: ") + withoutUrlQueries(error);
 }
 
 void BlocBase::scheduleDelivery()

@@ -46,6 +46,7 @@
 
 #include "core/bloc/union.h"
 #include "core/logging/log_categories.h"
+#include "core/utils/logged_urls.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -176,7 +177,7 @@ public:
     void add(Event event)
     {
         if (isClosed()) {
-            qCWarning(lcApp).noquote() << blocName() << "ignored an event after close:" << toText(event);
+            qCWarning(lcApp).noquote() << blocName() << "ignored an event after close:" << textForLog(event);
             return;
         }
         QMetaObject::invokeMethod(
@@ -277,13 +278,16 @@ private:
             return typeid(c);
         }, event)));
         if (it == m_handlers.end()) {
-            qCWarning(lcApp).noquote() << blocName() << "has no handler for" << toText(event);
+            qCWarning(lcApp).noquote() << blocName() << "has no handler for" << textForLog(event);
             return;
         }
         // Detached: the task runs on by itself and frees itself when done.
         runHandler(QPointer<BlocBase>(this), it->second, std::move(event),
                    [this](State s) { emitState(std::move(s)); });
     }
+
+    // An event's fields may hold download URLs; their tokens stay out of the log.
+    static QString textForLog(const Event& event) { return withoutUrlQueries(toText(event)); }
 
     static QCoro::Task<void> runHandler(QPointer<BlocBase> guard, Handler handler, Event event,
                                         std::function<void(State)> emitFn)
@@ -295,14 +299,15 @@ private:
             co_await handler(std::move(event), emitter);
         } catch (const std::exception& e) {
             if (guard)
-                guard->logHandlerError(toText(kept), QString::fromUtf8(e.what()));
+                guard->logHandlerError(textForLog(kept), QString::fromUtf8(e.what()));
             else
-                qCWarning(lcApp).noquote() << "Handler of" << toText(kept) << "failed:" << e.what();
+                qCWarning(lcApp).noquote() << "Handler of" << textForLog(kept) << "failed:"
+                                           << withoutUrlQueries(QString::fromUtf8(e.what()));
         } catch (...) {
             if (guard)
-                guard->logHandlerError(toText(kept), QStringLiteral("unknown error"));
+                guard->logHandlerError(textForLog(kept), QStringLiteral("unknown error"));
             else
-                qCWarning(lcApp).noquote() << "Handler of" << toText(kept) << "failed";
+                qCWarning(lcApp).noquote() << "Handler of" << textForLog(kept) << "failed";
         }
     }
 

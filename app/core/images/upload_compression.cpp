@@ -3,13 +3,13 @@
 #include "core/images/image_decoding.h"
 #include "core/images/jpeg_encoding.h"
 #include "core/logging/log_categories.h"
+#include "core/utils/temporary_folders.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -39,14 +39,8 @@ public:
     // A path for a copy named `baseName` that no earlier copy of this call holds.
     QString reserve(const QString& baseName)
     {
-        if (!m_root) {
-            QTemporaryDir made(m_parent + QStringLiteral("/kavisto-compressed-XXXXXX"));
-            if (!made.isValid())
-                throw std::runtime_error("cannot make a folder in " + m_parent.toStdString() + ": "
-                                         + made.errorString().toStdString());
-            made.setAutoRemove(false);
-            m_root = made.path();
-        }
+        if (!m_root)
+            m_root = makeTemporaryFolder(m_parent, TemporaryFolderKind::compressed);
         const int seen = m_timesSeen.value(baseName) + 1;
         m_timesSeen.insert(baseName, seen);
         QDir folder(*m_root);

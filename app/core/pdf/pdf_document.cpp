@@ -1,11 +1,12 @@
 #include "core/pdf/pdf_document.h"
 
 #include "core/errors/app_exception.h"
+#include "core/utils/temporary_folders.h"
 
 #include <QFile>
 #include <QHash>
 #include <QRawFont>
-#include <QTemporaryDir>
+#include <QDir>
 #include <QTextBoundaryFinder>
 
 #include <hpdf.h>
@@ -15,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 namespace kv::core::pdf {
 namespace {
@@ -94,7 +96,7 @@ struct Document::State {
     QHash<QString, HPDF_Font> unicodeFonts;
     QHash<QString, QRawFont> coverage;
     bool utf8Enabled = false;
-    std::optional<QTemporaryDir> fontFolder;
+    std::optional<TemporaryFolder> fontFolder;
 
     static void onError(HPDF_STATUS error, HPDF_STATUS detail, void* self)
     {
@@ -175,11 +177,15 @@ struct Document::State {
             return *found;
         QString path = source;
         if (source.startsWith(QLatin1Char(':'))) {
-            if (!fontFolder)
-                fontFolder.emplace();
-            path = fontFolder->filePath(source.section(QLatin1Char('/'), -1));
+            try {
+                if (!fontFolder)
+                    fontFolder.emplace(QDir::tempPath(), TemporaryFolderKind::pdfFonts);
+            } catch (const std::runtime_error&) {
+                // Told below, as any font that cannot be written.
+            }
+            path = fontFolder ? fontFolder->filePath(source.section(QLatin1Char('/'), -1)) : QString();
             QFile::remove(path);
-            if (!fontFolder->isValid() || !QFile::copy(source, path))
+            if (!fontFolder || !QFile::copy(source, path))
                 throw AppException(QStringLiteral("Cannot write the font ") + source + QStringLiteral(" for the PDF"));
         }
         // Of a font collection, the first face.

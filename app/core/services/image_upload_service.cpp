@@ -207,7 +207,7 @@ QCoro::Task<QString> thumbnailOf(QString albumId, QString filePath, QString proj
     TemporaryItems leftovers;
     QString folder;
     try {
-        folder = leftovers.addNewFolder(QDir::tempPath() + QStringLiteral("/kavisto-thumbnail-XXXXXX"));
+        folder = leftovers.addNewFolder(QDir::tempPath(), TemporaryFolderKind::thumbnail);
     } catch (const std::runtime_error&) {
         throw AppException(QStringLiteral("Failed to create thumbnail file"));
     }

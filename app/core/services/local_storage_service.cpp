@@ -3,6 +3,7 @@
 #include "core/logging/log_categories.h"
 #include "core/platform/standard_directories.h"
 #include "core/utils/file_names.h"
+#include "kavisto/private_files.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -34,9 +35,41 @@ QCoro::Task<QString> ensureProjectFolder(QString projectId, bool log)
     const QString path = co_await projectFolderPath(projectId);
     if (log)
         qCInfo(lcFiles).noquote() << "📁 Project folder:" << path;
-    if (!QDir(path).exists() && !QDir().mkpath(path))
-        throw std::runtime_error("could not create folder " + path.toStdString());
+    if (!QDir(path).exists()) {
+        // kavisto/, projects/ and the project's folder are made for the owner alone.
+        const QString documents = QDir::cleanPath(path + QStringLiteral("/../../.."));
+        if (!QDir().mkpath(documents) || !private_files::makeFolder(QDir::cleanPath(path)))
+            throw std::runtime_error("could not create folder " + path.toStdString());
+    }
     co_return path;
+}
+
+// The mode a new file of this user gets: 0666 less the umask, which only /proc tells without
+// changing it.
+QFileDevice::Permissions newFilePermissions()
+{
+    uint umask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint read = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    umask = read;
+            }
+        }
+    }
+    const uint mode = 0666u & ~umask;
+    QFileDevice::Permissions permissions;
+    const std::pair<uint, QFileDevice::Permission> bits[] = {
+        {0400, QFileDevice::ReadOwner}, {0200, QFileDevice::WriteOwner}, {0040, QFileDevice::ReadGroup},
+        {0020, QFileDevice::WriteGroup}, {0004, QFileDevice::ReadOther}, {0002, QFileDevice::WriteOther}};
+    for (const auto& [bit, permission] : bits) {
+        if (mode & bit)
+            permissions |= permission;
+    }
+    return permissions;
 }
 
 // Copies through a temporary name in the destination folder, then renames over the target,
@@ -53,7 +86,9 @@ bool copyReplacing(const QString& source, const QString& destination)
         return false;
     }
     const QString temporary = temporaryFilePath(target.path());
-    if (!QFile::copy(source, temporary)) {
+    // A copy takes its source's mode; one leaving the project folder (an export) is the user's
+    // to share, as any file they make.
+    if (!QFile::copy(source, temporary) || !QFile::setPermissions(temporary, newFilePermissions())) {
         QFile::remove(temporary);
         qCWarning(lcFiles).noquote() << "❌ Copy failed:" << source << "->" << destination;
         return false;
@@ -69,6 +104,33 @@ bool copyReplacing(const QString& source, const QString& destination)
 }
 
 } // namespace
+
+QCoro::Task<void> LocalStorageService::restrictProjectFolders()
+{
+    try {
+        const QString documents = co_await app::StandardDirectories::documentsDirectory();
+        if (!documents.isEmpty())
+            co_await QtConcurrent::run(&LocalStorageService::restrictProjectFoldersUnder, documents);
+    } catch (const std::exception& error) {
+        qCWarning(lcFiles).noquote() << "❌ Project folders not restricted to their owner:" << error.what();
+    } catch (...) {
+        qCWarning(lcFiles) << "❌ Project folders not restricted to their owner: unknown error";
+    }
+}
+
+void LocalStorageService::restrictProjectFoldersUnder(const QString& documentsFolder)
+{
+    const QString kavisto = QDir(documentsFolder).filePath(QStringLiteral("kavisto"));
+    const QString projects = QDir(kavisto).filePath(QStringLiteral("projects"));
+    QStringList folders{kavisto, projects};
+    // Links are left alone: what they point at is not this program's.
+    for (const QString& project : QDir(projects).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden))
+        folders << QDir(projects).filePath(project);
+    for (const QString& folder : folders) {
+        if (!private_files::restrictToOwner(folder))
+            qCWarning(lcFiles).noquote() << "❌ Could not restrict to its owner:" << folder;
+    }
+}
 
 bool LocalStorageService::isSafeFolderName(const QString& projectId)
 {

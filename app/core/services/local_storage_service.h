@@ -1,4 +1,6 @@
-// The local folder of each project: <Documents>/kavisto/projects/<projectId>/.
+// The local folder of each project: <Documents>/kavisto/projects/<projectId>/. The client photos
+// there are the owner's alone: kavisto/, projects/ and each project folder are made 0700 (the
+// documents folder itself is the desktop's and stays as it is).
 #pragma once
 
 #include <QCoroTask>
@@ -19,6 +21,13 @@ public:
     // Copies a file to the given full path, replacing a file already there. The destination's
     // folder must exist.
     static QCoro::Task<bool> writeFileToLocalFolder(QString sourceFilePath, QString destinationPath);
+
+    // Sets kavisto/, kavisto/projects/ and each project folder in it, made by a version that left
+    // them open to others, to 0700; what lies inside a project folder is then out of others'
+    // reach without a walk over every photo. Logs what it could not change. Run once at start.
+    static QCoro::Task<void> restrictProjectFolders();
+    // The same under a known documents folder. Blocks: worker threads.
+    static void restrictProjectFoldersUnder(const QString& documentsFolder);
 
     // A project id is used as a folder name only when it is one plain path segment.
     static bool isSafeFolderName(const QString& projectId);

@@ -9,6 +9,7 @@
 #include "core/pdf/pdf_document.h"
 #include "core/services/image_upload_service.h"
 #include "core/utils/date_time.h"
+#include "core/utils/logged_urls.h"
 #include "core/utils/temporary_items.h"
 #include "core/utils/unique_stamp.h"
 #include "core/utils/worker.h"
@@ -118,7 +119,7 @@ QCoro::Task<PdfPageImage> processPage(AlbumPdfPage page, QString workFolder)
     try {
         if (!co_await isStorageDownloadUrl(page.imageUrl))
             throw AppException(QStringLiteral("Failed to download image: Not a download URL of our storage: ")
-                               + QUrl(page.imageUrl).toDisplayString(QUrl::RemoveQuery));
+                               + urlForLog(page.imageUrl));
         co_return co_await onWorker(
             [url = page.imageUrl, workFolder] { return PdfGenerationService::loadPageImage(url, workFolder); });
     } catch (...) {
@@ -271,7 +272,7 @@ QCoro::Task<QString> generate(AlbumPdfContent album, QString projectId, Sleep pa
     // Everything this run writes locally lies here and goes with it on every path, or at the
     // program's end when the run never resumes.
     TemporaryItems leftovers;
-    const QString runFolder = leftovers.addNewFolder(QDir::tempPath() + QStringLiteral("/kavisto-album-pdf-XXXXXX"));
+    const QString runFolder = leftovers.addNewFolder(QDir::tempPath(), TemporaryFolderKind::albumPdf);
     const QHash<QString, PdfPageImage> images = co_await downloadAndProcessImages(album.pages, runFolder, pause);
     const QString localPath =
         QDir(runFolder).filePath(QStringLiteral("album_%1_%2.pdf").arg(album.albumId).arg(nextUniqueMillis()));

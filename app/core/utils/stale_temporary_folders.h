@@ -1,6 +1,7 @@
-// What a killed run leaves in the temporary folder: the program's own run folders (picked and
+// What a killed run leaves in the temporary folder: the program's own folders (picked and
 // compressed copies, album PDF downloads, distribution copies, ...), never removed since their
-// run never ended. Swept at start, once this profile's lock is held.
+// run never ended. Swept at start, once this profile's lock is held; another profile's running
+// instance keeps its folders.
 #pragma once
 
 #include <QDateTime>
@@ -9,17 +10,12 @@
 
 namespace kv::core {
 
-// How the names of the program's own folders under the temporary folder start.
-inline const QStringList kTemporaryFolderPrefixes{
-    QStringLiteral("kavisto-album-handover-"), QStringLiteral("kavisto-album-pdf-"),
-    QStringLiteral("kavisto-compressed-"),     QStringLiteral("kavisto-distribution-"),
-    QStringLiteral("kavisto-picked-"),         QStringLiteral("kavisto-thumbnail-"),
-};
-
-// Removes, with all they hold, the folders directly under `temporaryFolder` whose names start
-// with one of those prefixes, that belong to this user and were last changed before
-// `startedAt`. Links, files and every other name stay. Answers the folders removed. Blocks: run
-// it on a worker thread.
+// Removes, with all they hold, the folders directly under `temporaryFolder` that carry one of
+// the program's prefixes (core/utils/temporary_folders.h), belong to this user and whose run
+// has ended: the instance their name carries holds its lock no more (or its lock file is gone);
+// a folder of an older version, without an instance in its name, when it was last changed
+// before `startedAt`. Lock files whose instance ended go too. Links, files and every other name
+// stay. Answers the folders removed. Blocks: run it on a worker thread.
 QStringList sweepStaleTemporaryFolders(const QString& temporaryFolder, const QDateTime& startedAt);
 
 // When this process started (now, when the system does not say).

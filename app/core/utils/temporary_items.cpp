@@ -7,9 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
 
-#include <stdexcept>
 #include <utility>
 
 namespace kv::core {
@@ -55,15 +53,11 @@ void TemporaryItems::add(const QString& path)
         m_paths.append(path);
 }
 
-QString TemporaryItems::addNewFolder(const QString& pattern)
+QString TemporaryItems::addNewFolder(const QString& parent, TemporaryFolderKind kind)
 {
-    QTemporaryDir made(pattern);
-    if (!made.isValid())
-        throw std::runtime_error("cannot make a temporary folder in " + QFileInfo(pattern).path().toStdString()
-                                 + ": " + made.errorString().toStdString());
-    made.setAutoRemove(false);
-    add(made.path());
-    return made.path();
+    const QString made = makeTemporaryFolder(parent, kind);
+    add(made);
+    return made;
 }
 
 void TemporaryItems::discard(const QString& path)

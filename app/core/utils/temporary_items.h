@@ -4,6 +4,8 @@
 // application object goes. UI thread only.
 #pragma once
 
+#include "core/utils/temporary_folders.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,9 +20,9 @@ public:
 
     // Takes over a file, or a folder with all it holds.
     void add(const QString& path);
-    // Makes a fresh folder from `pattern` (a path ending in "XXXXXX"), takes it over and answers
-    // its path; throws std::runtime_error with the reason when it cannot be made.
-    QString addNewFolder(const QString& pattern);
+    // Makes a fresh folder of that kind under `parent` (see temporary_folders.h), takes it over
+    // and answers its path; throws std::runtime_error with the reason when it cannot be made.
+    QString addNewFolder(const QString& parent, TemporaryFolderKind kind);
     bool holds(const QString& path) const { return m_paths.contains(path); }
     // Removes that one now, when it is held here.
     void discard(const QString& path);

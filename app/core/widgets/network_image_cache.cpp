@@ -1,6 +1,7 @@
 #include "core/widgets/network_image_cache.h"
 
 #include "core/logging/log_categories.h"
+#include "core/utils/logged_urls.h"
 
 #include <QBuffer>
 #include <QFutureWatcher>
@@ -89,6 +90,15 @@ QString NetworkImageCache::key(const QString& url, QSize pixelSize)
     return QStringLiteral("%1x%2 ").arg(pixelSize.width()).arg(pixelSize.height()) + url;
 }
 
+QString NetworkImageCache::failure(const QString& url) const
+{
+    if (const auto known = m_failed.constFind(url); known != m_failed.constEnd())
+        return *known;
+    if (!isFetchable(url))
+        return QStringLiteral("not an address on this machine: ") + urlForLog(url);
+    return {};
+}
+
 NetworkImageCache::Status NetworkImageCache::image(const QString& url, QSize pixelSize, QImage* out)
 {
     if (m_failed.contains(url) || !isFetchable(url))
@@ -158,8 +168,13 @@ void NetworkImageCache::startFetch(const QString& url)
         const QList<QSize> sizes = m_fetching.take(url);
         const QByteArray bytes = reply->readAll();
         if (reply->error() != QNetworkReply::NoError || bytes.isEmpty()) {
-            qCWarning(lcImages).noquote() << "🖼️ Picture not loaded:" << url << reply->errorString();
-            m_failed.insert(url);
+            QString why = reply->error() == QNetworkReply::NoError ? QStringLiteral("no bytes")
+                                                                    : networkErrorForLog(*reply);
+            // Some of Qt's texts name the address, others ("Connection refused") do not.
+            if (!why.contains(urlForLog(url)))
+                why = urlForLog(url) + QStringLiteral(": ") + why;
+            qCWarning(lcImages).noquote() << "🖼️ Picture not loaded:" << why;
+            m_failed.insert(url, why);
             Q_EMIT imageReady(url);
             return;
         }
@@ -182,7 +197,7 @@ void NetworkImageCache::decode(const QString& url, const QByteArray& bytes, QSiz
         m_decoding.remove(cacheKey);
         const QImage image = watcher->result();
         if (image.isNull())
-            m_failed.insert(url);
+            m_failed.insert(url, QStringLiteral("the picture at ") + urlForLog(url) + QStringLiteral(" does not decode"));
         else
             m_decoded.insert(cacheKey, new QImage(image), std::max(1, int(image.width() * image.height())));
         Q_EMIT imageReady(url);

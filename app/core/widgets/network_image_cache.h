@@ -39,6 +39,10 @@ public:
     // yet a load starts and imageReady() follows.
     Status image(const QString& url, QSize pixelSize, QImage* out);
 
+    // Why the picture at `url` did not load, as the log may show it (no URL query in it); empty
+    // unless image() answers Failed.
+    QString failure(const QString& url) const;
+
     static bool isFetchable(const QString& url);
     // The built-in studio picture at that size, cropped to fill.
     static QImage studioPicture(QSize pixelSize);
@@ -71,7 +75,7 @@ private:
     int m_running = 0;
     bool m_startPosted = false;
     QSet<QString> m_decoding;
-    QSet<QString> m_failed;
+    QHash<QString, QString> m_failed; // why, by URL
 };
 
 } // namespace kv::core

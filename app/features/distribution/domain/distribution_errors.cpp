@@ -6,9 +6,22 @@
 
 namespace kv::distribution {
 
-DistributionError::DistributionError(const QString& message, QString reason)
-    : std::runtime_error(message.toStdString()), m_reason(reason.isEmpty() ? message : std::move(reason))
+DistributionError::DistributionError(const QString& message, QString reason, QString problem)
+    : std::runtime_error(message.toStdString())
+    , m_reason(reason.isEmpty() ? message : std::move(reason))
+    , m_problem(std::move(problem))
 {
+}
+
+QString problemOf(const std::exception_ptr& error, const QString& otherwise)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DistributionError& e) {
+        return e.problem().isEmpty() ? otherwise : e.problem();
+    } catch (...) {
+        return otherwise;
+    }
 }
 
 QString errorTextForm(const std::exception_ptr& error)

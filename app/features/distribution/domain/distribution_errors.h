@@ -15,16 +15,23 @@ class DistributionError : public std::runtime_error {
 public:
     // `reason`: the fixed part of the message that decisions may read; the whole message when
     // it holds nothing variable.
-    explicit DistributionError(const QString& message, QString reason = {});
+    // `problem`: what went wrong as the user reads it, without paths or text forms.
+    explicit DistributionError(const QString& message, QString reason = {}, QString problem = {});
     const QString& reason() const { return m_reason; }
+    // Empty when none was given.
+    const QString& problem() const { return m_problem; }
 
 private:
     QString m_reason;
+    QString m_problem;
 };
 
 // "Exception: <message>" for our own errors and time limits; "[plugin/code] message" for the
 // cloud's; the error's own text for anything else.
 QString errorTextForm(const std::exception_ptr& error);
+
+// The problem of our own errors that name one, else `otherwise`.
+QString problemOf(const std::exception_ptr& error, const QString& otherwise);
 
 // What decisions read: the reason of our own errors, the message of a time limit, the code of a
 // cloud error, the text of anything else.

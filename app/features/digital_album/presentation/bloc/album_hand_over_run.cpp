@@ -243,7 +243,7 @@ QCoro::Task<std::optional<AlbumHandOverRun::Outcome>> AlbumHandOverRun::handOver
     if (pending.isEmpty())
         co_return Outcome{.kind = Kind::NothingPending, .picked = int(paths.size())};
 
-    context->copies = context->leftovers.addNewFolder(QDir::tempPath() + QStringLiteral("/kavisto-album-handover-XXXXXX"));
+    context->copies = context->leftovers.addNewFolder(QDir::tempPath(), core::TemporaryFolderKind::albumHandOver);
     failAdditionsOnClose(context);
     Q_EMIT started(context->progress(0, QStringLiteral("Starting upload...")));
 

@@ -2,6 +2,7 @@
 
 #include "core/logging/log_categories.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/logged_urls.h"
 #include "core/widgets/network_image_cache.h"
 #include "features/digital_album/presentation/widgets/album_parts.h"
 #include "features/digital_album/presentation/widgets/album_view_rules.h"
@@ -106,7 +107,11 @@ void PageDetailDialog::load(const QString& url)
         const QByteArray bytes = reply->readAll();
         QImage image;
         if (reply->error() != QNetworkReply::NoError || !image.loadFromData(bytes)) {
-            qCWarning(lcAlbum).noquote() << "Page image load error: " + reply->errorString();
+            const QString why = reply->error() != QNetworkReply::NoError
+                                    ? core::networkErrorForLog(*reply)
+                                    : QStringLiteral("the picture at ") + core::urlForLog(reply->url())
+                                          + QStringLiteral(" does not decode");
+            qCWarning(lcAlbum).noquote() << "Page image load error: " + why;
             showFailure();
             return;
         }

@@ -67,14 +67,14 @@ std::optional<QString> PageTileDelegate::shownUrl(const AlbumPageEntity& page, Q
     if (choice.fallback) {
         if (!m_reported.contains(page.id + choice.first)) {
             m_reported.insert(page.id + choice.first);
-            qCWarning(lcAlbum).noquote() << "Thumbnail load error for page " + page.id + ": cannot load " + choice.first;
+            qCWarning(lcAlbum).noquote() << "Thumbnail load error for page " + page.id + ": " + cache.failure(choice.first);
         }
         if (cache.image(*choice.fallback, pixels, &unused) != core::NetworkImageCache::Status::Failed)
             return *choice.fallback;
     }
     if (!m_reported.contains(page.id + page.imageUrl)) {
         m_reported.insert(page.id + page.imageUrl);
-        qCWarning(lcAlbum).noquote() << "Main image load error: cannot load " + page.imageUrl;
+        qCWarning(lcAlbum).noquote() << "Main image load error: " + cache.failure(page.imageUrl);
     }
     return std::nullopt;
 }

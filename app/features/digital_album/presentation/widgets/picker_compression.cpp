@@ -3,13 +3,13 @@
 #include "core/images/image_decoding.h"
 #include "core/images/jpeg_encoding.h"
 #include "core/images/vips_runtime.h"
+#include "core/utils/temporary_folders.h"
 #include "core/utils/user_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <exception>
@@ -47,9 +47,7 @@ PickerCompression compressPickedImage(const QString& path, const QString& tempor
         answer.unchanged = target == header.uprightSize();
 
         // A folder of its own per copy: equal picked names never meet.
-        QTemporaryDir folder(QDir(temporaryFolder).filePath(QStringLiteral("kavisto-picked-XXXXXX")));
-        if (!folder.isValid())
-            throw std::runtime_error("Cannot make a folder under " + temporaryFolder.toStdString());
+        core::TemporaryFolder folder(temporaryFolder, core::TemporaryFolderKind::picked);
         const QString copyPath = folder.filePath(QStringLiteral("compressed_") + QFileInfo(path).fileName());
         if (answer.unchanged) {
             // The kernel copies the bytes; they never pass through this process's memory.
@@ -65,7 +63,7 @@ PickerCompression compressPickedImage(const QString& path, const QString& tempor
             if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
                 throw std::runtime_error("Cannot write " + copyPath.toStdString());
         }
-        folder.setAutoRemove(false);
+        folder.release();
         answer.isSuccess = true;
         answer.copyPath = copyPath;
     } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 #include "core/errors/error_text.h"
 #include "core/logging/log_categories.h"
 #include "core/utils/completer.h"
+#include "core/utils/logged_urls.h"
 
 #include "kavisto/deployment_settings.h"
 
@@ -133,7 +134,7 @@ QCoro::Task<FaceRecognitionResponse> request(QString endpoint, QString path, cor
                                      QStringLiteral("no answer within 30 seconds"), sleep);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw std::runtime_error(reply->errorString().toStdString());
+        throw std::runtime_error(core::networkErrorForLog(*reply).toStdString());
     if (status.toInt() != 200)
         co_return FaceRecognitionResponse::failed(QStringLiteral("API request failed with status: ")
                                                   + QString::number(status.toInt()));
@@ -145,7 +146,7 @@ QCoro::Task<FaceRecognitionResponse> request(QString endpoint, QString path, cor
     if (tooLarge)
         throw std::runtime_error("the answer is larger than 16 MiB");
     if (reply->error() != QNetworkReply::NoError)
-        throw std::runtime_error(reply->errorString().toStdString());
+        throw std::runtime_error(core::networkErrorForLog(*reply).toStdString());
     const QString text = decodeBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString());
     co_return FaceRecognitionResponse::fromJson(Json::parse(text.toStdString()));
 }

@@ -53,6 +53,28 @@ QList<T> array(const Json& object, const char* what, const char* key, size_t max
     return items;
 }
 
+// The face numbers of the whole answer, counted before anything is read out of it. Values of
+// the wrong type are left to the readers, which refuse them.
+size_t faceValues(const Json& answer)
+{
+    const Json* results = answer.is_object() ? field(answer, "face recognition answer", "results") : nullptr;
+    if (!results || !results->is_array())
+        return 0;
+    size_t values = 0;
+    for (const Json& image : *results) {
+        const auto faces = image.is_object() ? image.find("faces") : image.end();
+        if (!image.is_object() || faces == image.end() || !faces->is_array())
+            continue;
+        for (const Json& face : *faces) {
+            values += 4;
+            const auto embedding = face.is_object() ? face.find("embedding") : face.end();
+            if (face.is_object() && embedding != face.end() && embedding->is_array())
+                values += embedding->size();
+        }
+    }
+    return values;
+}
+
 } // namespace
 
 FaceLocation FaceLocation::fromJson(const Json& json)
@@ -116,6 +138,9 @@ FaceRecognitionResponse FaceRecognitionResponse::fromJson(const Json& json)
         response.success = success->get<bool>();
     }
     response.totalImages = integer(json, what, "total_images");
+    if (faceValues(json) > kMaxFaceValues)
+        throw std::invalid_argument(std::string(what) + " holds more than " + std::to_string(kMaxFaceValues)
+                                    + " numbers in its faces");
     response.results = array<ImageResult>(json, what, "results", std::numeric_limits<size_t>::max(), ImageResult::fromJson);
     if (const Json* error = field(json, what, "error")) {
         if (!error->is_string())

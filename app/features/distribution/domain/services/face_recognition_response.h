@@ -54,6 +54,12 @@ struct ImageResult {
 };
 
 struct FaceRecognitionResponse {
+    // The numbers of all faces together (each face's embedding and the four sides of its box),
+    // over every image result: the per-list bounds alone multiply to millions of values, and
+    // every later read of the distribution carries what is stored. More make the answer
+    // unreadable.
+    static constexpr size_t kMaxFaceValues = 65536;
+
     bool success = false;
     int64_t totalImages = 0;
     QList<ImageResult> results;

@@ -36,20 +36,20 @@ QByteArray encodedAt(const core::images::ImageHeader& header, QSize size, int qu
     return core::images::encodeJpeg(core::images::decodeUpright(header, size, VIPS_KERNEL_NEAREST), quality);
 }
 
-core::images::ImageHeader headerOrFail(const QString& path, const char* message)
+core::images::ImageHeader headerOrFail(const QString& path, const char* message, const char* problem)
 {
     try {
         return core::images::readImageHeader(path);
     } catch (const core::images::UndecodableImage& e) {
         qCWarning(lcDistribution).noquote() << QString::fromUtf8(e.what());
-        throw DistributionError(QString::fromLatin1(message));
+        throw DistributionError(QString::fromLatin1(message), {}, QString::fromLatin1(problem));
     }
 }
 
 // Worker thread: the copy's bytes written to `target`.
 void writeCopy(const QString& source, const QString& target, PhotoCompressionService::CopyPlan plan)
 {
-    const core::images::ImageHeader header = headerOrFail(source, "Failed to decode image");
+    const core::images::ImageHeader header = headerOrFail(source, "Failed to decode image", "could not decode the image");
     const QByteArray bytes =
         encodedAt(header, PhotoCompressionService::copySize(header.uprightSize(), plan.longerSide), plan.quality);
     QSaveFile file(target);
@@ -59,7 +59,8 @@ void writeCopy(const QString& source, const QString& target, PhotoCompressionSer
 
 QByteArray makeThumbnail(const QString& source)
 {
-    const core::images::ImageHeader header = headerOrFail(source, "Failed to decode image for thumbnail");
+    const core::images::ImageHeader header = headerOrFail(source, "Failed to decode image for thumbnail",
+                                                                "could not decode the image for its thumbnail");
     return encodedAt(header, PhotoCompressionService::thumbnailSize(header.uprightSize()),
                      PhotoCompressionService::kThumbnailQuality);
 }
@@ -116,7 +117,8 @@ QCoro::Task<QString> PhotoCompressionService::compressPhoto(QString path, std::s
     } catch (...) {
         const QString cause = errorTextForm(std::current_exception());
         qCWarning(lcDistribution).noquote() << QStringLiteral("Compression failed for ") + path + QStringLiteral(": ") + cause;
-        throw DistributionError(QStringLiteral("Failed to compress photo: ") + cause);
+        throw DistributionError(QStringLiteral("Failed to compress photo: ") + cause, {},
+                                problemOf(std::current_exception(), QStringLiteral("could not make its copy")));
     }
 }
 
@@ -127,7 +129,8 @@ QCoro::Task<QByteArray> PhotoCompressionService::generateThumbnail(QString path)
     } catch (...) {
         const QString cause = errorTextForm(std::current_exception());
         qCWarning(lcDistribution).noquote() << QStringLiteral("Thumbnail failed for ") + path + QStringLiteral(": ") + cause;
-        throw DistributionError(QStringLiteral("Failed to generate thumbnail: ") + cause);
+        throw DistributionError(QStringLiteral("Failed to generate thumbnail: ") + cause, {},
+                                problemOf(std::current_exception(), QStringLiteral("could not make its thumbnail")));
     }
 }
 

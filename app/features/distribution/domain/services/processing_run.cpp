@@ -16,7 +16,7 @@ QCoro::Task<std::shared_ptr<ProcessingRun>> ProcessingRun::start(Options options
     if (parent.isEmpty())
         parent = co_await app::StandardDirectories::temporaryDirectory();
     std::shared_ptr<ProcessingRun> run(new ProcessingRun(std::move(options)));
-    run->m_folder = run->m_leftovers.addNewFolder(QDir(parent).filePath(QStringLiteral("kavisto-distribution-XXXXXX")));
+    run->m_folder = run->m_leftovers.addNewFolder(parent, core::TemporaryFolderKind::distribution);
     co_return run;
 }
 

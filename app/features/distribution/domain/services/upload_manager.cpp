@@ -21,9 +21,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
-PhotoProcessingResult failed(const QString& file, QString error)
+PhotoProcessingResult failed(const QString& file, QString error, QString problem)
 {
-    return PhotoProcessingResult{.success = false, .photoData = std::nullopt, .error = std::move(error), .filePath = file};
+    return PhotoProcessingResult{
+        .success = false, .photoData = std::nullopt, .error = std::move(error), .filePath = file, .problem = std::move(problem)};
+}
+
+QString refusalProblem(const core::UserFileRefusal& refusal)
+{
+    switch (refusal.kind) {
+    case core::UserFileRefusal::Kind::missing:
+        return QStringLiteral("the file no longer exists");
+    case core::UserFileRefusal::Kind::notRegular:
+        return QStringLiteral("not a regular file");
+    case core::UserFileRefusal::Kind::tooLarge:
+        return QStringLiteral("the file is too large");
+    case core::UserFileRefusal::Kind::unreadable:
+        return QStringLiteral("the file cannot be read");
+    }
+    return QStringLiteral("the file cannot be read");
 }
 
 QCoro::Task<FaceRecognitionResponse> recognize(FaceRecognitionApiService service, QString path)
@@ -109,17 +125,19 @@ QCoro::Task<PhotoProcessingResult> UploadManager::processPhoto(QString file, int
 {
     qCDebug(lcDistribution).noquote() << QStringLiteral("Preparing photo %1/%2: %3").arg(index + 1).arg(count).arg(file);
     if (!PhotoCompressionService::isValidImageFile(file))
-        co_return failed(file, QStringLiteral("Invalid image file type"));
+        co_return failed(file, QStringLiteral("Invalid image file type"), QStringLiteral("not a JPEG, PNG or WebP file"));
     // Before anything is read: a FIFO or a device would hold a worker for ever.
     if (const auto refusal = core::checkUserFile(file, core::kMaxPictureFileBytes)) {
-        co_return failed(file, refusal->kind == core::UserFileRefusal::Kind::missing
-                                   ? QStringLiteral("File does not exist")
-                                   : refusal->message);
+        co_return failed(file,
+                         refusal->kind == core::UserFileRefusal::Kind::missing ? QStringLiteral("File does not exist")
+                                                                               : refusal->message,
+                         refusalProblem(*refusal));
     }
     try {
         co_return co_await prepare(file, run);
     } catch (...) {
-        co_return failed(file, errorTextForm(std::current_exception()));
+        const std::exception_ptr error = std::current_exception();
+        co_return failed(file, errorTextForm(error), problemOf(error, QStringLiteral("could not be prepared")));
     }
 }
 

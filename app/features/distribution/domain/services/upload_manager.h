@@ -43,6 +43,9 @@ struct PhotoProcessingResult {
     std::optional<PhotoData> photoData;
     std::optional<QString> error;
     QString filePath;
+    // What went wrong as the user reads it ("could not decode the image for its thumbnail"):
+    // no path, no text forms. Set with `error`.
+    std::optional<QString> problem;
 };
 
 struct BatchProcessingResult {

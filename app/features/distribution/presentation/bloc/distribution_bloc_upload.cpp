@@ -43,14 +43,19 @@ public:
     ~RunReport()
     {
         if (m_handle && !m_handle->isCompleted())
-            m_handle->complete(UploadRunCounts{m_stored, m_files - m_stored});
+            m_handle->complete(UploadRunCounts{m_stored, m_files - m_stored, m_failures});
     }
     void stored() { ++m_stored; }
+    void failed(const QString& path, const QString& problem)
+    {
+        m_failures.append(FailedPhoto{path.section(QLatin1Char('/'), -1), problem});
+    }
 
 private:
     std::shared_ptr<UploadRunHandle> m_handle;
     int m_files = 0;
     int m_stored = 0;
+    QList<FailedPhoto> m_failures;
 };
 
 } // namespace
@@ -82,6 +87,8 @@ QCoro::Task<void> DistributionBloc::onUploadPhotos(distribution_event::UploadPho
         for (const QString& path : event.filePaths) {
             if (QFileInfo::exists(path))
                 files << path;
+            else
+                report.failed(path, QStringLiteral("the file no longer exists"));
         }
         if (files.isEmpty()) {
             emit(Failed{QStringLiteral("No valid files found to upload")});
@@ -107,12 +114,16 @@ QCoro::Task<void> DistributionBloc::onUploadPhotos(distribution_event::UploadPho
                         emit(progress(startUploading, double(i + 1) / double(n)));
                     } else {
                         errors << photoError(i, stored.failure()->message());
+                        report.failed(files[i], QStringLiteral("could not be stored in the distribution"));
                     }
                 } else {
                     errors << photoError(i, result.error.value_or(QStringLiteral("Unknown error")));
+                    report.failed(files[i], result.problem.value_or(QStringLiteral("could not be prepared")));
                 }
             } catch (...) {
-                errors << photoError(i, errorTextForm(std::current_exception()));
+                const std::exception_ptr error = std::current_exception();
+                errors << photoError(i, errorTextForm(error));
+                report.failed(files[i], problemOf(error, QStringLiteral("could not be uploaded")));
             }
         }
         UploadManager::cleanupAfterProcessing(*run);

@@ -4,6 +4,7 @@
 #include "core/bloc/union.h"
 #include "core/utils/completer.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,10 +14,20 @@
 
 namespace kv::distribution {
 
+// A file an upload run did not store, and why, as the user reads it.
+struct FailedPhoto {
+    // The file's name: its path after the last "/".
+    QString name;
+    QString problem;
+    bool operator==(const FailedPhoto&) const = default;
+};
+
 // How an upload run ended: photos stored and files that were not (missing files among them).
 struct UploadRunCounts {
     int stored = 0;
     int failed = 0;
+    // The files not stored that the run looked at, in the order it met them.
+    QList<FailedPhoto> failures;
     bool operator==(const UploadRunCounts&) const = default;
 };
 

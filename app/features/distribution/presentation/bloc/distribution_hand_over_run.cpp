@@ -51,6 +51,20 @@ QString uploadFailedText(const QString& message)
     return message.startsWith(prefix) ? message : prefix + message;
 }
 
+constexpr qsizetype kNamedFailures = 3;
+
+// The files not stored, each with its problem: the first few, then how many more.
+QString namedFailures(const QList<FailedPhoto>& failures)
+{
+    QStringList named;
+    for (const FailedPhoto& failure : failures.mid(0, kNamedFailures))
+        named << failure.name + QStringLiteral(": ") + failure.problem;
+    QString text = named.join(QStringLiteral("; "));
+    if (failures.size() > kNamedFailures)
+        text += QStringLiteral(" and %1 more").arg(failures.size() - kNamedFailures);
+    return text;
+}
+
 // Waits for `wake` at most `limit`; false when the time passed first.
 QCoro::Task<bool> wokenWithin(std::shared_ptr<Wake> wake, std::chrono::milliseconds limit, core::Sleep sleep)
 {
@@ -145,7 +159,9 @@ DistributionHandOverRun::Outcome DistributionHandOverRun::outcomeOfError(const s
     try {
         std::rethrow_exception(error);
     } catch (const RunFailed& failure) {
-        return Outcome{.kind = failure.kind, .error = QString::fromUtf8(failure.what())};
+        return Outcome{.kind = failure.kind, .error = failure.message()};
+    } catch (const core::AppException& failure) {
+        return Outcome{.kind = Kind::Broken, .error = failure.message()};
     } catch (...) {
         return ReportingRun::outcomeOfError(error);
     }
@@ -229,7 +245,11 @@ QCoro::Task<std::optional<DistributionHandOverRun::Outcome>> DistributionHandOve
         co_return std::nullopt;
     const UploadRunCounts counts = watch->counts.value_or(UploadRunCounts{});
     if (counts.stored == 0) {
-        const QString message = watch->error.value_or(QStringLiteral("No photos were uploaded successfully"));
+        // The container's message numbers the photos and nests its errors' text forms; the
+        // user is told which files, and why.
+        const QString message = !counts.failures.isEmpty()
+                                    ? namedFailures(counts.failures)
+                                    : watch->error.value_or(QStringLiteral("No photos were uploaded successfully"));
         Q_EMIT progressed({0, files, uploadFailedText(message), 0, files});
         throw RunFailed(Kind::Refused, uploadFailedText(message));
     }

@@ -63,7 +63,7 @@ public:
         // The paths sent.
         int newFiles = 0;
         std::optional<UploadRunCounts> counts;
-        // The error's text form, for Refused, TimedOut and Broken.
+        // What went wrong, as the user reads it, for Refused, TimedOut and Broken.
         QString error;
     };
 

@@ -1,6 +1,7 @@
 #include "features/distribution/presentation/widgets/photo_download.h"
 
 #include "core/utils/content_type.h"
+#include "core/utils/logged_urls.h"
 #include "kavisto/channels/storage_types.h"
 
 #include <QCoroNetworkReply>
@@ -65,7 +66,7 @@ QCoro::Task<QString> downloadPhoto(QString url, QString folder, QString name)
     co_await qCoro(reply.get()).waitForFinished();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200)
-        fail(status != 0 ? QStringLiteral("HTTP status %1").arg(status) : reply->errorString());
+        fail(status != 0 ? QStringLiteral("HTTP status %1").arg(status) : core::networkErrorForLog(*reply));
     const QByteArray bytes = reply->readAll();
 
     // The store keeps a JPEG copy of a PNG or WebP original: the saved name says what it holds.

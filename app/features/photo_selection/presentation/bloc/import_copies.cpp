@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv::photo_selection::import_copies {
@@ -31,7 +32,8 @@ bool ensureFolder(const QString& folder, QStringList& created)
     const QString parent = info.path();
     if (parent == folder || !ensureFolder(parent, created))
         return false;
-    if (!QDir().mkdir(folder))
+    // The owner's alone, as the project folder.
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0)
         return QFileInfo(folder).isDir();
     created.append(folder);
     return true;
@@ -95,6 +97,11 @@ std::optional<QString> copyKeepingExisting(QString source, QString destination)
     std::error_code copyError;
     std::filesystem::copy_file(std::filesystem::path(QFile::encodeName(source).toStdString()),
         std::filesystem::path(QFile::encodeName(temporary).toStdString()), copyError);
+    // The copy takes its source's mode; in the project folder it is the owner's alone.
+    if (!copyError)
+        std::filesystem::permissions(std::filesystem::path(QFile::encodeName(temporary).toStdString()),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::replace, copyError);
     if (copyError) {
         QFile::remove(temporary);
         qCWarning(lcImport).noquote() << "Error writing file to local folder:" << source << "->" << destination

@@ -117,6 +117,8 @@ QCoro::Task<void> handOverToDistribution(DistributionHandOverRequest request)
                              const DistributionHandOverRun::Outcome& outcome) {
                              reportEnd(panel, progressDialog, outcome, validCount, sleep);
                          });
+    } catch (const core::AppException& error) {
+        reportFailure(panel, error.message());
     } catch (...) {
         reportFailure(panel, core::errorText(std::current_exception()));
     }
