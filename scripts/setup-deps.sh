@@ -6,6 +6,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-qpa-plugins libgl-dev
   qcoro-qt6-dev
   libvips-dev libexif-dev libsodium-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libmicrohttpd-dev libhpdf-dev libqpdf-dev
+  qpdf poppler-utils
   libjpeg-dev
   libgtest-dev googletest
   fonts-roboto-unhinted fonts-wqy-zenhei fonts-urw-base35 adwaita-icon-theme

@@ -9,7 +9,9 @@
 #include "test_wait.h"
 #include "virtual_clock.h"
 
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -350,6 +352,78 @@ TEST_F(AlbumTest, PdfFetchesPageImagesOnlyFromTheStoresOwnPort)
     EXPECT_EQ(pages[1].texts, QStringList({"1"}));
     EXPECT_EQ(pages[2].texts, QStringList({"Page 2 - Image Error", "Failed to load image"}));
     EXPECT_EQ(other.requests, 0);
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs a PDF tool of the machine (scripts/setup-deps.sh installs them); a missing tool fails the
+// test.
+ToolRun runTool(const QString& program, const QStringList& arguments)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) {
+        ADD_FAILURE() << program.toStdString() << " is not installed (scripts/setup-deps.sh installs it)";
+        return {};
+    }
+    QProcess process;
+    process.start(path, arguments);
+    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << program.toStdString() << " did not finish: " << process.errorString().toStdString();
+        return {};
+    }
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString withoutSpaces(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+TEST_F(AlbumTest, TextInEmbeddedFontsPassesPdfCheckersAndReadsBack)
+{
+    QString manyCharacters;
+    for (char32_t c = U'\u4E00'; c < U'\u4E00' + 150; ++c)
+        manyCharacters += QString::fromUcs4(&c, 1);
+    struct Case {
+        QString name;
+        QString description;
+    };
+    const Case cases[] = {
+        // Cyrillic and Chinese in the bold name, Polish in the description: every embedded font.
+        {QStringLiteral("Свадьба 婚礼相册"), QStringLiteral("Zażółć gęślą jaźń")},
+        // More characters in one font than one block of a map holds, over several lines.
+        {QStringLiteral("Свадьба"), manyCharacters},
+    };
+    const QString page = stored(albumFolder(QStringLiteral("unicode")) + QStringLiteral("pages/p"), pictureBytes({400, 300}));
+    QTemporaryDir work;
+    for (const Case& c : cases) {
+        const core::AlbumPdfContent album{.albumId = QStringLiteral("unicode"), .name = c.name,
+                                          .description = c.description, .pages = {{QStringLiteral("p"), page, 1}}};
+        const QByteArray pdf =
+            await(fetchBytes(await(PdfGenerationService::generateAlbumPdf(album, projectId, pauses.sleep()))));
+        const QString path = work.filePath(QStringLiteral("album.pdf"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(pdf) == pdf.size());
+        file.close();
+
+        const ToolRun check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+        EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+        EXPECT_EQ(check.err, QString());
+        const ToolRun text = runTool(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+        EXPECT_EQ(text.exitCode, 0);
+        EXPECT_EQ(text.err, QString());
+        // Lines are wrapped on the cover; the words of the name come back whole.
+        for (const QString& expected : c.name.split(QLatin1Char(' ')) + QStringList{withoutSpaces(c.description)})
+            EXPECT_TRUE(withoutSpaces(text.out).contains(withoutSpaces(expected)))
+                << expected.toStdString() << " in " << text.out.toStdString();
+    }
 }
 
 TEST_F(AlbumTest, PdfOfAnAlbumWithoutPagesFailsBeforeAnyDownload)

@@ -1,6 +1,7 @@
 #include "core/pdf/pdf_document.h"
 
 #include "core/errors/app_exception.h"
+#include "core/pdf/to_unicode_map.h"
 #include "core/utils/temporary_folders.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -94,6 +96,8 @@ struct Document::State {
     // Fonts by the resource or file they came from.
     QHash<QString, const char*> loadedFonts;
     QHash<QString, HPDF_Font> unicodeFonts;
+    // Of each embedded font, the codes it has shown and their characters.
+    std::map<HPDF_Font, std::map<char16_t, char32_t>> shownCharacters;
     QHash<QString, QRawFont> coverage;
     bool utf8Enabled = false;
     std::optional<TemporaryFolder> fontFolder;
@@ -278,6 +282,34 @@ struct Document::State {
         return runs;
     }
 
+    // libharu's UTF-8 text in an embedded font has each character's UTF-16 unit as its two-byte
+    // code; characters beyond the BMP have none and are left out.
+    void noteShown(const Run& run)
+    {
+        std::map<char16_t, char32_t>& shown = shownCharacters[run.font];
+        for (const char32_t c : QString::fromUtf8(run.bytes).toUcs4())
+            if (c <= 0xFFFF)
+                shown.emplace(char16_t(c), c);
+    }
+
+    // libharu gives each embedded font its encoding CMap as the ToUnicode map, which readers
+    // refuse: the map is rewritten with the codes the font has shown.
+    void writeToUnicodeMaps()
+    {
+        for (const HPDF_Font font : std::as_const(unicodeFonts)) {
+            auto map = static_cast<HPDF_Dict>(HPDF_Dict_GetItem(font, "ToUnicode", HPDF_OCLASS_DICT));
+            checked(map, "writing a font's text map");
+            // Entries of an encoding CMap that a ToUnicode stream does not have.
+            for (const char* key : {"Type", "CMapName", "CIDSystemInfo", "WMode", "UseCMap"})
+                HPDF_Dict_RemoveElement(map, key);
+            const QByteArray text = toUnicodeMap(shownCharacters[font]);
+            HPDF_MemStream_FreeData(map->stream);
+            HPDF_Stream_Write(map->stream, reinterpret_cast<const HPDF_BYTE*>(text.constData()), HPDF_UINT(text.size()));
+            map->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+            check("writing a font's text map");
+        }
+    }
+
     // Lines of embedded fonts are laid out by the first of them, which is always at hand.
     TextFont describe(bool standard, Weight weight)
     {
@@ -454,6 +486,8 @@ void Document::drawText(const TextFont& font, double size, const QColor& colour,
     HPDF_Page_MoveTextPos(page, HPDF_REAL(baselineStart.x()), d->y(baselineStart.y()));
     bool outlined = false;
     for (const State::Run& run : runs) {
+        if (!font.standard)
+            d->noteShown(run);
         HPDF_Page_SetFontAndSize(page, run.font, HPDF_REAL(size));
         if (run.emboldened != outlined) {
             HPDF_Page_SetTextRenderingMode(page, run.emboldened ? HPDF_FILL_THEN_STROKE : HPDF_FILL);
@@ -470,6 +504,7 @@ QByteArray Document::save()
 {
     // libharu names the lowest version its features need; these files are 1.4 whatever they hold.
     d->pdf->pdf_version = HPDF_VER_14;
+    d->writeToUnicodeMaps();
     HPDF_SaveToStream(d->pdf);
     d->check("saving the document");
     QByteArray bytes(qsizetype(HPDF_GetStreamSize(d->pdf)), Qt::Uninitialized);

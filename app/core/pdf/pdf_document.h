@@ -2,7 +2,8 @@
 // JPEG images embedded as the very bytes given (DCTDecode), and text in the standard fonts
 // Helvetica and Helvetica-Bold (not embedded). Text those fonts cannot show (outside Latin-1) is
 // set in embedded TrueType fonts, each character in the first that has it: the bundled Roboto,
-// else the CJK fallback font. Coordinates are points from the page's top-left corner.
+// else the CJK fallback font; each carries a ToUnicode map of the characters it shows, so readers
+// get the text back. Coordinates are points from the page's top-left corner.
 // Blocks and holds no shared state: use one document per worker thread. Every libharu error
 // surfaces as core::AppException naming what was being drawn.
 #pragma once
