@@ -17,6 +17,10 @@ struct ExifDataUnref {
     void operator()(ExifData* data) const { exif_data_unref(data); }
 };
 
+struct BlobUnref {
+    void operator()(VipsBlob* blob) const { vips_area_unref(VIPS_AREA(blob)); }
+};
+
 bool sameProportions(QSize a, QSize b)
 {
     const double ratioA = double(a.width()) / a.height();
@@ -35,7 +39,10 @@ std::optional<vips::VImage> embeddedThumbnail(const ImageHeader& header, QSize u
     if (!exif || !exif->data || exif->size == 0)
         return std::nullopt;
     try {
-        vips::VImage thumbnail = vips::VImage::new_from_buffer(exif->data, exif->size, "");
+        // Read as a JPEG whatever its bytes hold: the EXIF block is the photo's, not a file of
+        // the user's choice, and another format in it is never a camera's thumbnail.
+        const std::unique_ptr<VipsBlob, BlobUnref> bytes(vips_blob_new(nullptr, exif->data, exif->size));
+        vips::VImage thumbnail = vips::VImage::jpegload_buffer(bytes.get());
         if (thumbnail.width() <= 0 || thumbnail.height() <= 0
             || qint64(thumbnail.width()) * thumbnail.height() > kMaxEmbeddedPixels
             || !sameProportions(QSize(thumbnail.width(), thumbnail.height()), header.storedSize))

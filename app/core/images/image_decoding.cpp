@@ -119,10 +119,13 @@ ImageHeader readImageHeader(const QString& path)
     header.path = path;
     try {
         vips::VSource source = openSource(path);
-        if (!vips_foreign_find_load_source(source.get_source())) {
+        const char* loader = vips_foreign_find_load_source(source.get_source());
+        if (!loader) {
             vips_error_clear();
             throw UnknownImageFormat("Not a picture: " + quoted(path));
         }
+        if (!isAcceptedLoader(loader))
+            throw UnknownImageFormat("Not a JPEG, PNG, WebP or GIF picture: " + quoted(path));
         const vips::VImage image = vips::VImage::new_from_source(source, "",
                                                                  vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
         header.storedSize = QSize(image.width(), image.height());

@@ -24,7 +24,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The file's data is in no picture format that libvips knows.
+// The file's data is in no picture format that libvips knows, or in one the program does not
+// accept (vips_runtime.h).
 class UnknownImageFormat : public UndecodableImage {
 public:
     using UndecodableImage::UndecodableImage;

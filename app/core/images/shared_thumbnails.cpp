@@ -2,6 +2,7 @@
 
 #include "core/logging/log_categories.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
@@ -9,10 +10,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QStandardPaths>
-#include <QTemporaryFile>
-
-#include <filesystem>
-#include <system_error>
 
 namespace kv::core::images {
 namespace {
@@ -20,7 +17,6 @@ namespace {
 constexpr auto kUriKey = "Thumb::URI";
 constexpr auto kMTimeKey = "Thumb::MTime";
 constexpr auto kSizeKey = "Thumb::Size";
-constexpr QFileDevice::Permissions kOwnerFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 QString folderName(ThumbnailFlavor flavor)
 {
@@ -32,12 +28,10 @@ QString modificationSeconds(const QFileInfo& file)
     return QString::number(file.lastModified().toSecsSinceEpoch());
 }
 
-// Missing folders are made readable by their owner alone; existing ones are left as they are.
-bool makeOwnFolder(const QString& path)
+QString thumbnailName(const QString& absolutePath)
 {
-    if (QFileInfo(path).isDir())
-        return true;
-    return QDir().mkdir(path, kOwnerFolder);
+    return QString::fromLatin1(QCryptographicHash::hash(SharedThumbnails::fileUri(absolutePath), QCryptographicHash::Md5).toHex())
+        + QStringLiteral(".png");
 }
 
 } // namespace
@@ -62,9 +56,7 @@ QByteArray SharedThumbnails::fileUri(const QString& absolutePath)
 
 QString SharedThumbnails::thumbnailPath(const QString& absolutePath, ThumbnailFlavor flavor) const
 {
-    const QByteArray md5 = QCryptographicHash::hash(fileUri(absolutePath), QCryptographicHash::Md5).toHex();
-    return m_root + QLatin1Char('/') + folderName(flavor) + QLatin1Char('/') + QString::fromLatin1(md5)
-        + QStringLiteral(".png");
+    return m_root + QLatin1Char('/') + folderName(flavor) + QLatin1Char('/') + thumbnailName(absolutePath);
 }
 
 bool SharedThumbnails::holds(const QString& absolutePath) const
@@ -72,10 +64,30 @@ bool SharedThumbnails::holds(const QString& absolutePath) const
     return QDir::cleanPath(absolutePath).startsWith(m_root + QLatin1Char('/'));
 }
 
+std::optional<OwnFolder> SharedThumbnails::openFolder(ThumbnailFlavor flavor, OwnFolder::Missing missing) const
+{
+    const QFileInfo root(m_root);
+    OwnFolder::Refusal refusal;
+    std::optional<OwnFolder> folder = OwnFolder::open(root.path(), {root.fileName(), folderName(flavor)}, missing, &refusal);
+    // A folder not made yet is only a thumbnail not stored yet.
+    if (!folder && refusal.kind != OwnFolder::Refusal::Kind::missing)
+        qCDebug(lcImages).noquote() << "🖼️ Thumbnail cache folder not used:" << refusal.message;
+    return folder;
+}
+
 QImage SharedThumbnails::find(const QFileInfo& file, ThumbnailFlavor flavor) const
 {
     const QString absolute = file.absoluteFilePath();
-    QImageReader reader(thumbnailPath(absolute, flavor), "png");
+    const std::optional<OwnFolder> folder = openFolder(flavor, OwnFolder::Missing::Fail);
+    if (!folder)
+        return {};
+    std::optional<QByteArray> bytes = folder->read(thumbnailName(absolute), kMaxThumbnailFileBytes);
+    if (!bytes)
+        return {};
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
     // Decoded only when its header says it fits its square.
     const QSize size = reader.size();
     const int side = flavorPixels(flavor);
@@ -92,36 +104,28 @@ QImage SharedThumbnails::find(const QFileInfo& file, ThumbnailFlavor flavor) con
 bool SharedThumbnails::store(const QFileInfo& file, ThumbnailFlavor flavor, const QImage& thumbnail) const
 {
     const QString absolute = file.absoluteFilePath();
-    const QString target = thumbnailPath(absolute, flavor);
-    const QString folder = QFileInfo(target).path();
-    if (!makeOwnFolder(QFileInfo(m_root).path()) || !makeOwnFolder(m_root) || !makeOwnFolder(folder)) {
-        qCDebug(lcImages).noquote() << "🖼️ Thumbnail cache folder cannot be made:" << folder;
+    const std::optional<OwnFolder> folder = openFolder(flavor, OwnFolder::Missing::Create);
+    if (!folder)
         return false;
-    }
-    // Made with mode 0600 in the same folder, so the rename is atomic.
-    QTemporaryFile temporary(folder + QStringLiteral("/kavisto-XXXXXX.png"));
-    if (!temporary.open()) {
-        qCDebug(lcImages).noquote() << "🖼️ Thumbnail cache not writable:" << folder << temporary.errorString();
-        return false;
-    }
     // On the picture, not the writer: the writer's own text form cannot hold keys with colons.
     QImage tagged = thumbnail;
     tagged.setText(QLatin1String(kUriKey), QString::fromLatin1(fileUri(absolute)));
     tagged.setText(QLatin1String(kMTimeKey), modificationSeconds(file));
     tagged.setText(QLatin1String(kSizeKey), QString::number(file.size()));
-    QImageWriter writer(&temporary, "png");
-    if (!writer.write(tagged) || !temporary.flush()) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    const QString target = thumbnailPath(absolute, flavor);
+    if (!writer.write(tagged)) {
         qCDebug(lcImages).noquote() << "🖼️ Thumbnail not written:" << target << writer.errorString();
         return false;
     }
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(temporary.fileName()).toStdString(), QFile::encodeName(target).toStdString(),
-                            error);
-    if (error) {
-        qCDebug(lcImages).noquote() << "🖼️ Thumbnail not stored:" << target << QString::fromStdString(error.message());
+    QString why;
+    if (!folder->replace(thumbnailName(absolute), png, &why)) {
+        qCDebug(lcImages).noquote() << "🖼️ Thumbnail not stored:" << target << why;
         return false;
     }
-    temporary.setAutoRemove(false);
     return true;
 }
 
