@@ -6,6 +6,7 @@
 #include "core/cloud/cloud_app.h"
 #include "core/cloud/cloud_exception.h"
 #include "core/di/service_locator.h"
+#include "core/images/vips_runtime.h"
 #include "core/logging/log_categories.h"
 #include "core/platform/platform_channels.h"
 #include "core/services/active_upload_tasks.h"
@@ -86,6 +87,16 @@ QCoro::Task<void> disposeOnTermination()
         co_await std::move(disposing);
     } catch (const std::exception& e) {
         qCWarning(lcApp).noquote() << QStringLiteral("Error disposing services on app termination: ") + QString::fromUtf8(e.what());
+    }
+}
+
+void startImageLibrary()
+{
+    try {
+        kv::core::images::ensureVipsStarted();
+    } catch (const std::exception& error) {
+        // Every image job then reports it; the rest of the program works.
+        qCCritical(lcApp).noquote() << error.what();
     }
 }
 
@@ -187,6 +198,7 @@ extern "C" __attribute__((visibility("default"))) int kavisto_app_main(const KvE
     if (!api || api->version != KV_ENGINE_API_VERSION)
         return 2;
     kv::app::installEngine(api);
+    kv::app::startImageLibrary();
     // Runs on by itself; a failed start reports the error and ends the application.
     kv::app::runMain(kv::app::StartupSteps::defaults());
     return 0;

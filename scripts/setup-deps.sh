@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(
   cmake ninja-build ccache g++ clang-16 libclang-rt-16-dev llvm-16 pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-qpa-plugins qt6-image-formats-plugins libgl-dev
   qcoro-qt6-dev
   libvips-dev libexif-dev libsodium-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libmicrohttpd-dev libhpdf-dev libqpdf-dev
   qpdf poppler-utils

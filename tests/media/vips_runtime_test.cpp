@@ -142,6 +142,16 @@ TEST_F(VipsRuntime, OnlyJpegPngWebpAndGifReachADecoder)
     }
 }
 
+TEST_F(VipsRuntime, TheDynamicModulesAreNeverLoaded)
+{
+    kv::core::images::ensureVipsStarted();
+    for (const char* loader : {"magickload_source", "pdfload_source", "heifload_source", "jxlload_source", "openslideload_source"}) {
+        SCOPED_TRACE(loader);
+        EXPECT_EQ(vips_type_find("VipsOperation", loader), GType(0));
+    }
+    EXPECT_FALSE(qEnvironmentVariableIsSet("VIPSHOME"));
+}
+
 TEST_F(VipsRuntime, LibvipsWarningsAreDebugLinesOfTheImagesCategory)
 {
     // Resolutions in a unit that does not exist: libvips warns while it reads the header.

@@ -1,6 +1,7 @@
 // The main() of every test program: private data folders, an offscreen QApplication, GoogleTest.
 #include "test_engine.h"
 
+#include "core/images/vips_runtime.h"
 #include "kavisto/plugins/file_storage.h"
 
 #include <QApplication>
@@ -65,6 +66,9 @@ int main(int argc, char** argv)
         // Test programs run side by side: their download servers take free ports and leave the
         // fixed one to the program under test.
         kv::plugins::setFileStorageServerPortForTesting(0);
+        // As the program does: a start left under way on a worker when a test program ends
+        // would abort it.
+        kv::core::images::ensureVipsStarted();
         ::testing::InitGoogleTest(&argc, argv);
         status = RUN_ALL_TESTS();
         kv::test::destroySharedTestEngine();

@@ -1,8 +1,11 @@
 #include "core/images/tile_thumbnails.h"
 
+#include "core/images/accepted_pictures.h"
 #include "core/images/exif_thumbnail.h"
 #include "core/images/image_decoding.h"
+#include "core/utils/content_type.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -70,6 +73,25 @@ QImage makeFlavor(const ImageHeader& header, ThumbnailFlavor flavor)
     return toPaintable(decodeThumbnail(header, side));
 }
 
+// libvips reads BMP only through ImageMagick, which is never loaded; Qt's own reader takes it.
+// Such a file is small and rare enough to skip the shared cache.
+QImage bmpTile(const QString& path, QSize pixelSize, Qt::AspectRatioMode mode)
+{
+    QFile file(path);
+    const std::unique_ptr<QImageReader> reader =
+        file.open(QIODevice::ReadOnly) ? acceptedPictureReader(&file) : nullptr;
+    if (!reader || reader->format() != "bmp")
+        throw UnknownImageFormat("Not a JPEG, PNG, WebP, GIF or BMP picture: " + path.toStdString());
+    const QSize size = reader->size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxDecodablePixels)
+        throw UndecodableImage("Cannot decode " + path.toStdString());
+    reader->setScaledSize(wantedSize(size, pixelSize, mode));
+    const QImage image = reader->read();
+    if (image.isNull())
+        throw UndecodableImage("Cannot decode " + path.toStdString() + ": " + reader->errorString().toStdString());
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
 } // namespace
 
 QImage tileThumbnail(const QString& path, QSize pixelSize, Qt::AspectRatioMode mode, const SharedThumbnails& shared)
@@ -86,6 +108,8 @@ QImage tileThumbnail(const QString& path, QSize pixelSize, Qt::AspectRatioMode m
         }
     }
 
+    if (file.isFile() && contentTypeOfFile(file.absoluteFilePath()) == QLatin1String("image/bmp"))
+        return bmpTile(file.absoluteFilePath(), pixelSize, mode);
     const ImageHeader header = readImageHeader(file.absoluteFilePath());
     const QSize upright = header.uprightSize();
     const QSize wanted = wantedSize(upright, pixelSize, mode);

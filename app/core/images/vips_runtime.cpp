@@ -40,6 +40,22 @@ void allowOnlyAcceptedLoaders()
     }
 }
 
+// The dynamic modules (ImageMagick, poppler, libheif, libjxl, OpenSlide) hold only loaders that
+// stay blocked. libvips looks for them under the prefix VIPSHOME names, so pointing it at a path
+// that cannot exist keeps their code out of the process altogether.
+bool startWithoutModules()
+{
+    const bool wasSet = qEnvironmentVariableIsSet("VIPSHOME");
+    const QByteArray previous = qgetenv("VIPSHOME");
+    qputenv("VIPSHOME", "/proc/self/no-vips-modules");
+    const bool started = VIPS_INIT("kavisto") == 0;
+    if (wasSet)
+        qputenv("VIPSHOME", previous);
+    else
+        qunsetenv("VIPSHOME");
+    return started;
+}
+
 struct VipsRuntime {
     bool started = false;
     std::string error;
@@ -50,7 +66,7 @@ struct VipsRuntime {
                           GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE
                                          | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
                           logVipsMessage, nullptr);
-        if (VIPS_INIT("kavisto") != 0) {
+        if (!startWithoutModules()) {
             error = vips_error_buffer();
             vips_error_clear();
             return;

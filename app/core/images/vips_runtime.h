@@ -1,9 +1,11 @@
-// libvips is started once for the whole program, from whichever thread first needs it. Image
-// jobs run one per worker thread, so libvips itself uses one thread inside a job.
+// libvips is started once for the whole program, on the main thread before any image job (a
+// start still under way on a worker while the program ends aborts it). Image jobs run one per
+// worker thread, so libvips itself uses one thread inside a job.
 //
 // Only the picture formats the program accepts reach a decoder: JPEG, PNG, WebP and GIF. Every
-// other libvips loader (ImageMagick, SVG, PDF, TIFF, HEIF, ...) is blocked at start, so a file
-// whose content is in another format fails to load whatever its name. libvips' own warnings go
+// other libvips loader (SVG, TIFF, ...) is blocked at start and its dynamic modules (ImageMagick,
+// PDF, HEIF, ...) are never loaded, so a file whose content is in another format fails to load
+// whatever its name. libvips' own warnings go
 // to the kavisto.images category at debug instead of the console.
 #pragma once
 

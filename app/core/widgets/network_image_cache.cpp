@@ -1,12 +1,12 @@
 #include "core/widgets/network_image_cache.h"
 
+#include "core/images/accepted_pictures.h"
 #include "core/logging/log_categories.h"
 #include "core/utils/logged_urls.h"
 
 #include <QBuffer>
 #include <QFutureWatcher>
 #include <QHostAddress>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -21,16 +21,19 @@ QImage decodeCovering(const QByteArray& bytes, QSize pixelSize)
 {
     QBuffer buffer;
     buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    const std::unique_ptr<QImageReader> reader = images::acceptedPictureReader(&buffer);
+    if (!reader)
+        return {};
+    const QSize full = reader->size();
     if (full.isValid()) {
         // Shrink while decoding, keeping enough pixels to cover the tile.
         const QSize covering = full.scaled(pixelSize, Qt::KeepAspectRatioByExpanding);
         if (covering.width() < full.width())
-            reader.setScaledSize(covering);
+            reader->setScaledSize(covering);
     }
-    const QImage image = reader.read();
+    const QImage image = reader->read();
     return image.isNull() ? QImage() : NetworkImageCache::coverCrop(image, pixelSize);
 }
 

@@ -1,5 +1,6 @@
 #include "features/digital_album/presentation/widgets/page_detail_dialog.h"
 
+#include "core/images/accepted_pictures.h"
 #include "core/logging/log_categories.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/logged_urls.h"
@@ -8,7 +9,6 @@
 #include "features/digital_album/presentation/widgets/album_view_rules.h"
 
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QBuffer>
 #include <QLabel>
 #include <QNetworkProxy>
@@ -105,8 +105,8 @@ void PageDetailDialog::load(const QString& url)
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         const QByteArray bytes = reply->readAll();
-        QImage image;
-        if (reply->error() != QNetworkReply::NoError || !image.loadFromData(bytes)) {
+        const QImage image = reply->error() == QNetworkReply::NoError ? core::images::decodeAcceptedPicture(bytes) : QImage();
+        if (image.isNull()) {
             const QString why = reply->error() != QNetworkReply::NoError
                                     ? core::networkErrorForLog(*reply)
                                     : QStringLiteral("the picture at ") + core::urlForLog(reply->url())

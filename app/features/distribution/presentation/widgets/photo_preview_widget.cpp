@@ -1,6 +1,7 @@
 #include "features/distribution/presentation/widgets/photo_preview_widget.h"
 
 #include "core/bloc/bloc.h"
+#include "core/images/accepted_pictures.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/worker.h"
 #include "core/widgets/network_image_cache.h"
@@ -126,11 +127,6 @@ QString sideText(const ValueMap& metadata, const QString& key)
             return v.isNull() ? QStringLiteral("Unknown") : metadataValueText(v);
     }
     return QStringLiteral("Unknown");
-}
-
-QImage decodeImage(QByteArray bytes)
-{
-    return QImage::fromData(bytes);
 }
 
 } // namespace
@@ -259,7 +255,7 @@ QCoro::Task<void> PhotoPreviewWidget::load(QString url)
     }
     QImage image;
     try {
-        image = co_await core::onWorker(decodeImage, reply->readAll());
+        image = co_await core::onWorker(core::images::decodeAcceptedPicture, reply->readAll());
     } catch (...) {
         image = QImage();
     }
