@@ -3,7 +3,7 @@
 # command with the load average at its start. Usage: bench/run-all.sh [log file]
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$root"
+cd "$root" || exit 1
 log="${1:-/dev/null}"
 ./scripts/build.sh -j"$(nproc)" --target bench_store bench_download bench_portfolio >/dev/null || exit 1
 
@@ -19,6 +19,5 @@ run bench/import/run.sh
 run bench/albums/run.sh
 run bench/distribution/run.sh
 run bench/grid/run.sh
-run bench/sync/run.sh
-run taskset -c 0,1 bench/sync/run.sh 1000
+run bench/sync/run.sh 300 2000 5000
 run bench/handover/run.sh

@@ -11,13 +11,16 @@
 //     the desktop's shared thumbnail cache filled (aim: under 300 ms);
 //   - scrolling: the grid flung to its end, one screen further every frame, then the last
 //     screen's thumbnails awaited: the longest UI-thread stall (aim: under 50 ms) and the UI
-//     thread's CPU time meanwhile, resident memory before and at its peak (aim: flat), the
-//     process's peak RSS;
+//     thread's CPU time meanwhile, resident memory before and at its peak (aim: at most 1.25×
+//     before), the process's peak RSS;
+//   - the same fling with a mouse wheel at a user's pace (wheel events of 4 notches every 16 ms
+//     to the viewport until the last tile), in a process of its own run with --wheel before the
+//     cases of this one: after a fling here, it would reuse the memory that fling left behind;
 //   - 1,000 selection events (half clicks, half Shift-clicks) with the tab showing.
 // The distribution tab over 5,000 photo records (distribution_case.h), beside the same raw-panel
 // case at 5,000 files.
 // Run: bench/grid/run.sh [--files N] [--only photo-selection|distribution] (the script passes
-// the photos)
+// the photos; --wheel is the wheel fling's own process)
 #include "bench_app.h"
 #include "bench_measure.h"
 #include "bench_screen.h"
@@ -32,10 +35,12 @@
 #include "features/photo_selection/presentation/widgets/raw_files_section.h"
 
 #include <QApplication>
+#include <QCoroProcess>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScrollBar>
 
 #include <cstdio>
@@ -52,6 +57,12 @@ constexpr int kReferenceFiles = 100;
 constexpr int kSelections = 1000;
 // Times the tab is shown afresh; the first paint is the median.
 constexpr int kShowings = 3;
+// Notches per wheel event of the wheel fling, one event every 16 ms: a user's quick wheel.
+constexpr int kWheelNotches = 4;
+
+// How the last showing flings the grid to its end: one screen further every frame by its bar
+// (then the selection events follow), or with the wheel.
+enum class Fling { Bar, Wheel };
 
 struct Figures {
     double firstPaintMs = 0;
@@ -132,7 +143,7 @@ QCoro::Task<double> selectionsMs(std::shared_ptr<ps::PhotoSelectionBloc> bloc, i
     co_return msSince(selecting);
 }
 
-QCoro::Task<Figures> measure(QString projectId, int files, QStringList photos)
+QCoro::Task<Figures> measure(QString projectId, int files, QStringList photos, Fling fling)
 {
     co_await storeProject(projectId, files, photos);
     if (!co_await waitUntilQuiet())
@@ -168,11 +179,12 @@ QCoro::Task<Figures> measure(QString projectId, int files, QStringList photos)
             if (grid->model()->rowCount() != files)
                 throw std::runtime_error("the grid does not show every photo");
             if (showing == kShowings) {
-                // A fling: one screen further every frame, thumbnails arriving as they decode,
-                // then the last screen's thumbnails.
-                figures.scroll = co_await scrollToEnd(grid, [grid] { return thumbnailsInView(grid); },
-                                                      ScrollPlan{.settleEachStep = false});
-                figures.selectionsMs = co_await selectionsMs(bloc, files);
+                // A fling, thumbnails arriving as they decode, then the last screen's thumbnails.
+                const ScrollPlan plan = fling == Fling::Wheel ? ScrollPlan{.wheelNotches = kWheelNotches}
+                                                              : ScrollPlan{.settleEachStep = false};
+                figures.scroll = co_await scrollToEnd(grid, [grid] { return thumbnailsInView(grid); }, plan);
+                if (fling == Fling::Bar)
+                    figures.selectionsMs = co_await selectionsMs(bloc, files);
             }
         }
         bloc->close();
@@ -194,7 +206,40 @@ QString takeOption(QStringList& arguments, const QString& name, const QString& f
     return value;
 }
 
-void printPhotoSelection(int files, const Figures& big, const Figures& small)
+// Takes the flag out of the arguments; whether it was there.
+bool takeFlag(QStringList& arguments, const QString& name)
+{
+    return arguments.removeAll(name) > 0;
+}
+
+// The line of the wheel fling, from a process of its own.
+QCoro::Task<QString> wheelFlingLine(int files, QStringList photos)
+{
+    QProcess wheel;
+    wheel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    wheel.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--wheel"), QStringLiteral("--files"), QString::number(files)} + photos);
+    co_await qCoro(wheel).waitForFinished(-1);
+    if (wheel.exitStatus() != QProcess::NormalExit || wheel.exitCode() != 0)
+        throw std::runtime_error("the wheel fling's process failed");
+    co_return QString::fromUtf8(wheel.readAllStandardOutput()).trimmed();
+}
+
+void printWheelFling(int files, const Figures& big, const Figures& small)
+{
+    const ScrollFigures& b = big.scroll;
+    const ScrollFigures& s = small.scroll;
+    std::printf("grid flung to its end with a mouse wheel (%d notches every 16 ms, a process of its own), %d files (%d "
+                "events, %.1f s): longest UI stall %.1f ms (aim <= 50), UI thread busy %.0f ms, RSS %.0f -> %.0f MB, "
+                "ratio %.2f (aim <= 1.25); %d files (%d events, %.1f s): longest UI stall %.1f ms, UI thread busy "
+                "%.0f ms, RSS %.0f -> %.0f MB; stall ratio %.2f\n",
+                kWheelNotches, files, b.steps, b.seconds, b.stallMs, b.busyMs, b.rssBeforeMb, b.rssPeakMb,
+                b.rssPeakMb / b.rssBeforeMb, kReferenceFiles, s.steps, s.seconds, s.stallMs, s.busyMs, s.rssBeforeMb,
+                s.rssPeakMb, b.stallMs / s.stallMs);
+    std::fflush(stdout);
+}
+
+void printPhotoSelection(int files, const Figures& big, const Figures& small, const QString& wheelLine)
 {
     const ScrollFigures& b = big.scroll;
     const ScrollFigures& s = small.scroll;
@@ -205,10 +250,12 @@ void printPhotoSelection(int files, const Figures& big, const Figures& small)
                 files, big.thumbnailsFirstMs, big.thumbnailsAgainMs, kReferenceFiles, small.thumbnailsFirstMs,
                 small.thumbnailsAgainMs, big.thumbnailsAgainMs / big.thumbnailsFirstMs);
     std::printf("grid flung to its end, %d files (%d screens, %.1f s): longest UI stall %.1f ms (aim <= 50), UI thread "
-                "busy %.0f ms, RSS %.0f -> %.0f MB; %d files (%d screens, %.1f s): longest UI stall %.1f ms, UI thread "
-                "busy %.0f ms, RSS %.0f -> %.0f MB; stall ratio %.2f\n",
-                files, b.steps, b.seconds, b.stallMs, b.busyMs, b.rssBeforeMb, b.rssPeakMb, kReferenceFiles, s.steps,
-                s.seconds, s.stallMs, s.busyMs, s.rssBeforeMb, s.rssPeakMb, b.stallMs / s.stallMs);
+                "busy %.0f ms, RSS %.0f -> %.0f MB, ratio %.2f (aim <= 1.25); %d files (%d screens, %.1f s): longest UI "
+                "stall %.1f ms, UI thread busy %.0f ms, RSS %.0f -> %.0f MB; stall ratio %.2f\n",
+                files, b.steps, b.seconds, b.stallMs, b.busyMs, b.rssBeforeMb, b.rssPeakMb, b.rssPeakMb / b.rssBeforeMb,
+                kReferenceFiles, s.steps, s.seconds, s.stallMs, s.busyMs, s.rssBeforeMb, s.rssPeakMb,
+                b.stallMs / s.stallMs);
+    std::printf("%s\n", qUtf8Printable(wheelLine));
     std::printf("grid %d selection events with the tab showing, %d files: %.0f ms, %d files: %.0f ms, ratio %.2f\n",
                 kSelections, files, big.selectionsMs, kReferenceFiles, small.selectionsMs,
                 big.selectionsMs / small.selectionsMs);
@@ -246,6 +293,7 @@ QCoro::Task<void> allCases()
     QStringList photos = QCoreApplication::arguments().mid(1);
     const int files = takeOption(photos, QStringLiteral("--files"), QStringLiteral("10000")).toInt();
     const QString only = takeOption(photos, QStringLiteral("--only"), QString());
+    const bool wheelOnly = takeFlag(photos, QStringLiteral("--wheel"));
     if (files < kReferenceFiles)
         throw std::runtime_error("--files must be at least 100");
     if (!only.isEmpty() && only != QLatin1String("photo-selection") && only != QLatin1String("distribution"))
@@ -255,13 +303,21 @@ QCoro::Task<void> allCases()
 
     // The small case comes first in every run: it also takes the process's one-time costs (the
     // first window, fonts, styles) out of the cases measured after it.
-    const Figures small = co_await measure(QStringLiteral("bench-grid-small"), kReferenceFiles, photos);
+    if (wheelOnly) {
+        const Figures small = co_await measure(QStringLiteral("bench-grid-small"), kReferenceFiles, photos, Fling::Wheel);
+        const Figures big = co_await measure(QStringLiteral("bench-grid-big"), files, photos, Fling::Wheel);
+        printWheelFling(files, big, small);
+        co_return;
+    }
+    const QString wheelLine
+        = only != QLatin1String("distribution") ? co_await wheelFlingLine(files, photos) : QString();
+    const Figures small = co_await measure(QStringLiteral("bench-grid-small"), kReferenceFiles, photos, Fling::Bar);
     if (only != QLatin1String("distribution")) {
-        const Figures big = co_await measure(QStringLiteral("bench-grid-big"), files, photos);
-        printPhotoSelection(files, big, small);
+        const Figures big = co_await measure(QStringLiteral("bench-grid-big"), files, photos, Fling::Bar);
+        printPhotoSelection(files, big, small, wheelLine);
     }
     if (only != QLatin1String("photo-selection")) {
-        const Figures raw = co_await measure(QStringLiteral("bench-grid-raw"), kDistributionPhotos, photos);
+        const Figures raw = co_await measure(QStringLiteral("bench-grid-raw"), kDistributionPhotos, photos, Fling::Bar);
         const DistributionFigures distribution = co_await measureDistribution(photos);
         printDistribution(raw, distribution);
     }

@@ -87,8 +87,8 @@ QCoro::Task<void> albumCase(QStringList files, int batchSize)
     const double encodeRss = peakRssMb();
     const int workers = std::min(batchSize, albumPageWorkers()->maxThreadCount());
     const VipsReference batched = co_await vipsBatchReference(
-        {.workers = workers, .batchSize = batchSize, .pauseMs = AlbumHandOverRun::kBatchPauseMs}, kAlbumPageLongSide,
-        kAlbumPageQuality, files);
+        {.workers = workers, .batchSize = batchSize, .pauseMs = AlbumHandOverRun::kBatchPauseMs},
+        {.width = kAlbumPageLongSide, .height = kAlbumPageLongSide, .quality = kAlbumPageQuality}, files);
     const VipsReference unbatched = co_await vipsReference(
         workers, {QStringLiteral("%1x%1>:%2").arg(kAlbumPageLongSide).arg(kAlbumPageQuality)}, files);
 

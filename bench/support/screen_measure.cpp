@@ -3,9 +3,11 @@
 #include "bench_measure.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <qcorotimer.h>
 
@@ -74,6 +76,17 @@ double processCpuMs()
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
+constexpr int kWheelPeriodMs = 16;
+
+// A turn of the mouse wheel towards the user over the middle of `viewport`.
+void sendWheel(QWidget* viewport, int notches)
+{
+    const QPointF at = QRectF(viewport->rect()).center();
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -QWheelEvent::DefaultDeltasPerStep * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+}
+
 } // namespace
 
 QCoro::Task<bool> waitUntilQuiet(int limitMs)
@@ -107,20 +120,36 @@ QCoro::Task<ScrollFigures> scrollToEnd(QAbstractScrollArea* area, std::function<
     const double cpuBefore = threadCpuMs();
     stalls.start();
     QScrollBar* bar = area->verticalScrollBar();
-    for (int value = bar->minimum();;) {
-        bar->setValue(value);
-        ++figures.steps;
-        if (plan.settleEachStep) {
-            if (!co_await waitUntil(settledNoting, plan.settleLimitMs))
-                throw std::runtime_error("a screen never settled while scrolling");
-        } else {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(16));
+    if (plan.wheelNotches > 0) {
+        bar->setValue(bar->minimum());
+        while (bar->value() < bar->maximum()) {
+            const int before = bar->value();
+            sendWheel(area->viewport(), plan.wheelNotches);
+            ++figures.steps;
+            // The wheel keeps its pace whatever the event took: the next one is due 16 ms after
+            // this one was, at once when that time has passed.
+            const qint64 dueMs = qint64(figures.steps) * kWheelPeriodMs;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(std::max<qint64>(0, dueMs - scrolling.elapsed())));
             figures.rssPeakMb = std::max(figures.rssPeakMb, residentMb());
+            if (bar->value() <= before)
+                throw std::runtime_error("the wheel does not scroll the area");
         }
-        if (value >= bar->maximum())
-            break;
-        const int step = plan.stepPx > 0 ? plan.stepPx : area->viewport()->height();
-        value = std::min(bar->maximum(), value + step);
+    } else {
+        for (int value = bar->minimum();;) {
+            bar->setValue(value);
+            ++figures.steps;
+            if (plan.settleEachStep) {
+                if (!co_await waitUntil(settledNoting, plan.settleLimitMs))
+                    throw std::runtime_error("a screen never settled while scrolling");
+            } else {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(16));
+                figures.rssPeakMb = std::max(figures.rssPeakMb, residentMb());
+            }
+            if (value >= bar->maximum())
+                break;
+            const int step = plan.stepPx > 0 ? plan.stepPx : area->viewport()->height();
+            value = std::min(bar->maximum(), value + step);
+        }
     }
     if (!co_await waitUntil(settledNoting, plan.settleLimitMs))
         throw std::runtime_error("the last screen never settled");

@@ -1,5 +1,6 @@
 // Measures of a screen a benchmark shows: the end of its first painted frame, and a scroll from
-// its top to its end with the UI thread's stalls and the resident memory taken meanwhile.
+// its top to its end (by its bar or by wheel events) with the UI thread's stalls and the resident
+// memory taken meanwhile.
 #pragma once
 
 #include <QCoroTask>
@@ -46,6 +47,10 @@ struct ScrollPlan {
     // Each step waits until the screen has settled; otherwise a fling, one step per 16 ms frame,
     // waiting only at the end.
     bool settleEachStep = true;
+    // Over 0: instead of moving the bar, a fling with a mouse wheel at a user's pace, one wheel
+    // event of this many notches (120 of angle each) to the viewport per 16 ms frame, through
+    // QApplication, until the bar reaches its end.
+    int wheelNotches = 0;
     // The stall meter's beat.
     int beatMs = 1;
     // The longest wait for the screen to settle.
@@ -53,6 +58,7 @@ struct ScrollPlan {
 };
 
 struct ScrollFigures {
+    // Moves of the bar, or wheel events.
     int steps = 0;
     double seconds = 0;
     // The longest gap between two beats of the stall meter.

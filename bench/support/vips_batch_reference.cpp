@@ -53,9 +53,9 @@ QCoro::Task<void> serve(QProcess* worker, Batch* batch)
 
 } // namespace
 
-QCoro::Task<VipsReference> vipsBatchReference(BatchShape shape, int side, int quality, QStringList files)
+QCoro::Task<VipsReference> vipsBatchReference(BatchShape shape, ThumbnailStep step, QStringList files)
 {
-    const QTemporaryDir out;
+    QTemporaryDir out;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
     std::vector<std::unique_ptr<QProcess>> workers;
@@ -64,7 +64,7 @@ QCoro::Task<VipsReference> vipsBatchReference(BatchShape shape, int side, int qu
         worker->setProcessEnvironment(environment);
         worker->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         worker->start(QStringLiteral(KV_BENCH_VIPS_THUMBNAIL_WORKER),
-                      {QString::number(side), QString::number(quality)});
+                      {QString::number(step.width), QString::number(step.height), QString::number(step.quality)});
         workers.push_back(std::move(worker));
     }
     // Their start-up is not charged: the run's workers are threads of a program already running.
@@ -92,16 +92,25 @@ QCoro::Task<VipsReference> vipsBatchReference(BatchShape shape, int side, int qu
         worker->closeWriteChannel();
         co_await qCoro(*worker).waitForFinished();
     }
+    // Removing thousands of thumbnails takes seconds: not on the UI thread, whose stalls the
+    // benchmarks measure meanwhile.
+    out.setAutoRemove(false);
+    QProcess removal;
+    removal.start(QStringLiteral("rm"), {QStringLiteral("-rf"), out.path()});
+    co_await qCoro(removal).waitForFinished(-1);
     const qsizetype batches = (files.size() + shape.batchSize - 1) / shape.batchSize;
-    co_return VipsReference{
-        ms, QStringLiteral("vipsthumbnail %1x%1> q%2 (lanczos3), VIPS_CONCURRENCY=1, %3 worker processes fed %4 batches "
-                           "of %5 with %6 ms between them")
-                .arg(side)
-                .arg(quality)
-                .arg(shape.workers)
-                .arg(batches)
-                .arg(shape.batchSize)
-                .arg(shape.pauseMs)};
+    const QString feeding = batches <= 1 ? QStringLiteral("from one queue")
+                                         : QStringLiteral("%1 batches of %2 with %3 ms between them")
+                                               .arg(batches)
+                                               .arg(shape.batchSize)
+                                               .arg(shape.pauseMs);
+    co_return VipsReference{ms, QStringLiteral("vipsthumbnail %1x%2> q%3 (lanczos3), VIPS_CONCURRENCY=1, %4 worker "
+                                               "processes fed %5")
+                                    .arg(step.width)
+                                    .arg(step.height > 0 ? QString::number(step.height) : QString())
+                                    .arg(step.quality)
+                                    .arg(shape.workers)
+                                    .arg(feeding)};
 }
 
 } // namespace kv::bench

@@ -1,14 +1,18 @@
 // Sync benchmark, through the photo-selection container, the real use cases, plug-ins and store:
 // the photos in the given folder are imported into a project, then a full "Sync All" compresses,
-// uploads and records them with this machine's default settings. Beside it, vipsthumbnail makes
-// the same copies (at most 1080 px wide, quality 70) from the same files, one single-threaded
-// process per worker of the sync's compression pool. Prints photos per second of both, peak RSS and the longest UI-thread
-// stall (10 ms heartbeat), with the stall of the same beat while the UI thread only waits for the
-// reference and the UI thread's most CPU time between two beats, which the machine's load does not inflate.
-// Run: bench/sync/run.sh [photos]
+// uploads and records them with this machine's default settings. Before it, vipsthumbnail makes
+// the same copies (at most 1080 px wide, quality 70) from the same files twice: in as many
+// single-threaded worker processes as the sync's compression pool has workers, taking the files
+// from one queue as the pool does, then in one such process per core. Prints one line per
+// reference: photos per second of the sync and of the reference, the sync's peak RSS and longest
+// UI-thread stall (10 ms heartbeat), with the stall of the same beat while the UI thread only waits
+// for the references and the UI thread's most CPU time between two beats, which the machine's load
+// does not inflate. With --figures FILE it also writes those figures to FILE on one line:
+// "photos photos/s peak-RSS-MB stall-ms most-UI-CPU-ms pool-reference-photos/s all-cores-photos/s".
+// Run: bench/sync/run.sh [--crops] [photos...]
 #include "bench_app.h"
 #include "bench_measure.h"
-#include "vips_reference.h"
+#include "vips_batch_reference.h"
 #include "core/images/upload_compression.h"
 #include "core/services/device_info.h"
 #include "core/services/local_storage_service.h"
@@ -20,6 +24,8 @@
 #include <QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <memory>
@@ -32,6 +38,7 @@ namespace ps = kv::photo_selection;
 namespace {
 
 QString g_inputs;
+QString g_figures;
 
 std::shared_ptr<ps::PhotoSelectionBloc> makeBloc()
 {
@@ -86,12 +93,16 @@ QCoro::Task<void> syncCase()
         throw std::runtime_error("no photos were imported");
 
     const int pool = co_await core::DeviceInfo::getRecommendedCompressPool();
-    const QString uploadCopy
-        = QStringLiteral("%1x>:%2").arg(core::images::kUploadCopyMaxWidth).arg(core::images::kUploadCopyQuality);
+    const int cores = co_await core::DeviceInfo::getCpuCores();
+    const ThumbnailStep uploadCopy{.width = core::images::kUploadCopyMaxWidth, .quality = core::images::kUploadCopyQuality};
+    const auto oneQueue = [&copies](int workers) {
+        return BatchShape{.workers = workers, .batchSize = int(copies.size()), .pauseMs = 0};
+    };
     // The UI thread only waits meanwhile: its longest stall is this machine's noise floor.
     StallMeter stalls(10);
     stalls.start();
-    const VipsReference reference = co_await vipsReference(pool, {uploadCopy}, copies);
+    const VipsReference samePool = co_await vipsBatchReference(oneQueue(pool), uploadCopy, copies);
+    const VipsReference allCores = co_await vipsBatchReference(oneQueue(cores), uploadCopy, copies);
     const double idleStall = stalls.stopMs();
 
     stalls.start();
@@ -106,13 +117,36 @@ QCoro::Task<void> syncCase()
     const qsizetype synced = data ? ps::remote_tree::uploadedFiles(data->project.remoteFiles()).size() : 0;
     if (synced != copies.size())
         throw std::runtime_error(QStringLiteral("%1 of %2 photos synced").arg(synced).arg(copies.size()).toStdString());
-    const double rate = copies.size() * 1000.0 / syncMs;
-    const double referenceRate = copies.size() * 1000.0 / reference.ms;
-    std::printf("sync %lld photos (%d compressions at a time): %.1f photos/s; reference %s: %.1f photos/s; ratio %.2f "
-                "(aim >= 0.8); peak RSS %.0f MB (aim < 600), longest UI stall %.1f ms (aim <= 50; %.1f ms while idle "
-                "during the reference; at most %.1f ms of UI-thread CPU between two beats), load average %.1f\n",
-        static_cast<long long>(copies.size()), pool, rate, qUtf8Printable(reference.text), referenceRate,
-        rate / referenceRate, peakRssMb(), stall, idleStall, busy, loadAverage());
+    const auto photos = static_cast<long long>(copies.size());
+    const QString kind = QFileInfo(g_inputs).fileName();
+    const double rate = double(photos) * 1000.0 / syncMs;
+    const double samePoolRate = double(photos) * 1000.0 / samePool.ms;
+    const double allCoresRate = double(photos) * 1000.0 / allCores.ms;
+    const double peakRss = peakRssMb();
+    std::printf("sync %lld photos (%s, %d compressions at a time): %.1f photos/s; reference %s: %.1f photos/s; ratio "
+                "%.2f (aim >= 0.9); peak RSS %.0f MB (aim < 600), longest UI stall %.1f ms (aim <= 50; %.1f ms while "
+                "idle during the references; at most %.1f ms of UI-thread CPU between two beats), load average %.1f\n",
+        photos, qUtf8Printable(kind), pool, rate, qUtf8Printable(samePool.text), samePoolRate, rate / samePoolRate,
+        peakRss, stall, idleStall, busy, loadAverage());
+    std::printf("sync %lld photos (%s) beside the reference on every core: %.1f photos/s; reference %s: %.1f photos/s; "
+                "ratio %.2f\n",
+        photos, qUtf8Printable(kind), rate, qUtf8Printable(allCores.text), allCoresRate, rate / allCoresRate);
+    std::fflush(stdout);
+    if (!g_figures.isEmpty()) {
+        QFile figures(g_figures);
+        if (!figures.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || figures.write(QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                                 .arg(photos)
+                                 .arg(rate)
+                                 .arg(peakRss)
+                                 .arg(stall)
+                                 .arg(busy)
+                                 .arg(samePoolRate)
+                                 .arg(allCoresRate)
+                                 .toUtf8())
+                   < 0)
+            throw std::runtime_error("cannot write " + g_figures.toStdString());
+    }
     bloc->close();
 }
 
@@ -120,10 +154,17 @@ QCoro::Task<void> syncCase()
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_sync <folder of photos>  (bench/sync/run.sh makes one)\n");
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (arguments.size() == 3 && arguments.first() == QLatin1String("--figures")) {
+        arguments.removeFirst();
+        g_figures = arguments.takeFirst();
+    }
+    if (arguments.size() != 1) {
+        std::fprintf(stderr, "usage: bench_sync [--figures FILE] <folder of photos>  (bench/sync/run.sh makes one)\n");
         return 2;
     }
-    g_inputs = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    g_inputs = QDir(arguments.first()).absolutePath();
     return runBenchmark(argc, argv, "bench_sync", syncCase);
 }
