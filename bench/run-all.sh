@@ -12,7 +12,7 @@ run() {
   "$@" 2>>"$log" || echo "FAILED: $*"
 }
 export QT_QPA_PLATFORM=offscreen
-run build/bin/bench_store
+run build/bin/bench_store --nodes 10000,50000
 run build/bin/bench_download
 run build/bin/bench_portfolio
 run bench/import/run.sh

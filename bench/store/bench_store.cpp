@@ -1,5 +1,6 @@
 // Document store benchmark, through the application's client and the real plug-ins:
-//   1. set then get of one document holding a 10,000-node photo-selection tree, and of one small
+//   1. set then get of one document holding a photo-selection tree of 10,000 nodes (`--nodes
+//      N[,N...]` for other sizes, with how the cost grows from the first size), and of one small
 //      document (the round trips of sign-up and sign-in)
 //   2. 1,000 small documents in one batch
 //   3. an equality query over 10,000 documents
@@ -8,7 +9,7 @@
 //   5. the portfolio container listing 50 portfolios of 500 gallery items each, and updating
 //      one of them, against a bare query and a bare write of the same documents
 // Also reports the longest stall of the UI thread's event loop while each case runs.
-// Run: build/bin/bench_store
+// Run: build/bin/bench_store [--nodes N[,N...]] [--only tree]
 #include "bench_app.h"
 #include "bench_measure.h"
 #include "core/cloud/firestore.h"
@@ -18,10 +19,12 @@
 #include "portfolio_cases.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace kv;
@@ -31,7 +34,7 @@ using namespace kv::bench;
 namespace {
 
 // Folders of files, each node with text, integer and real fields, like the photo-selection tree.
-Value makeNode(int& counter, int depth, int fanout)
+Value makeNode(int& counter, int nodes, int depth, int fanout)
 {
     const int id = counter++;
     Fields node = makeFields({{"id", QStringLiteral("node-%1").arg(id)},
@@ -44,64 +47,128 @@ Value makeNode(int& counter, int depth, int fanout)
                               {"status", "picked"}});
     ValueList children;
     if (depth > 0)
-        for (int i = 0; i < fanout && counter < 10'000; ++i)
-            children.push_back(makeNode(counter, depth - 1, fanout));
+        for (int i = 0; i < fanout && counter < nodes; ++i)
+            children.push_back(makeNode(counter, nodes, depth - 1, fanout));
     setField(node, QStringLiteral("children"), Value(std::move(children)));
     return Value(std::move(node));
 }
 
-Fields photoSelectionTree()
+Fields photoSelectionTree(int nodes)
 {
     int counter = 0;
     ValueList roots;
-    while (counter < 10'000)
-        roots.push_back(makeNode(counter, 2, 24)); // 1 + 24 + 576 nodes per root
+    while (counter < nodes)
+        roots.push_back(makeNode(counter, nodes, 2, 24)); // 1 + 24 + 576 nodes per root
     return makeFields({{"projectId", "bench"}, {"remoteFiles", Value(std::move(roots))}});
+}
+
+// The tree sizes to measure; `--nodes 10000,50000` sets them, the first one the base of the ratios.
+std::vector<int> g_treeSizes{10'000};
+// `--only tree` leaves out the other cases.
+bool g_treeOnly = false;
+
+QString countText(int count)
+{
+    return QLocale(QLocale::English).toString(count);
+}
+
+struct TreeRuns {
+    explicit TreeRuns(int count)
+        : nodes(count), tree(photoSelectionTree(count)),
+          ref(Firestore::instance().doc(QStringLiteral("photo_selection/bench-%1").arg(count)))
+    {
+    }
+    int nodes;
+    Fields tree;
+    DocumentReference ref;
+    std::vector<double> writes, reads, releases;
+    double stall = 0;
+    // The first round, whose copies and trees take memory the process has not used yet.
+    double firstWrite = 0, firstRead = 0, firstStall = 0;
+    DocumentSnapshot last;
+};
+
+// One write and read of the tree; the longest UI stall while they run and the tree read is freed.
+QCoro::Task<double> treeRound(TreeRuns* size, StallMeter* stalls, bool keepRead)
+{
+    stalls->start();
+    QElapsedTimer t;
+    t.start();
+    co_await size->ref.set(size->tree);
+    size->writes.push_back(msSince(t));
+    t.restart();
+    DocumentSnapshot read = co_await size->ref.get();
+    size->reads.push_back(msSince(t));
+    // The tree read goes now (the last one is compared after the runs): freeing it is the
+    // caller's cost, not the read's.
+    t.restart();
+    if (keepRead)
+        size->last = std::move(read);
+    read = DocumentSnapshot();
+    size->releases.push_back(msSince(t));
+    // A tick of the meter after the free, so a free that held the UI thread counts.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(3));
+    co_return stalls->stopMs();
 }
 
 QCoro::Task<void> treeCase(StallMeter* stalls)
 {
-    const Fields tree = photoSelectionTree();
-    const DocumentReference ref = Firestore::instance().doc(QStringLiteral("photo_selection/bench"));
-    std::vector<double> writes, reads, releases;
-    DocumentSnapshot last;
-    stalls->start();
-    for (int i = 0; i < 21; ++i) {
-        QElapsedTimer t;
-        t.start();
-        co_await ref.set(tree);
-        writes.push_back(msSince(t));
-        t.restart();
-        DocumentSnapshot read = co_await ref.get();
-        reads.push_back(msSince(t));
-        // The tree of the read before goes now: freeing it is the caller's cost, not the read's.
-        t.restart();
-        last = std::move(read);
-        releases.push_back(msSince(t));
+    std::vector<TreeRuns> sizes;
+    for (const int nodes : g_treeSizes)
+        sizes.emplace_back(nodes);
+    for (TreeRuns& size : sizes) {
+        size.firstStall = co_await treeRound(&size, stalls, false);
+        size.firstWrite = size.writes.back();
+        size.firstRead = size.reads.back();
+        size.writes.clear();
+        size.reads.clear();
+        size.releases.clear();
     }
-    const double stall = stalls->stopMs();
-    if (last.data() != tree)
-        throw std::runtime_error("tree read back differs");
-    std::printf("store 10k-node tree: write median %.1f ms, read median %.1f ms (21 runs, aim < 30 ms), "
-                "ratio read/write %.2f (aim <= 1.2); freeing the tree read before on the UI thread median %.1f ms; "
-                "longest UI stall %.1f ms, load average %.1f\n",
-                median(writes), median(reads), median(reads) / median(writes), median(releases), stall, loadAverage());
+    // The sizes take turns, so load on the machine weighs on each alike and their ratios hold.
+    constexpr int kRuns = 21;
+    for (int i = 0; i < kRuns; ++i) {
+        for (TreeRuns& size : sizes)
+            size.stall = std::max(size.stall, co_await treeRound(&size, stalls, i == kRuns - 1));
+    }
+    for (const TreeRuns& size : sizes) {
+        if (size.last.data() != size.tree)
+            throw std::runtime_error("tree read back differs");
+    }
+    for (const TreeRuns& size : sizes) {
+        std::printf("store %s-node tree: write median %.1f ms, read median %.1f ms (%d runs, aim < 30 ms at 10,000), "
+                    "ratio read/write %.2f (aim <= 1.2); freeing the tree read on the UI thread median %.1f ms; "
+                    "longest UI stall %.1f ms (aim < 50 ms); first round, in memory not used before: write %.1f ms, "
+                    "read %.1f ms, UI stall %.1f ms; load average %.1f\n",
+                    qPrintable(countText(size.nodes)), median(size.writes), median(size.reads), kRuns,
+                    median(size.reads) / median(size.writes), median(size.releases), size.stall, size.firstWrite,
+                    size.firstRead, size.firstStall, loadAverage());
+    }
+    for (size_t i = 1; i < sizes.size(); ++i) {
+        const TreeRuns& base = sizes.front();
+        const TreeRuns& size = sizes[i];
+        std::printf("store tree, %s nodes against %s (x%.1f nodes): write ratio %.2f, read ratio %.2f "
+                    "(aim <= 5.5 each for x5 nodes)\n",
+                    qPrintable(countText(size.nodes)), qPrintable(countText(base.nodes)), double(size.nodes) / base.nodes,
+                    median(size.writes) / median(base.writes), median(size.reads) / median(base.reads));
+    }
 
     // The share of the channel codec in each call and reply; for messages this large it runs on a
     // worker thread, not the UI thread.
-    std::vector<double> encodes, decodes;
-    const Value treeValue(tree);
-    for (int i = 0; i < 21; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const QByteArray bytes = StandardCodec::instance().encode(treeValue);
-        encodes.push_back(msSince(t));
-        t.restart();
-        const Value back = StandardCodec::instance().decode(bytes);
-        decodes.push_back(msSince(t));
+    for (const TreeRuns& size : sizes) {
+        std::vector<double> encodes, decodes;
+        const Value treeValue(size.tree);
+        for (int i = 0; i < 21; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const QByteArray bytes = StandardCodec::instance().encode(treeValue);
+            encodes.push_back(msSince(t));
+            t.restart();
+            const Value back = StandardCodec::instance().decode(bytes);
+            decodes.push_back(msSince(t));
+        }
+        std::printf("channel codec, %s-node tree: encode median %.1f ms, decode median %.1f ms\n",
+                    qPrintable(countText(size.nodes)), median(encodes), median(decodes));
     }
-    std::printf("channel codec, same tree: encode median %.1f ms, decode median %.1f ms\n",
-                median(encodes), median(decodes));
 }
 
 // The round trips that sign-up and sign-in make: small documents, where the channel's hops
@@ -176,6 +243,8 @@ QCoro::Task<void> allCases()
 {
     StallMeter stalls;
     co_await treeCase(&stalls);
+    if (g_treeOnly)
+        co_return;
     co_await smallDocumentCase(&stalls);
     co_await batchCase(&stalls);
     co_await queryCase(&stalls);
@@ -183,9 +252,38 @@ QCoro::Task<void> allCases()
     co_await portfolioCases(&stalls);
 }
 
+// Reads `--nodes N[,N...]` and `--only tree`; false when the arguments are not understood.
+bool readArguments(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (i + 1 == argc)
+            return false;
+        if (std::strcmp(argv[i], "--only") == 0 && std::strcmp(argv[i + 1], "tree") == 0) {
+            g_treeOnly = true;
+            ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--nodes") != 0)
+            return false;
+        g_treeSizes.clear();
+        for (const QString& part : QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','))) {
+            bool ok = false;
+            const int nodes = part.toInt(&ok);
+            if (!ok || nodes < 1)
+                return false;
+            g_treeSizes.push_back(nodes);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (!readArguments(argc, argv)) {
+        std::fprintf(stderr, "Usage: bench_store [--nodes N[,N...]] [--only tree]  (default 10000, every case)\n");
+        return 2;
+    }
     return runBenchmark(argc, argv, "bench_store", allCases);
 }

@@ -2,7 +2,9 @@
 
 #include "core/cloud/cloud_exception.h"
 #include "core/cloud/document_reference.h"
+#include "core/utils/ended_on_worker.h"
 #include "kavisto/channels/cloud_types.h"
+#include "kavisto/channels/encoded_size.h"
 
 namespace kv::cloud {
 
@@ -13,6 +15,9 @@ namespace {
     throw FirestoreException(QStringLiteral("internal"),
                              QStringLiteral("Malformed %1 from the document store").arg(QLatin1String(what)));
 }
+
+// Data from this size on the wire is freed on a worker: it holds thousands of values.
+constexpr std::size_t kLargeData = 64 * 1024;
 
 } // namespace
 
@@ -26,11 +31,20 @@ DocumentSnapshot DocumentSnapshot::fromWire(const Value& value)
     DocumentSnapshot snapshot;
     snapshot.m_path = f[0].toString();
     snapshot.m_exists = f[1].toBool();
-    snapshot.m_data = f[2].toMap();
+    if (encodedSizeAtLeast(f[2], kLargeData))
+        snapshot.m_data = core::sharedEndingOnWorker(f[2].toMap());
+    else if (!f[2].toMap().empty())
+        snapshot.m_data = std::make_shared<const Fields>(f[2].toMap());
     snapshot.m_version = f[3].toInt();
     snapshot.m_createTime = Timestamp::fromValue(f[4]);
     snapshot.m_updateTime = Timestamp::fromValue(f[5]);
     return snapshot;
+}
+
+const Fields& DocumentSnapshot::data() const
+{
+    static const Fields none;
+    return m_data ? *m_data : none;
 }
 
 QString DocumentSnapshot::id() const { return m_path.section(QLatin1Char('/'), -1); }
@@ -40,7 +54,7 @@ DocumentReference DocumentSnapshot::reference() const { return DocumentReference
 Value DocumentSnapshot::get(const QString& fieldPath) const
 {
     const Value* current = nullptr;
-    const ValueMap* map = &m_data;
+    const ValueMap* map = &data();
     for (const QString& part : fieldPath.split(QLatin1Char('.'))) {
         if (!map)
             return {};

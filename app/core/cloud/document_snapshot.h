@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,7 +25,7 @@ public:
     DocumentReference reference() const;
     bool exists() const { return m_exists; }
     // Empty when the document does not exist.
-    const Fields& data() const { return m_data; }
+    const Fields& data() const;
     // A field by name or dotted path ("a.b"); null when absent.
     Value get(const QString& fieldPath) const;
     // The store's version of the document, 0 when missing; used by transactions.
@@ -35,7 +36,8 @@ public:
 private:
     QString m_path;
     bool m_exists = false;
-    Fields m_data;
+    // Shared by copies; a large document's data ends on a worker (see ended_on_worker.h).
+    std::shared_ptr<const Fields> m_data;
     int64_t m_version = 0;
     std::optional<Timestamp> m_createTime;
     std::optional<Timestamp> m_updateTime;

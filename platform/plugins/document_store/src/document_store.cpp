@@ -1,5 +1,6 @@
 #include "kavisto/plugins/document_store.h"
 
+#include "sqlite_memory.h"
 #include "store_worker.h"
 
 #include "kavisto/channels/cloud_types.h"
@@ -31,6 +32,7 @@ void stopWorker() { worker().reset(); }
 void registerDocumentStorePlugin(PluginRegistrar& registrar)
 {
     if (!worker()) {
+        document_store::installSqliteMemory();
         worker() = std::make_unique<document_store::StoreWorker>();
         qAddPostRoutine(&stopWorker);
     }
