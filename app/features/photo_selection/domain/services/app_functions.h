@@ -14,11 +14,16 @@ class QWidget;
 namespace kv::photo_selection {
 
 struct CpExportResult {
-    // True when every item was handled; false after an error, which leaves what was copied.
+    // True when every item was handled; false after an error, which leaves what was copied, and
+    // when the picked tree holds files and not one of them could be copied.
     bool success = false;
     // Picked files not copied for want of a usable local copy: none at their path, a path
     // outside the project's folder, or a name that is not one plain path segment.
     int missingLocalCopies = 0;
+    // Picked files written into the destination.
+    int copiedFiles = 0;
+    // The failure of a tree whose files all lacked a usable local copy.
+    bool nothingCopied = false;
 
     bool operator==(const CpExportResult&) const = default;
 };
@@ -36,6 +41,8 @@ public:
     // when missing, recreating folders by name and replacing files of the same name left there
     // before. A file never replaces one this export wrote: it takes a free numbered name ("x
     // (2).jpg"). Nothing is written outside the destination; an empty destination is refused.
+    // A tree without files succeeds with the destination made; a tree of files none of which
+    // has a usable local copy fails, since the user asked for picks and got none.
     static QCoro::Task<CpExportResult> exportCPFiles(
         QString projectId, QString destinationFolder, LocalObjectList pickedTree);
 

@@ -376,6 +376,7 @@ void PhotoSelectionBloc::forgetUnsavedNodes(const QString& projectId, const Remo
     if (m_project && m_project->id() == projectId) {
         m_project->remoteFiles() = remote_tree::pruned(m_project->remoteFiles(), ids);
         m_remoteLookup.invalidate();
+        rebuildPickedTree();
     }
     core::AppFunctions::showToast(
         QStringLiteral("%1 synced photo(s) could not be saved to the project and show as not synced. Sync them again.")
