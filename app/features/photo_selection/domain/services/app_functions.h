@@ -53,17 +53,18 @@ public:
     // A picked file or folder as a node: time-based ids, extensions as written, the time of the
     // call as both dates. A folder holds its sub-folders and pictures, links followed; entries
     // that cannot be read (dangling links, folders without access, special files, names that
-    // are not UTF-8) are left out with a log line and added to `*unreadable` when given, and a
-    // folder reached a second time (a link to an ancestor) is left out, so the tree is finite.
+    // are not UTF-8) are left out with a log line and their names added to `*unreadable` when
+    // given, and a folder reached a second time (a link to an ancestor) is left out, so the tree
+    // is finite.
     // Throws for a file that is no picture and for anything that is neither file nor folder.
     // The walk runs on a worker thread.
-    static QCoro::Task<LocalObjectEntity> buildLocalObject(QString path, int* unreadable = nullptr);
+    static QCoro::Task<LocalObjectEntity> buildLocalObject(QString path, QStringList* unreadable = nullptr);
 
     // Dropped items as nodes: random ids, extensions in lower case, the file system's change
     // and modification times. Links inside folders are not followed but left out, like every
     // file that is no picture; an item that cannot be read is left out with a log line and
-    // added to `*unreadable` when given. On a worker thread.
-    static QCoro::Task<LocalObjectList> parseDroppedItems(QStringList paths, int* unreadable = nullptr);
+    // its name added to `*unreadable` when given. On a worker thread.
+    static QCoro::Task<LocalObjectList> parseDroppedItems(QStringList paths, QStringList* unreadable = nullptr);
 
     // The file picker's pictures, or the folder picker's folder, sent as an import to the
     // photo-selection container that `context` sees. Cancelling sends nothing.
