@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 using namespace kv::core;
@@ -176,6 +177,36 @@ TEST(DialogOverlay, TheShadowFollowsThePanelWhenItsContentShrinks)
         2000));
     EXPECT_EQ(shown.pixel(before.center().x(), before.bottom() + 10), shown.pixel(5, 5));
     EXPECT_NE(shown.pixel(panel.center().x(), panel.bottom() + 10), shown.pixel(5, 5));
+}
+
+TEST(DialogOverlay, AShortDialogStandsAsHighAsItsLinesWithNoGapsBetweenThem)
+{
+    auto window = lightWindow();
+    window->resize(1280, 800);
+    auto* overlay = new DialogOverlay(window.get(), true);
+    auto* title = new QLabel(QStringLiteral("Remove it?"), overlay->panel());
+    auto* sentence = new QLabel(QStringLiteral("It goes for good, and what it holds goes with it; nothing here "
+                                               "brings it back afterwards."),
+                                overlay->panel());
+    sentence->setWordWrap(true);
+    overlay->panelLayout()->addWidget(title);
+    overlay->panelLayout()->addWidget(sentence);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(new QPushButton(QStringLiteral("Cancel")));
+    overlay->panelLayout()->addLayout(row);
+    window->show();
+    overlay->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::sendPostedEvents();
+
+    // The lines follow one another at the layout's spacing, and the panel is centred.
+    const int spacing = overlay->panelLayout()->spacing();
+    EXPECT_EQ(sentence->y() - title->geometry().bottom() - 1, spacing);
+    EXPECT_EQ(sentence->height(), sentence->heightForWidth(sentence->width()));
+    const QRect panel = overlay->panel()->geometry();
+    EXPECT_LT(panel.height(), window->height() / 3);
+    EXPECT_LE(std::abs(panel.center().y() - window->rect().center().y()), 1);
 }
 
 namespace {

@@ -183,7 +183,40 @@ TEST_F(FileNamesTest, AFileWhoseCopyFailsIsNotRecordedAndTheImportSaysSo)
     EXPECT_EQ(raw[0].name(), QStringLiteral("kept.jpg"));
     EXPECT_EQ(idsOf(childrenOf(lastData()->rawData)), idsOf(raw));
     EXPECT_TRUE(toasts.messages().contains(
-        QStringLiteral("1 item(s) could not be read or copied and were not imported.")));
+        QStringLiteral("1 item(s) could not be read or copied and were not imported: gone.jpg.")));
+}
+
+TEST_F(FileNamesTest, TheImportNamesTheFirstFewFilesItLeftOutAndCountsTheRest)
+{
+    const struct {
+        int failing;
+        const char* named;
+    } cases[] = {
+        {3, "f0.jpg, f1.jpg, f2.jpg"},
+        {5, "f0.jpg, f1.jpg, f2.jpg and 2 more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        const QString projectId = uniqueId();
+        open(projectId);
+        const QString folder = userFolder(QStringLiteral("few-") + projectId);
+        LocalObjectList nodes{await(AppFunctions::buildLocalObject(userFile(folder, QStringLiteral("kept.jpg"))))};
+        for (int i = 0; i < c.failing; ++i) {
+            const QString path = userFile(folder, QStringLiteral("f%1.jpg").arg(i));
+            nodes.append(await(AppFunctions::buildLocalObject(path)));
+            QFile::remove(path);
+        }
+        core::ToastOverlay shown(&toastHost);
+        core::ToastOverlay::setCurrent(&shown);
+        run(ps::AddObjectsToRaw{nodes});
+        core::ToastOverlay::setCurrent(&toasts);
+
+        EXPECT_EQ(shown.messages(),
+            QStringList{QStringLiteral("%1 item(s) could not be read or copied and were not imported: %2.")
+                            .arg(c.failing)
+                            .arg(QLatin1String(c.named))});
+        EXPECT_EQ(storedRaw(projectId).size(), 1);
+    }
 }
 
 // Names in bytes that are not UTF-8, as another system's archive may hold them.
@@ -205,24 +238,26 @@ protected:
 
 TEST_F(NamesNotInUtf8Test, AreLeftOutAndCountedByTheFolderPickerAndTheDrop)
 {
+    // The name as far as it can be read.
+    const QString kShownBadName = QStringLiteral("caf") + QChar::ReplacementCharacter + QStringLiteral(".jpg");
     const struct {
         const char* name;
         std::function<void(QWidget* panel, const QString& folder)> importVia;
-        int leftOut;
+        QStringList leftOut;
     } cases[] = {
         {"folder picker",
             [](QWidget* panel, const QString& folder) {
                 whenFileDialogShows([folder](QFileDialog* picker) { chooseFolder(picker, folder); });
                 await(AppFunctions::importFolders(panel));
             },
-            1},
+            {kShownBadName}},
         {"drop of the folder and of the file itself",
             [](QWidget* panel, const QString& folder) {
                 // The drop target hands a name it could not decode over with replacement characters.
                 await(AppFunctions::importDroppedItems(
                     panel, {folder, folder + QStringLiteral("/caf") + QChar::ReplacementCharacter + QStringLiteral(".jpg")}));
             },
-            2},
+            {kShownBadName, kShownBadName}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,7 +276,10 @@ TEST_F(NamesNotInUtf8Test, AreLeftOutAndCountedByTheFolderPickerAndTheDrop)
         EXPECT_EQ(idsOf(childrenOf(raw[0])).size(), 1);
         EXPECT_EQ(childrenOf(raw[0])[0].name(), QStringLiteral("good.jpg"));
         EXPECT_TRUE(toasts.messages().contains(
-            QStringLiteral("%1 item(s) could not be read or copied and were not imported.").arg(c.leftOut)));
+            QStringLiteral("%1 item(s) could not be read or copied and were not imported: %2.")
+                .arg(c.leftOut.size())
+                .arg(c.leftOut.join(QStringLiteral(", ")))))
+            << toasts.messages().join(QLatin1Char('\n')).toStdString();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "photo_selection_bloc_fixture.h"
 
+#include <QDirIterator>
+
 namespace kv::test {
 namespace {
 
@@ -202,6 +204,66 @@ TEST_F(PhotoSelectionBlocTest, ExportCopiesThePicksAndRefusesASecondExportWhileO
 
     send(ps::ExportAgain{});
     EXPECT_FALSE(lastData()->exportSuccess.has_value());
+}
+
+TEST_F(PhotoSelectionBlocTest, AnExportThatCopiesNoneOfThePicksItWasAskedForFails)
+{
+    struct Case {
+        const char* name;
+        // The picked folder's two files: whether each still has its project copy.
+        bool firstCopy;
+        bool secondCopy;
+        // Un-syncs everything before the export, picks included.
+        bool unsyncFirst;
+        bool success;
+        QStringList exported;
+        QStringList toasts;
+    };
+    const Case cases[] = {
+        {"one copy of a picked folder is missing", true, false, false, true, {"Shoot/one.jpg"},
+            {"1 picked photo(s) have no local copy and were not exported."}},
+        {"no picked file has its copy", false, false, false, false, {},
+            {"Export failed: none of the 2 picked photo(s) has a local copy to export."}},
+        // The picks went with the un-sync: an empty picked tree, which makes the folder.
+        {"nothing is picked any more", true, true, true, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString projectId = uniqueId();
+        const QString one = projectFile(projectId, QStringLiteral("Shoot/one.jpg"), "1");
+        const QString two = projectFile(projectId, QStringLiteral("Shoot/two.jpg"), "2");
+        if (!c.firstCopy)
+            QFile::remove(one);
+        if (!c.secondCopy)
+            QFile::remove(two);
+        open(projectId,
+            {rawFolder(QStringLiteral("shoot"), QStringLiteral("Shoot"),
+                {rawFile(QStringLiteral("one"), QStringLiteral("one.jpg"), one),
+                    rawFile(QStringLiteral("two"), QStringLiteral("two.jpg"), two)},
+                projectFolder(projectId) + QStringLiteral("Shoot"))},
+            {remoteFolder(QStringLiteral("shoot"), QStringLiteral("Shoot"),
+                {remoteFile(QStringLiteral("one"), QStringLiteral("one.jpg"), QStringLiteral("https://x/one")),
+                    remoteFile(QStringLiteral("two"), QStringLiteral("two.jpg"), QStringLiteral("https://x/two"))},
+                QStringLiteral("C"))});
+        if (c.unsyncFirst)
+            run(ps::UnSyncAllFiles{});
+        const QString destination = QDir::home().filePath(QStringLiteral("export-") + projectId);
+        send(ps::SetExportPath{destination});
+        core::ToastOverlay shown(&toastHost);
+        core::ToastOverlay::setCurrent(&shown);
+        bloc->add(ps::ExportPickedFiles{});
+        ASSERT_TRUE(waitFor([&] { return lastData() && lastData()->exportSuccess.has_value(); }));
+        core::ToastOverlay::setCurrent(&toasts);
+
+        EXPECT_EQ(lastData()->exportSuccess, c.success);
+        EXPECT_EQ(shown.messages(), c.toasts);
+        EXPECT_TRUE(QDir(destination).exists());
+        QStringList exported;
+        QDirIterator it(destination, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            exported << QDir(destination).relativeFilePath(it.next());
+        EXPECT_EQ(exported, c.exported);
+    }
 }
 
 } // namespace

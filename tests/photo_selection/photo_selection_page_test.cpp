@@ -1,6 +1,7 @@
 // The photo-selection tab as offscreen widgets over the real container and store.
 #include "core/bloc/bloc_provider.h"
 #include "core/utils/app_functions.h"
+#include "core/widgets/dialog_overlay.h"
 #include "features/photo_selection/domain/services/app_functions.h"
 #include "features/photo_selection/presentation/pages/photo_selection_page.h"
 #include "features/photo_selection/presentation/widgets/customer_picked_files_section.h"
@@ -328,6 +329,86 @@ TEST_F(PhotoSelectionPageTest, SideBySidePanelsStartAndEndTheirBodiesOnOneLine)
                    && bottomOf(page->rawSection()->body()) == bottomOf(page->pickedSection()->body());
         })) << topOf(page->rawSection()->body()) << " " << topOf(page->pickedSection()->body()) << " "
             << bottomOf(page->rawSection()->body()) << " " << bottomOf(page->pickedSection()->body());
+    }
+}
+
+TEST_F(PhotoSelectionPageTest, AnUnsyncThatTakesClientPicksAsksFirstWithCancelAsTheDefault)
+{
+    const auto uploaded = [](const QString& id, const QString& status = QStringLiteral("NS")) {
+        return remoteFile(id, id + QStringLiteral(".jpg"), QStringLiteral("https://x/") + id, status);
+    };
+    QStringList deleted;
+    repository->onDeleteRemote = [&deleted](const RemoteObjectList& nodes) -> core::FailurePtr {
+        for (const RemoteObjectEntity& node : nodes)
+            deleted << node.id();
+        return nullptr;
+    };
+    struct Case {
+        const char* name;
+        // None: "UnSync All".
+        QStringList selection;
+        int picked;
+        QStringList deletes;
+    };
+    const Case cases[] = {
+        {"everything", {}, 3, {"a", "s1", "s2", "b"}},
+        {"a file below a picked folder", {"s1"}, 1, {"s1"}},
+        {"the picked folder", {"shoot"}, 2, {"s1", "s2"}},
+        {"a file without a pick", {"b"}, 0, {"b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deleted.clear();
+        // a is picked (in lower case), Shoot is picked whole, b is not picked.
+        const QString projectId = uniqueId();
+        PhotoSelectionPage* page = showPage(projectId,
+            {rawFile("a", "a.jpg"), rawFolder("shoot", "Shoot", {rawFile("s1", "s1.jpg"), rawFile("s2", "s2.jpg")}),
+                rawFile("b", "b.jpg")},
+            {uploaded("a", "c"), remoteFolder("shoot", "Shoot", {uploaded("s1"), uploaded("s2")}, "C"), uploaded("b")},
+            QStringLiteral("123456"), 1280);
+        ASSERT_TRUE(waitForData(projectId));
+        if (!c.selection.isEmpty())
+            send(ps::SelectRawFiles{c.selection});
+        ps::RawFilesSection* raw = page->rawSection();
+        QPushButton* unsync = c.selection.isEmpty() ? raw->unSyncAllButton() : raw->unSyncSelectedButton();
+        ASSERT_TRUE(unsync->isEnabled());
+
+        unsync->click();
+        auto* dialog = window->findChild<core::DialogOverlay*>(QStringLiteral("unsyncPicksDialog"));
+        if (c.picked == 0) {
+            // Files without picks: one click, as before.
+            EXPECT_EQ(dialog, nullptr);
+            EXPECT_TRUE(waitFor([&] { return deleted == c.deletes && !lastData()->isLoading; }));
+            delete page;
+            continue;
+        }
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("confirmText"))->text(),
+            QStringLiteral("The client picked %1 of the photo(s) that %2 removes from the cloud. Their picks are "
+                           "lost and cannot be restored; the local copies stay.")
+                .arg(QString::number(c.picked), unsync->text()));
+        auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+        auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("confirmButton"));
+        ASSERT_TRUE(cancel && confirm);
+        EXPECT_TRUE(cancel->isDefault());
+        EXPECT_FALSE(confirm->isDefault() || confirm->autoDefault());
+        EXPECT_EQ(confirm->text(), unsync->text());
+        // Return on the dialog as it opens answers Cancel: nothing is sent.
+        ASSERT_EQ(dialog->focusWidget(), cancel);
+        const size_t before = seen.size();
+        QTest::keyClick(cancel, Qt::Key_Return);
+        ASSERT_TRUE(
+            waitFor([&] { return !window->findChild<core::DialogOverlay*>(QStringLiteral("unsyncPicksDialog")); }));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(seen.size(), before);
+        EXPECT_TRUE(deleted.isEmpty());
+
+        unsync->click();
+        dialog = window->findChild<core::DialogOverlay*>(QStringLiteral("unsyncPicksDialog"));
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+        EXPECT_TRUE(waitFor([&] { return deleted == c.deletes && !lastData()->isLoading; }));
+        delete page;
     }
 }
 

@@ -100,7 +100,7 @@ TEST_F(PickedExportTest, ExportCopiesPickedFilesReplacingAndCountsMissingCopies)
             QFileInfo(b).path(), at(1), at(1)),
     };
     const CpExportResult result = await(AppFunctions::exportCPFiles(project, destination, tree));
-    EXPECT_EQ(result, (CpExportResult{true, 1}));
+    EXPECT_EQ(result, (CpExportResult{true, 1, 2}));
     EXPECT_EQ(filesBelow(destination), (QStringList{"b.jpg", "shoot/a.jpg"}));
     EXPECT_EQ(readFile(destination + QStringLiteral("/shoot/a.jpg")), QByteArray("new a"));
 }
@@ -134,7 +134,7 @@ TEST_F(PickedExportTest, ExportNeverWritesOutsideItsFolder)
         rawFile(QStringLiteral("10"), QStringLiteral("in.jpg"), inside),
     };
     const CpExportResult result = await(AppFunctions::exportCPFiles(project, destination, tree));
-    EXPECT_EQ(result, (CpExportResult{true, 7}));
+    EXPECT_EQ(result, (CpExportResult{true, 7, 1}));
     EXPECT_EQ(filesBelow(destination), (QStringList{"in.jpg"}));
     EXPECT_TRUE(filesBelow(elsewhere).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(sibling + QStringLiteral("/escaped.jpg")));

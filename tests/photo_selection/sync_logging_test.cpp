@@ -5,6 +5,7 @@
 #include "virtual_clock.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
 
@@ -45,6 +46,16 @@ public:
             return line.type == type && line.category == category && line.text.startsWith(start);
         });
     }
+    // The texts of the lines of that level and category, in order.
+    static QStringList texts(QtMsgType type, const QString& category)
+    {
+        QStringList found;
+        for (const LogLine& line : lines()) {
+            if (line.type == type && line.category == category)
+                found << line.text;
+        }
+        return found;
+    }
     static qsizetype count(QtMsgType type)
     {
         return std::count_if(lines().cbegin(), lines().cend(), [&](const LogLine& line) { return line.type == type; });
@@ -67,6 +78,11 @@ protected:
         blocSleep = clock.sleep();
         PhotoSelectionBlocTest::SetUp();
         await(core::PerformanceSettingsService::instance().resetToDefault());
+        // Each upload takes a second of the container's clock.
+        repository->onUpload = [this](const QList<ps::RawUploadFile>&) -> core::FailurePtr {
+            now += 1s;
+            return nullptr;
+        };
     }
     void TearDown() override
     {
@@ -75,8 +91,8 @@ protected:
         PhotoSelectionBlocTest::TearDown();
     }
 
-    // A project of a few photos, none of them synced yet, open in the container.
-    void openProjectOfPhotos()
+    // A project of a few photos, none of them synced yet, open in the container; answers its id.
+    QString openProjectOfPhotos()
     {
         const QString projectId = uniqueId();
         LocalObjectList raw;
@@ -91,14 +107,20 @@ protected:
             raw << rawFile(QString::number(i), name, projectFile(projectId, name, bytes));
         }
         open(projectId, raw);
+        return projectId;
     }
     // Runs a Sync All to its end; each new short wait (a throttle, a back-off, the queue's quiet
     // delay) ends at once, so no time limit of a running step is reached.
     void syncAll()
     {
+        runToEnd(ps::SyncAllFiles{});
+        EXPECT_EQ(lastData()->project.remoteFiles().size(), kPhotos);
+    }
+    void runToEnd(ps::PhotoSelectionEvent event)
+    {
         const size_t before = seen.size();
         size_t wokenUpTo = 0;
-        bloc->add(ps::SyncAllFiles{});
+        bloc->add(std::move(event));
         ASSERT_TRUE(waitFor([&] {
             if (clock.waits().size() > wokenUpTo && clock.waits().back() < 10s) {
                 wokenUpTo = clock.waits().size();
@@ -107,7 +129,6 @@ protected:
             const Data* data = seen.size() > before ? lastData() : nullptr;
             return data && !data->isLoading;
         }));
-        EXPECT_EQ(lastData()->project.remoteFiles().size(), kPhotos);
     }
 
     VirtualClock clock;
@@ -124,6 +145,9 @@ TEST_F(SyncLoggingTest, ByDefaultASyncAllPrintsNoPerFileOrPerLookupLine)
     EXPECT_TRUE(LogCapture::has(QtInfoMsg, "kavisto.settings", "🧪 Testing Performance Settings..."));
     EXPECT_TRUE(LogCapture::has(QtInfoMsg, "kavisto.settings", "🧪 Test results:"));
     EXPECT_EQ(LogCapture::count(QtWarningMsg) + LogCapture::count(QtCriticalMsg), 0);
+    // One line when the run starts and one when it ends, none per file.
+    EXPECT_EQ(LogCapture::texts(QtInfoMsg, "kavisto.sync"),
+        (QStringList{"🔄 Sync All started: 6 files", "✅ Sync All ended: 6 files, 6 synced, 0 failed, 6.0 s"}));
     std::cout << "A Sync All of " << kPhotos << " photos printed " << LogCapture::lines().size() << " lines\n";
 }
 
@@ -138,6 +162,17 @@ TEST_F(SyncLoggingTest, TurningOnTheSyncCategoryShowsItsPerFileLines)
     EXPECT_TRUE(LogCapture::has(QtDebugMsg, "kavisto.sync", "✅ flush complete"));
     // Only the category asked for.
     EXPECT_FALSE(LogCapture::has(QtDebugMsg, "kavisto.settings", "🔧"));
+}
+
+TEST_F(SyncLoggingTest, ASyncSelectedTellsItsStartAndItsEndWithTheFilesThatFailed)
+{
+    const QString projectId = openProjectOfPhotos();
+    ASSERT_TRUE(QFile::remove(projectFolder(projectId) + QStringLiteral("photo_1.jpg")));
+    const LogCapture log;
+    runToEnd(ps::SyncSelectedFiles{{"0", "1"}});
+
+    EXPECT_EQ(LogCapture::texts(QtInfoMsg, "kavisto.sync"),
+        (QStringList{"🔄 Sync Selected started: 2 files", "⚠️ Sync Selected ended: 2 files, 1 synced, 1 failed, 1.0 s"}));
 }
 
 } // namespace

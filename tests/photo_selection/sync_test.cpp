@@ -334,7 +334,9 @@ TEST_F(SyncTest, AFileWhoseProjectCopyWasDeletedByHandFailsWithAToastInEveryRun)
         const size_t from = seen.size();
         run(event);
         core::ToastOverlay::setCurrent(&toasts);
-        EXPECT_EQ(shown.messages(), QStringList{"Failed to upload gone.jpg: Upload failed"});
+        // What happened and what mends it, not a failed upload.
+        EXPECT_EQ(shown.messages(),
+            QStringList{"Failed to upload gone.jpg: the project copy is missing; import the file again"});
         // The file ended: the run counted it as processed and finished.
         EXPECT_EQ(progressSteps(from).back(), 1.0);
         EXPECT_FALSE(lastData()->isLoading);

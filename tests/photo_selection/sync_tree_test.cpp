@@ -83,8 +83,12 @@ TEST_F(SyncTreeTest, ASyncedFileEntersItsFolderChainKeepingTheFoldersThatStand)
         {"a picked folder stands", {remoteFolder("shoot", "Shoot", {remoteFile("b", "b.jpg", "u")}, "C")},
             "shoot:C{b:NS day:NS{c:NS}}"},
         {"the file's old node is replaced in place",
-            {remoteFolder("shoot", "Shoot", {remoteFolder("day", "Day", {remoteFile("c", "c.jpg", "old", "C"), remoteFile("e", "e.jpg")})})},
+            {remoteFolder("shoot", "Shoot", {remoteFolder("day", "Day", {remoteFile("c", "c.jpg", "old"), remoteFile("e", "e.jpg")})})},
             "shoot:NS{day:NS{c:NS e:NS}}"},
+        // As in the document: a sync never takes a client's pick away.
+        {"the file's picked node keeps its pick",
+            {remoteFolder("shoot", "Shoot", {remoteFolder("day", "Day", {remoteFile("c", "c.jpg", "old", "c"), remoteFile("e", "e.jpg")})})},
+            "shoot:NS{day:NS{c:c e:NS}}"},
     };
     for (const Case& c : cases) {
         const RemoteObjectList after = tree::withFileInFolder(c.before, node, ancestors);

@@ -167,5 +167,31 @@ TEST_F(UnsyncTest, ASecondRunOfTheSameProjectIsRefusedWhileOneRuns)
     EXPECT_EQ(deletions.front(), (QStringList{"a", "s1", "s2", "s3"})); // only the first run deleted
 }
 
+TEST_F(UnsyncTest, ThePickedPanelFollowsTheUploadedTreeAfterEachUnsync)
+{
+    // a is picked, the folder Shoot is picked whole, b is not picked.
+    const QString projectId = uniqueId();
+    const LocalObjectList raw{rawFile("a", "a.jpg"),
+        rawFolder("shoot", "Shoot", {rawFile("s1", "s1.jpg"), rawFile("s2", "s2.jpg")}), rawFile("b", "b.jpg")};
+    const RemoteObjectList remote{remoteFile("a", "a.jpg", "https://x/a", "C"),
+        remoteFolder("shoot", "Shoot", {uploaded("s1"), uploaded("s2")}, "c"), uploaded("b")};
+    open(projectId, raw, remote);
+    ASSERT_EQ(idsOf(childrenOf(lastData()->cpData)), (QStringList{"a", "shoot"}));
+    send(ps::OpenCpFolder{"shoot"});
+    ASSERT_EQ(lastData()->cpData->id(), "shoot");
+
+    // The panel shows the picks the uploaded tree still holds; the open picked folder stays open.
+    run(ps::UnSyncSelectedFiles{{"a", "b"}});
+    EXPECT_EQ(lastData()->cpData->id(), "shoot");
+    send(ps::BackToParentCpFolder{});
+    EXPECT_EQ(idsOf(childrenOf(lastData()->cpData)), QStringList{"shoot"});
+    send(ps::OpenCpFolder{"shoot"});
+
+    // Nothing picked is left: the open folder has gone with its picks, and the panel is at its root.
+    run(ps::UnSyncAllFiles{});
+    EXPECT_EQ(lastData()->cpData->id(), ps::PhotoSelectionBloc::kRootId);
+    EXPECT_TRUE(childrenOf(lastData()->cpData).isEmpty());
+}
+
 } // namespace
 } // namespace kv::test

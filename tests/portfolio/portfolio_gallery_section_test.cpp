@@ -216,7 +216,7 @@ TEST_F(PortfolioGallerySectionTest, EditAndDeleteUnderAFilterActOnTheImageOfThei
     fresh->setCategoryFilter("Events");
     ASSERT_EQ(fresh->shownItems().size(), 2);
     fresh->deleteGalleryItem(1);
-    window.findChild<QWidget*>("confirmDeletionDialog")->findChild<QPushButton*>("deleteButton")->click();
+    window.findChild<QWidget*>("confirmDeletionDialog")->findChild<QPushButton*>("confirmButton")->click();
     ASSERT_TRUE(waitFor([&] { return galleryOf(storedNow(given.id)).size() == 3; }));
     QStringList ids;
     for (const PortfolioGalleryItem& g : galleryOf(storedNow(given.id)))

@@ -171,7 +171,7 @@ TEST_F(PortfolioListSectionsTest, DeletingTheMiddleLinkKeepsOrdersAndTheNextTake
     section->cards().at(1)->findChild<QToolButton*>("deleteButton")->click();
     auto* confirmDialog = window.findChild<QWidget*>("confirmDeletionDialog");
     ASSERT_NE(confirmDialog, nullptr);
-    confirmDialog->findChild<QPushButton*>("deleteButton")->click();
+    confirmDialog->findChild<QPushButton*>("confirmButton")->click();
     ASSERT_TRUE(waitFor([&] { return itemsOf(storedNow(given.id).socialLinks).size() == 2; }));
     ASSERT_TRUE(waitFor([&] { return current<SocialLinksManagementWidget>()->cards().size() == 2; }));
     ASSERT_TRUE(waitForIdle());

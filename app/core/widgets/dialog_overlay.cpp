@@ -152,15 +152,17 @@ DialogOverlay::DialogOverlay(QWidget* anchor, bool dismissible)
     m_panelLayout->setSpacing(12);
     m_panel->installEventFilter(this);
     // Centred by stretches rather than by alignment, so a panel with wrapping text gets the
-    // height that text needs at the panel's own width.
+    // height that text needs at the panel's own width. The stretches take all the room left:
+    // the panel's growing scrolling part would otherwise claim a share of it, and a short
+    // dialog would stand a third of the window high with gaps between its lines.
     auto* row = new QHBoxLayout;
-    row->addStretch();
+    row->addStretch(1);
     row->addWidget(m_panel);
-    row->addStretch();
+    row->addStretch(1);
     auto* centring = new QVBoxLayout(this);
-    centring->addStretch();
+    centring->addStretch(1);
     centring->addLayout(row);
-    centring->addStretch();
+    centring->addStretch(1);
     if (parentWidget())
         parentWidget()->installEventFilter(this);
 }

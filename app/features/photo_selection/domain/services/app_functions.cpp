@@ -65,6 +65,7 @@ struct ExportRun {
     QString projectFolder;
     QString destination;
     int missingLocalCopies = 0;
+    int copiedFiles = 0;
     // Files this run wrote: a later file of the same name takes a free numbered name instead.
     QSet<QString> written;
 };
@@ -111,6 +112,7 @@ QCoro::Task<bool> copyInto(ExportRun* run, LocalObjectEntity node, QString folde
     if (!co_await LocalStorageService::writeFileToLocalFolder(node.localFilePath(), free))
         co_return false;
     run->written.insert(free);
+    ++run->copiedFiles;
     co_return true;
 }
 
@@ -145,15 +147,23 @@ QCoro::Task<CpExportResult> AppFunctions::exportCPFiles(
         qCWarning(lcExport).noquote() << "❌ Export could not create folder" << destinationFolder;
         co_return CpExportResult{};
     }
-    ExportRun run{*projectFolder, QDir(destinationFolder).absolutePath(), 0, {}};
+    ExportRun run{*projectFolder, QDir(destinationFolder).absolutePath(), 0, 0, {}};
+    int pickedFiles = 0;
     for (const LocalObjectEntity& node : pickedTree) {
+        pickedFiles += filesIn(node);
         if (!co_await copyInto(&run, node, run.destination))
-            co_return CpExportResult{false, run.missingLocalCopies};
+            co_return CpExportResult{false, run.missingLocalCopies, run.copiedFiles};
     }
-    qCInfo(lcExport).noquote() << QStringLiteral("📤 Exported %1 picked items (%2 without a local copy)")
+    if (pickedFiles > 0 && run.copiedFiles == 0) {
+        qCWarning(lcExport).noquote()
+            << QStringLiteral("❌ Export failed: none of the %1 picked files has a usable local copy").arg(pickedFiles);
+        co_return CpExportResult{false, run.missingLocalCopies, 0, true};
+    }
+    qCInfo(lcExport).noquote() << QStringLiteral("📤 Exported %1 picked items: %2 files copied, %3 without a local copy")
                              .arg(pickedTree.size())
+                             .arg(run.copiedFiles)
                              .arg(run.missingLocalCopies);
-    co_return CpExportResult{true, run.missingLocalCopies};
+    co_return CpExportResult{true, run.missingLocalCopies, run.copiedFiles};
 }
 
 } // namespace kv::photo_selection

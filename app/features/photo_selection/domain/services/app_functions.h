@@ -14,11 +14,16 @@ class QWidget;
 namespace kv::photo_selection {
 
 struct CpExportResult {
-    // True when every item was handled; false after an error, which leaves what was copied.
+    // True when every item was handled; false after an error, which leaves what was copied, and
+    // when the picked tree holds files and not one of them could be copied.
     bool success = false;
     // Picked files not copied for want of a usable local copy: none at their path, a path
     // outside the project's folder, or a name that is not one plain path segment.
     int missingLocalCopies = 0;
+    // Picked files written into the destination.
+    int copiedFiles = 0;
+    // The failure of a tree whose files all lacked a usable local copy.
+    bool nothingCopied = false;
 
     bool operator==(const CpExportResult&) const = default;
 };
@@ -36,6 +41,8 @@ public:
     // when missing, recreating folders by name and replacing files of the same name left there
     // before. A file never replaces one this export wrote: it takes a free numbered name ("x
     // (2).jpg"). Nothing is written outside the destination; an empty destination is refused.
+    // A tree without files succeeds with the destination made; a tree of files none of which
+    // has a usable local copy fails, since the user asked for picks and got none.
     static QCoro::Task<CpExportResult> exportCPFiles(
         QString projectId, QString destinationFolder, LocalObjectList pickedTree);
 
@@ -46,17 +53,18 @@ public:
     // A picked file or folder as a node: time-based ids, extensions as written, the time of the
     // call as both dates. A folder holds its sub-folders and pictures, links followed; entries
     // that cannot be read (dangling links, folders without access, special files, names that
-    // are not UTF-8) are left out with a log line and added to `*unreadable` when given, and a
-    // folder reached a second time (a link to an ancestor) is left out, so the tree is finite.
+    // are not UTF-8) are left out with a log line and their names added to `*unreadable` when
+    // given, and a folder reached a second time (a link to an ancestor) is left out, so the tree
+    // is finite.
     // Throws for a file that is no picture and for anything that is neither file nor folder.
     // The walk runs on a worker thread.
-    static QCoro::Task<LocalObjectEntity> buildLocalObject(QString path, int* unreadable = nullptr);
+    static QCoro::Task<LocalObjectEntity> buildLocalObject(QString path, QStringList* unreadable = nullptr);
 
     // Dropped items as nodes: random ids, extensions in lower case, the file system's change
     // and modification times. Links inside folders are not followed but left out, like every
     // file that is no picture; an item that cannot be read is left out with a log line and
-    // added to `*unreadable` when given. On a worker thread.
-    static QCoro::Task<LocalObjectList> parseDroppedItems(QStringList paths, int* unreadable = nullptr);
+    // its name added to `*unreadable` when given. On a worker thread.
+    static QCoro::Task<LocalObjectList> parseDroppedItems(QStringList paths, QStringList* unreadable = nullptr);
 
     // The file picker's pictures, or the folder picker's folder, sent as an import to the
     // photo-selection container that `context` sees. Cancelling sends nothing.

@@ -28,18 +28,19 @@ QString randomUuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
-// One line for every entry an import leaves out because it cannot be read; the caller counts it.
-void logUnreadable(const QString& path, const QString& reason)
+// One line for every entry an import leaves out because it cannot be read; its name goes to
+// the list the import names to the user.
+void leaveOut(const QString& path, const QString& reason, QStringList& unreadable)
 {
     qCInfo(lcImport).noquote() << "Import skips an entry it cannot read:" << path << "-" << reason;
+    unreadable.append(QFileInfo(path).fileName());
 }
 
 // Entries whose names are not UTF-8 cannot be named in a document or a text, and the folder
 // listing leaves them out without a word; they are found in the raw listing instead. Only
 // entries the import would have taken count: folders and pictures, links only when followed.
-int countNamesNotInUtf8(const QString& folder, bool followLinks)
+void leaveOutNamesNotInUtf8(const QString& folder, bool followLinks, QStringList& unreadable)
 {
-    int count = 0;
     std::error_code error;
     for (std::filesystem::directory_iterator it(QFile::encodeName(folder).toStdString(), error), end;
          !error && it != end; it.increment(error)) {
@@ -54,31 +55,27 @@ int countNamesNotInUtf8(const QString& folder, bool followLinks)
             continue;
         if (!it->is_directory(statusError) && !AppFunctions::isPicturePath(shown))
             continue;
-        logUnreadable(shown, QStringLiteral("its name is not UTF-8"));
-        ++count;
+        leaveOut(shown, QStringLiteral("its name is not UTF-8"), unreadable);
     }
-    return count;
 }
 
 // Picked items: links followed, each real folder entered once.
-LocalObjectEntity buildPicked(const QFileInfo& item, QSet<QString>& visitedFolders, int& unreadable)
+LocalObjectEntity buildPicked(const QFileInfo& item, QSet<QString>& visitedFolders, QStringList& unreadable)
 {
     const core::DateTime now = core::DateTime::now();
     const QString path = item.absoluteFilePath();
     if (item.isDir()) {
         visitedFolders.insert(item.canonicalFilePath());
         LocalObjectList children;
-        unreadable += countNamesNotInUtf8(path, true);
+        leaveOutNamesNotInUtf8(path, true, unreadable);
         for (const QFileInfo& entry : QDir(path).entryInfoList(kEntries, QDir::Name)) {
             if (entry.isSymLink() && !entry.exists()) {
-                logUnreadable(entry.absoluteFilePath(), QStringLiteral("a link that leads nowhere"));
-                ++unreadable;
+                leaveOut(entry.absoluteFilePath(), QStringLiteral("a link that leads nowhere"), unreadable);
             } else if (entry.isDir()) {
                 if (visitedFolders.contains(entry.canonicalFilePath())) {
                     qCInfo(lcImport).noquote() << "Import skips a folder it already holds:" << entry.absoluteFilePath();
                 } else if (!entry.isReadable() || !entry.isExecutable()) {
-                    logUnreadable(entry.absoluteFilePath(), QStringLiteral("a folder without access"));
-                    ++unreadable;
+                    leaveOut(entry.absoluteFilePath(), QStringLiteral("a folder without access"), unreadable);
                 } else {
                     children.append(buildPicked(entry, visitedFolders, unreadable));
                 }
@@ -86,8 +83,7 @@ LocalObjectEntity buildPicked(const QFileInfo& item, QSet<QString>& visitedFolde
                 if (AppFunctions::isPicturePath(entry.absoluteFilePath()))
                     children.append(buildPicked(entry, visitedFolders, unreadable));
             } else {
-                logUnreadable(entry.absoluteFilePath(), QStringLiteral("neither file nor folder"));
-                ++unreadable;
+                leaveOut(entry.absoluteFilePath(), QStringLiteral("neither file nor folder"), unreadable);
             }
         }
         return LocalObjectEntity(AppFunctions::timeBasedUuid(), item.fileName(), 0, LocalObjectModel::kFolderType,
@@ -107,7 +103,7 @@ LocalObjectEntity buildPicked(const QFileInfo& item, QSet<QString>& visitedFolde
 struct BuiltNode {
     std::optional<LocalObjectEntity> node;
     QString error;
-    int unreadable = 0;
+    QStringList unreadable;
 };
 
 BuiltNode buildPickedAt(QString path)
@@ -131,13 +127,13 @@ LocalObjectEntity droppedFile(const QFileInfo& file)
 }
 
 // Dropped folders: links inside are left out, never followed.
-LocalObjectEntity droppedFolder(const QFileInfo& folder, int& unreadable)
+LocalObjectEntity droppedFolder(const QFileInfo& folder, QStringList& unreadable)
 {
     const QString path = folder.absoluteFilePath();
     if (!folder.isReadable() || !folder.isExecutable())
         throw std::runtime_error(("Cannot list folder: " + path).toStdString());
     LocalObjectList children;
-    unreadable += countNamesNotInUtf8(path, false);
+    leaveOutNamesNotInUtf8(path, false, unreadable);
     for (const QFileInfo& entry : QDir(path).entryInfoList(kEntries, QDir::Name)) {
         if (entry.isSymLink())
             continue;
@@ -153,7 +149,7 @@ LocalObjectEntity droppedFolder(const QFileInfo& folder, int& unreadable)
 
 struct DroppedNodes {
     LocalObjectList nodes;
-    int unreadable = 0;
+    QStringList unreadable;
 };
 
 DroppedNodes parseDropped(QStringList paths)
@@ -167,17 +163,15 @@ DroppedNodes parseDropped(QStringList paths)
                     dropped.nodes.append(droppedFile(item));
             } else if (item.isDir()) {
                 // A folder that fails is left out whole and counts once.
-                int inside = 0;
+                QStringList inside;
                 dropped.nodes.append(droppedFolder(item, inside));
                 dropped.unreadable += inside;
             } else if (path.contains(QChar::ReplacementCharacter)) {
                 // A name that was not UTF-8 reaches here decoded beyond repair.
-                logUnreadable(path, QStringLiteral("its name is not UTF-8"));
-                ++dropped.unreadable;
+                leaveOut(path, QStringLiteral("its name is not UTF-8"), dropped.unreadable);
             }
         } catch (const std::exception& error) {
-            logUnreadable(path, QString::fromUtf8(error.what()));
-            ++dropped.unreadable;
+            leaveOut(path, QString::fromUtf8(error.what()), dropped.unreadable);
         }
     }
     return dropped;
@@ -194,7 +188,7 @@ bool AppFunctions::isPicturePath(const QString& path)
         || last == QLatin1String("webp");
 }
 
-QCoro::Task<LocalObjectEntity> AppFunctions::buildLocalObject(QString path, int* unreadable)
+QCoro::Task<LocalObjectEntity> AppFunctions::buildLocalObject(QString path, QStringList* unreadable)
 {
     BuiltNode built = co_await QtConcurrent::run(buildPickedAt, path);
     if (!built.node)
@@ -204,7 +198,7 @@ QCoro::Task<LocalObjectEntity> AppFunctions::buildLocalObject(QString path, int*
     co_return std::move(*built.node);
 }
 
-QCoro::Task<LocalObjectList> AppFunctions::parseDroppedItems(QStringList paths, int* unreadable)
+QCoro::Task<LocalObjectList> AppFunctions::parseDroppedItems(QStringList paths, QStringList* unreadable)
 {
     DroppedNodes dropped = co_await QtConcurrent::run(parseDropped, paths);
     if (unreadable)

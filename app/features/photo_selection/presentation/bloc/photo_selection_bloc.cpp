@@ -119,7 +119,7 @@ QCoro::Task<void> PhotoSelectionBloc::onStarted(Started event, Emitter& emit)
     m_project = std::move(result).value();
     m_rawRoot = rootNode(localFolder.value_or(QString()));
     m_cpRoot = m_rawRoot;
-    m_pickedTree = AppFunctions::buildSelectedLocalTree(m_project->rawFiles(), m_project->remoteFiles());
+    rebuildPickedTree();
     emit(currentData());
 }
 
@@ -217,7 +217,11 @@ QCoro::Task<void> PhotoSelectionBloc::onExport(ExportPickedFiles, Emitter& emit)
     if (emit.isDone())
         co_return;
     m_exportRunning = false;
-    if (result.missingLocalCopies > 0) {
+    if (result.nothingCopied) {
+        core::AppFunctions::showToast(
+            QStringLiteral("Export failed: none of the %1 picked photo(s) has a local copy to export.")
+                .arg(result.missingLocalCopies));
+    } else if (result.missingLocalCopies > 0) {
         core::AppFunctions::showToast(
             QStringLiteral("%1 picked photo(s) have no local copy and were not exported.").arg(result.missingLocalCopies));
     }
@@ -301,6 +305,12 @@ PhotoSelectionData PhotoSelectionBloc::currentData()
     state.rawData = folderNode(m_rawRoot, m_project->rawFiles(), m_rawFolder);
     state.cpData = folderNode(m_cpRoot, m_pickedTree, m_cpFolder);
     return state;
+}
+
+void PhotoSelectionBloc::rebuildPickedTree()
+{
+    // The open picked folder stays open while it is still in the tree (see trimFolderPaths).
+    m_pickedTree = AppFunctions::buildSelectedLocalTree(m_project->rawFiles(), m_project->remoteFiles());
 }
 
 void PhotoSelectionBloc::trimFolderPaths()

@@ -128,8 +128,10 @@ private:
     // Deletes the uploaded files batch by batch with progress steps; false when a batch failed
     // (published, after the files of the batches before it left the tree) or the handler ended.
     QCoro::Task<bool> deleteRemoteInBatches(Ticket ticket, RemoteObjectList files, Emitter& emit);
-    // Takes the ids out of the open project's uploaded tree.
+    // Takes the ids out of the open project's uploaded tree, and their picks out of the picked tree.
     void pruneRemoteTree(const Ticket& ticket, const QSet<QString>& removedIds);
+    // The picked tree of the open project's trees as they are now.
+    void rebuildPickedTree();
 
     // One copy of an import, then its progress step; the path written, or none.
     QCoro::Task<std::optional<QString>> copyForImport(ImportRun* run, QString source, QString destination);

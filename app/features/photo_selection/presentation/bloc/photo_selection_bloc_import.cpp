@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -92,12 +93,19 @@ LocalObjectList relocated(
     return moved;
 }
 
-// Files that could not be read or copied are named in the logs; the user learns how many.
-void tellLeftOut(int count)
+// Files that could not be read or copied are named in full in the logs; the user learns how
+// many, and the names of the first few.
+void tellLeftOut(const QStringList& names)
 {
-    if (count > 0)
-        core::AppFunctions::showToast(
-            QStringLiteral("%1 item(s) could not be read or copied and were not imported.").arg(count));
+    constexpr qsizetype kNamed = 3;
+    if (names.isEmpty())
+        return;
+    QString named = names.first(std::min(kNamed, names.size())).join(QStringLiteral(", "));
+    if (names.size() > kNamed)
+        named += QStringLiteral(" and %1 more").arg(names.size() - kNamed);
+    core::AppFunctions::showToast(QStringLiteral("%1 item(s) could not be read or copied and were not imported: %2.")
+                                      .arg(names.size())
+                                      .arg(named));
 }
 
 // The folder lies in the project folder, judged by its text: it may not exist on disk yet.
@@ -166,13 +174,15 @@ QCoro::Task<void> PhotoSelectionBloc::onAddObjectsToRaw(AddObjectsToRaw event, E
             return copyForImport(&run, copy.source, copy.destination);
         });
     QStringList written;
-    for (const std::optional<QString>& copy : copied) {
-        if (copy)
-            written.append(*copy);
+    QStringList leftOut = event.unreadable;
+    for (size_t i = 0; i < copied.size(); ++i) {
+        if (copied[i])
+            written.append(*copied[i]);
+        else
+            leftOut.append(QFileInfo(plan.copies[qsizetype(i)].source).fileName());
     }
     if (emit.isDone())
         co_return;
-    const int leftOut = event.unreadable + int(copied.size()) - int(written.size());
 
     size_t next = 0;
     const LocalObjectList nodes = relocated(placed, copied, next);

@@ -34,6 +34,9 @@ struct PhotoSelectionBloc::SyncRun {
     core::TaskPool* uploadPool = nullptr;
     int total = 0;
     int processed = 0;
+    // Files that ended with an uploaded copy, new or found; the others failed.
+    int synced = 0;
+    std::chrono::steady_clock::time_point started;
 };
 
 namespace {
@@ -49,6 +52,18 @@ QCoro::Task<QStringList> compressReadable(QString path)
 void showUploadFailed(const QString& name)
 {
     core::AppFunctions::showToast(QStringLiteral("Failed to upload ") + name + QStringLiteral(": Upload failed"));
+}
+
+// A file the sync will not read stays unsynced through every run: the user has to learn of it,
+// and of what mends it.
+void showRefused(const QString& name, const sync_source::Refusal& refusal)
+{
+    if (refusal.kind == sync_source::Refusal::Kind::missing) {
+        core::AppFunctions::showToast(QStringLiteral("Failed to upload ") + name
+            + QStringLiteral(": the project copy is missing; import the file again"));
+        return;
+    }
+    showUploadFailed(name);
 }
 
 // The copy and the folder its compression call made for it alone; never the project's own file.
@@ -86,7 +101,22 @@ QCoro::Task<void> PhotoSelectionBloc::runSync(std::optional<QStringList> selecti
         co_return;
     const bool all = !selection;
     const char* const runName = all ? "syncAllFilesOptimized" : "syncSelectedFiles";
-    SyncRun run{takeTicket(), &emit, all, {}, nullptr, nullptr, 0, 0};
+    SyncRun run{takeTicket(), &emit, all, {}, nullptr, nullptr, 0, 0, 0, m_clock()};
+    const QString runTitle = all ? QStringLiteral("Sync All") : QStringLiteral("Sync Selected");
+    bool announced = false;
+    // One line at the start of a run and one at its end, whichever way it ends.
+    const auto logEnd = [this, &run, &runTitle, &announced] {
+        if (!announced)
+            return;
+        const double seconds = std::chrono::duration<double>(m_clock() - run.started).count();
+        const int failed = run.total - run.synced;
+        qCInfo(lcSync).noquote() << QStringLiteral("%1 %2 ended: %3 files, %4 synced, %5 failed, %6 s")
+                                        .arg(failed > 0 ? QStringLiteral("⚠️") : QStringLiteral("✅"), runTitle)
+                                        .arg(run.total)
+                                        .arg(run.synced)
+                                        .arg(failed)
+                                        .arg(seconds, 0, 'f', 1);
+    };
     // The trees as they are now: the run takes its files from them whatever opens meanwhile.
     const LocalObjectList raw = m_project->rawFiles();
     const RemoteObjectList remote = m_project->remoteFiles();
@@ -117,7 +147,10 @@ QCoro::Task<void> PhotoSelectionBloc::runSync(std::optional<QStringList> selecti
         m_sync.uploadedFiles = 0;
         m_sync.skippedFiles = 0;
         m_sync.currentFile.reset();
+        qCInfo(lcSync).noquote() << QStringLiteral("🔄 %1 started: %2 files").arg(runTitle).arg(run.total);
+        announced = true;
         if (leaves.isEmpty() && !all) {
+            logEnd();
             finish(run.ticket, emit);
             co_return;
         }
@@ -144,12 +177,14 @@ QCoro::Task<void> PhotoSelectionBloc::runSync(std::optional<QStringList> selecti
         if (emit.isDone())
             co_return;
         m_remoteLookup.invalidate();
+        logEnd();
         finish(run.ticket, emit);
     } catch (...) {
         const QString message = core::errorText(std::current_exception());
         qCWarning(lcSync).noquote() << QStringLiteral("❌ %1 fatal error: ").arg(QLatin1String(runName)) + message;
         if (emit.isDone())
             co_return;
+        logEnd();
         m_sync.activeCompressions = 0;
         m_sync.activeUploads = 0;
         m_sync.currentFile.reset();
@@ -179,18 +214,18 @@ QCoro::Task<std::optional<QString>> PhotoSelectionBloc::syncFile(SyncRun* run, s
             ++m_sync.skippedFiles;
             ++m_sync.compressedFiles;
             ++m_sync.uploadedFiles;
+            ++run->synced;
             endFile(run);
             co_return std::nullopt;
         }
     }
     emitProgress(run, QStringLiteral("Compressing"));
 
-    QString refusal;
+    sync_source::Refusal refusal;
     const std::optional<QString> path = sync_source::projectCopy(run->projectFolder, file.localFilePath(), refusal);
     if (!path) {
-        // Such a file stays unsynced through every run: the user has to learn of it.
-        qCWarning(lcSync).noquote() << "Not syncing" << name << "-" << refusal;
-        showUploadFailed(name);
+        qCWarning(lcSync).noquote() << "Not syncing" << name << "-" << refusal.reason;
+        showRefused(name, refusal);
         endFile(run);
         co_return std::nullopt;
     }
@@ -226,6 +261,7 @@ QCoro::Task<std::optional<QString>> PhotoSelectionBloc::syncFile(SyncRun* run, s
         const RemoteObjectEntity node(file.id(), name, file.type(), uploaded->value().first(), file.createdAt(),
             RemoteObjectModel::kStatusUploaded, std::nullopt);
         recordSynced(run, leaf, node);
+        ++run->synced;
     }
     endFile(run);
     co_return std::nullopt;
@@ -376,6 +412,7 @@ void PhotoSelectionBloc::forgetUnsavedNodes(const QString& projectId, const Remo
     if (m_project && m_project->id() == projectId) {
         m_project->remoteFiles() = remote_tree::pruned(m_project->remoteFiles(), ids);
         m_remoteLookup.invalidate();
+        rebuildPickedTree();
     }
     core::AppFunctions::showToast(
         QStringLiteral("%1 synced photo(s) could not be saved to the project and show as not synced. Sync them again.")

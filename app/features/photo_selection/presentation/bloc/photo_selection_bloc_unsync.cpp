@@ -69,6 +69,7 @@ void PhotoSelectionBloc::pruneRemoteTree(const Ticket& ticket, const QSet<QStrin
         return;
     m_project->remoteFiles() = remote_tree::pruned(m_project->remoteFiles(), removedIds);
     m_remoteLookup.invalidate();
+    rebuildPickedTree();
 }
 
 QCoro::Task<void> PhotoSelectionBloc::onUnSyncAllFiles(UnSyncAllFiles, Emitter& emit)

@@ -31,8 +31,9 @@ struct SetIsDropZoneEntered {
 struct AddObjectsToRaw {
     static constexpr const char* caseName = "addObjectsToRaw";
     LocalObjectList files;
-    // Entries the builders left out because they could not be read; the import's message counts them.
-    int unreadable = 0;
+    // Names of the entries the builders left out because they could not be read; the import's
+    // message names them.
+    QStringList unreadable = {};
     bool operator==(const AddObjectsToRaw&) const = default;
     void describe(core::TextForm& f) const
     {

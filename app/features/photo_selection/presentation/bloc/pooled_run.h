@@ -10,11 +10,14 @@
 
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <vector>
 
 namespace kv::photo_selection {
 
-// `makeTask(i)` gives the i-th task; the answers come back in order. `makeTask` must not throw.
+// `makeTask(i)` gives the i-th task; the answers come back in order. A task that fails (or a
+// `makeTask` that throws) stops the giving of further tasks, and its error is rethrown only
+// after every task already given to the pool has ended: they may refer to the caller's frame.
 template <class T, class MakeTask>
 QCoro::Task<std::vector<T>> runPooled(core::TaskPool* pool, size_t count, MakeTask makeTask)
 {
@@ -22,6 +25,7 @@ QCoro::Task<std::vector<T>> runPooled(core::TaskPool* pool, size_t count, MakeTa
     std::deque<QCoro::Task<T>> pending;
     std::vector<T> results;
     results.reserve(count);
+    std::exception_ptr failure;
     size_t next = 0;
     const auto queueNext = [&] {
         const size_t index = next++;
@@ -30,11 +34,20 @@ QCoro::Task<std::vector<T>> runPooled(core::TaskPool* pool, size_t count, MakeTa
     while (next < count && pending.size() < ahead)
         queueNext();
     while (!pending.empty()) {
-        results.push_back(co_await std::move(pending.front()));
+        try {
+            T result = co_await std::move(pending.front());
+            if (!failure)
+                results.push_back(std::move(result));
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
         pending.pop_front();
-        if (next < count)
+        if (next < count && !failure)
             queueNext();
     }
+    if (failure)
+        std::rethrow_exception(failure);
     co_return results;
 }
 

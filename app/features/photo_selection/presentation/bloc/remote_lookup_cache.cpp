@@ -1,19 +1,8 @@
 #include "features/photo_selection/presentation/bloc/remote_lookup_cache.h"
 
+#include "features/photo_selection/presentation/bloc/sync/remote_tree_pruning.h"
+
 namespace kv::photo_selection {
-namespace {
-
-void collect(const RemoteObjectList& nodes, QHash<QString, RemoteObjectEntity>& byId, QSet<QString>& ids)
-{
-    for (const RemoteObjectEntity& node : nodes) {
-        byId.insert(node.id(), node);
-        ids.insert(node.id());
-        if (node.children())
-            collect(*node.children(), byId, ids);
-    }
-}
-
-} // namespace
 
 RemoteLookupCache::RemoteLookupCache(Clock clock)
     : m_clock(std::move(clock))
@@ -42,9 +31,8 @@ const QHash<QString, RemoteObjectEntity>& RemoteLookupCache::nodesOf(
 
 void RemoteLookupCache::update(const QString& projectId, const RemoteObjectList& tree)
 {
-    m_nodes.clear();
-    m_ids.clear();
-    collect(tree, m_nodes, m_ids);
+    m_nodes = remote_tree::lookupOf(tree);
+    m_ids = QSet<QString>(m_nodes.keyBegin(), m_nodes.keyEnd());
     m_projectId = projectId;
     m_builtAt = m_clock();
 }

@@ -15,12 +15,13 @@
 namespace kv::photo_selection {
 namespace {
 
-void sendImport(const QPointer<QWidget>& context, LocalObjectList nodes, int unreadable = 0)
+void sendImport(const QPointer<QWidget>& context, LocalObjectList nodes, QStringList unreadable = {})
 {
     if (!context)
         return;
     try {
-        core::BlocProvider::of<PhotoSelectionBloc>(context).add(AddObjectsToRaw{std::move(nodes), unreadable});
+        core::BlocProvider::of<PhotoSelectionBloc>(context).add(
+            AddObjectsToRaw{std::move(nodes), std::move(unreadable)});
     } catch (const std::exception& error) {
         qCWarning(lcImport).noquote() << "Import not sent:" << error.what();
     }
@@ -42,7 +43,7 @@ QCoro::Task<void> AppFunctions::importFiles(QWidget* context)
     if (paths.isEmpty())
         co_return;
     LocalObjectList nodes;
-    int unreadable = 0;
+    QStringList unreadable;
     for (const QString& path : paths) {
         if (!isPicturePath(path))
             continue;
@@ -52,7 +53,7 @@ QCoro::Task<void> AppFunctions::importFiles(QWidget* context)
             // An item that cannot be built stays out.
         }
     }
-    sendImport(sender, std::move(nodes), unreadable);
+    sendImport(sender, std::move(nodes), std::move(unreadable));
 }
 
 QCoro::Task<void> AppFunctions::importFolders(QWidget* context)
@@ -62,9 +63,9 @@ QCoro::Task<void> AppFunctions::importFolders(QWidget* context)
         const std::optional<QString> folder = co_await app::FilePickerClient::pickDirectory();
         if (!folder)
             co_return;
-        int unreadable = 0;
+        QStringList unreadable;
         LocalObjectEntity node = co_await buildLocalObject(*folder, &unreadable);
-        sendImport(sender, {std::move(node)}, unreadable);
+        sendImport(sender, {std::move(node)}, std::move(unreadable));
     } catch (const std::exception& error) {
         qCWarning(lcImport).noquote() << "Folder import stopped:" << error.what();
     }
@@ -73,11 +74,11 @@ QCoro::Task<void> AppFunctions::importFolders(QWidget* context)
 QCoro::Task<void> AppFunctions::importDroppedItems(QWidget* panel, QStringList paths)
 {
     const QPointer<QWidget> target(panel);
-    int unreadable = 0;
+    QStringList unreadable;
     LocalObjectList nodes = co_await parseDroppedItems(std::move(paths), &unreadable);
     if (!target || !target->isVisible())
         co_return;
-    sendImport(target, std::move(nodes), unreadable);
+    sendImport(target, std::move(nodes), std::move(unreadable));
 }
 
 } // namespace kv::photo_selection

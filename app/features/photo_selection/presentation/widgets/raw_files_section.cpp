@@ -5,15 +5,18 @@
 #include "core/theme/app_theme.h"
 #include "features/photo_selection/domain/services/app_functions.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
+#include "features/photo_selection/presentation/bloc/sync/remote_tree_pruning.h"
 #include "features/photo_selection/presentation/widgets/file_tile_grid.h"
 #include "features/photo_selection/presentation/widgets/flow_layout.h"
 #include "features/photo_selection/presentation/widgets/folder_browser.h"
 #include "features/photo_selection/presentation/widgets/panel_parts.h"
 #include "features/photo_selection/presentation/widgets/sync_overview.h"
 #include "features/photo_selection/presentation/widgets/sync_progress_overlay.h"
+#include "features/photo_selection/presentation/widgets/unsync_confirmation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -160,10 +163,32 @@ QWidget* RawFilesSection::buildSyncBar()
     connect(m_syncAll, &QPushButton::clicked, this, [this] { blocOf(this).add(SyncAllFiles{}); });
     connect(m_syncSelected, &QPushButton::clicked, this,
             [this, selection] { blocOf(this).add(SyncSelectedFiles{selection()}); });
-    connect(m_unSyncSelected, &QPushButton::clicked, this,
-            [this, selection] { blocOf(this).add(UnSyncSelectedFiles{selection()}); });
-    connect(m_unSyncAll, &QPushButton::clicked, this, [this] { blocOf(this).add(UnSyncAllFiles{}); });
+    connect(m_unSyncSelected, &QPushButton::clicked, this, [this, selection] {
+        const QStringList ids = selection();
+        const RemoteObjectList tree = remoteTree();
+        RemoteObjectList files = remote_tree::selectedNodes(remote_tree::lookupOf(tree), ids);
+        files.removeIf([](const RemoteObjectEntity& node) { return !remote_tree::isUploadedFile(node); });
+        confirmUnsync(this, m_unSyncSelected->text(), remote_tree::pickedCount(tree, files),
+            [panel = QPointer<RawFilesSection>(this), ids] {
+                if (panel)
+                    blocOf(panel).add(UnSyncSelectedFiles{ids});
+            });
+    });
+    connect(m_unSyncAll, &QPushButton::clicked, this, [this] {
+        const RemoteObjectList tree = remoteTree();
+        confirmUnsync(this, m_unSyncAll->text(), remote_tree::pickedCount(tree, remote_tree::uploadedFiles(tree)),
+            [panel = QPointer<RawFilesSection>(this)] {
+                if (panel)
+                    blocOf(panel).add(UnSyncAllFiles{});
+            });
+    });
     return bar;
+}
+
+RemoteObjectList RawFilesSection::remoteTree() const
+{
+    const auto* data = std::get_if<PhotoSelectionData>(&blocOf(this).state());
+    return data ? data->project.remoteFiles() : RemoteObjectList();
 }
 
 void RawFilesSection::render(const PhotoSelectionState& state)

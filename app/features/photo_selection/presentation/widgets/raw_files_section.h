@@ -1,6 +1,7 @@
 // The RAW FILES panel: the open folder of the project's local tree as a grid of tiles, the
-// import, drop, delete and selection actions, the four sync actions and, while an operation
-// runs, a progress overlay over the grid area. Everything it shows comes from the container.
+// import, drop, delete and selection actions, the four sync actions (an un-sync that would take
+// client picks asks first) and, while an operation runs, a progress overlay over the grid area.
+// Everything it shows comes from the container.
 #pragma once
 
 #include "features/photo_selection/presentation/bloc/photo_selection_state.h"
@@ -55,6 +56,8 @@ private:
     QWidget* buildEmptyView();
     QWidget* buildSyncBar();
     void render(const PhotoSelectionState& state);
+    // The uploaded tree of the container's latest data state; empty without one.
+    RemoteObjectList remoteTree() const;
 
     QWidget* m_header = nullptr;
     FolderBrowser* m_browser = nullptr;

@@ -1,8 +1,8 @@
 #include "features/portfolio/presentation/sections/section_parts.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/confirmation_dialog.h"
 #include "core/widgets/dialog_overlay.h"
-#include "core/widgets/dialog_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -174,31 +174,9 @@ QToolButton* iconButton(const QIcon& icon, const QString& tooltip, QWidget* pare
 
 void confirmDeletion(QWidget* anchor, const QString& title, const QString& text, std::function<void()> onDelete)
 {
-    auto* dialog = new core::DialogOverlay(anchor, true);
+    core::DialogOverlay* dialog
+        = core::askToConfirm(anchor, {title, text, QStringLiteral("Delete")}, std::move(onDelete));
     dialog->setObjectName(QStringLiteral("confirmDeletionDialog"));
-    dialog->panelLayout()->addWidget(core::dialog_parts::title(title, dialog->panel()));
-    QLabel* sentence = core::dialog_parts::line(text, dialog->panel());
-    sentence->setObjectName(QStringLiteral("confirmText"));
-    dialog->panelLayout()->addWidget(sentence);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    QPushButton* cancel = core::dialog_parts::textButton(QStringLiteral("Cancel"), dialog->panel());
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* remove = new QPushButton(QStringLiteral("Delete"), dialog->panel());
-    remove->setObjectName(QStringLiteral("deleteButton"));
-    remove->setCursor(Qt::PointingHandCursor);
-    remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; border-radius: 6px;"
-                                         " padding: 6px 14px; }")
-                              .arg(core::AppColors::error.name()));
-    buttons->addWidget(cancel);
-    buttons->addWidget(remove);
-    dialog->panelLayout()->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QWidget::close);
-    QObject::connect(remove, &QPushButton::clicked, dialog, [dialog, onDelete = std::move(onDelete)] {
-        dialog->close();
-        onDelete();
-    });
-    dialog->open();
 }
 
 } // namespace kv::portfolio

@@ -38,7 +38,7 @@ QLabel* elidedLine(const QString& text, double size, const QColor& colour, QWidg
 // Runs `action` when `target` is clicked, as a button would.
 void onTap(QWidget* target, std::function<void()> action);
 
-// "Cancel" closes; the red "Delete" closes and then runs `onDelete`.
+// "Cancel" closes, and answers Return; the red "Delete" closes and then runs `onDelete`.
 void confirmDeletion(QWidget* anchor, const QString& title, const QString& text, std::function<void()> onDelete);
 
 } // namespace kv::portfolio

@@ -34,6 +34,28 @@ void noteSelected(const QHash<QString, RemoteObjectEntity>& lookup, const QStrin
     }
 }
 
+void collectNodes(const RemoteObjectList& nodes, QHash<QString, RemoteObjectEntity>& byId)
+{
+    for (const RemoteObjectEntity& node : nodes) {
+        byId.insert(node.id(), node);
+        if (node.children())
+            collectNodes(*node.children(), byId);
+    }
+}
+
+void collectPickedFiles(const RemoteObjectList& nodes, bool inherited, QSet<QString>& ids)
+{
+    for (const RemoteObjectEntity& node : nodes) {
+        const bool picked = inherited || node.isPicked();
+        if (node.type() != kFolder) {
+            if (picked)
+                ids.insert(node.id());
+        } else if (node.children()) {
+            collectPickedFiles(*node.children(), picked, ids);
+        }
+    }
+}
+
 std::optional<RemoteObjectEntity> prunedNode(const RemoteObjectEntity& node, const QSet<QString>& removedIds)
 {
     if (removedIds.contains(node.id()))
@@ -67,6 +89,23 @@ RemoteObjectList selectedNodes(const QHash<QString, RemoteObjectEntity>& lookup,
     for (const QString& id : ids)
         noteSelected(lookup, id, visited, out);
     return out;
+}
+
+QHash<QString, RemoteObjectEntity> lookupOf(const RemoteObjectList& tree)
+{
+    QHash<QString, RemoteObjectEntity> byId;
+    collectNodes(tree, byId);
+    return byId;
+}
+
+int pickedCount(const RemoteObjectList& tree, const RemoteObjectList& files)
+{
+    QSet<QString> picked;
+    collectPickedFiles(tree, false, picked);
+    int count = 0;
+    for (const RemoteObjectEntity& file : files)
+        count += picked.contains(file.id()) ? 1 : 0;
+    return count;
 }
 
 RemoteObjectList pruned(const RemoteObjectList& tree, const QSet<QString>& removedIds)

@@ -6,21 +6,21 @@
 
 namespace kv::photo_selection::sync_source {
 
-std::optional<QString> projectCopy(const QString& projectFolder, const QString& path, QString& reason)
+std::optional<QString> projectCopy(const QString& projectFolder, const QString& path, Refusal& refusal)
 {
     const QString root = projectFolder.isEmpty() ? QString() : QFileInfo(projectFolder).canonicalFilePath();
     if (root.isEmpty()) {
-        reason = QStringLiteral("the project has no local folder");
+        refusal = {Refusal::Kind::noProjectFolder, QStringLiteral("the project has no local folder")};
         return std::nullopt;
     }
     const QFileInfo file(path);
     const QString real = file.canonicalFilePath();
     if (real.isEmpty()) {
-        reason = QStringLiteral("file not found: ") + path;
+        refusal = {Refusal::Kind::missing, QStringLiteral("file not found: ") + path};
         return std::nullopt;
     }
     if (!real.startsWith(root + QLatin1Char('/')) || !QFileInfo(real).isFile()) {
-        reason = QStringLiteral("it lies outside the project folder: ") + path;
+        refusal = {Refusal::Kind::outsideProject, QStringLiteral("it lies outside the project folder: ") + path};
         return std::nullopt;
     }
     return real;

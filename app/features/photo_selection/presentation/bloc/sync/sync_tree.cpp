@@ -63,6 +63,16 @@ RemoteObjectEntity createdFolder(const LocalObjectList& ancestors, qsizetype fro
     return folderNodeOf(ancestors[from], {createdFolder(ancestors, from + 1, node)});
 }
 
+// The synced node in place of the one it replaces; a client's pick stays, as it does in the
+// document, so the picks shown and exported do not change with a sync.
+RemoteObjectEntity replacing(const RemoteObjectEntity& old, const RemoteObjectEntity& node)
+{
+    if (!old.isPicked())
+        return node;
+    return RemoteObjectEntity(node.id(), node.name(), node.type(), node.url(), node.createdAt(), old.status(),
+        node.children());
+}
+
 // The level with the node placed below ancestors[from...]; replaces the first node of the id.
 RemoteObjectList placedIn(
     RemoteObjectList level, const RemoteObjectEntity& node, const LocalObjectList& ancestors, qsizetype from)
@@ -72,7 +82,7 @@ RemoteObjectList placedIn(
         if (entry.id() != id)
             continue;
         if (from == ancestors.size())
-            entry = node;
+            entry = replacing(entry, node);
         else
             entry = RemoteObjectEntity(entry.copyWith(
                 placedIn(entry.children().value_or(RemoteObjectList()), node, ancestors, from + 1)));

@@ -36,7 +36,8 @@ QList<Leaf> selectedLeaves(const LocalObjectList& raw, const QSet<QString>& sele
 RemoteObjectEntity chainFor(const LocalObjectList& ancestors, const RemoteObjectEntity& node);
 
 // The top-level list with the node in place among its folders: an existing node of that id at
-// the place is replaced, missing folders are made. Folders met keep their own fields.
+// the place is replaced (keeping a client's pick), missing folders are made. Folders met keep
+// their own fields.
 RemoteObjectList withFileInFolder(
     const RemoteObjectList& top, const RemoteObjectEntity& node, const LocalObjectList& ancestors);
 
