@@ -10,7 +10,6 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
-#include <iostream>
 #include <vector>
 
 namespace kv::test {
@@ -92,11 +91,11 @@ protected:
     }
 
     // A project of a few photos, none of them synced yet, open in the container; answers its id.
-    QString openProjectOfPhotos()
+    QString openProjectOfPhotos(int photos = kPhotos)
     {
         const QString projectId = uniqueId();
         LocalObjectList raw;
-        for (int i = 0; i < kPhotos; ++i) {
+        for (int i = 0; i < photos; ++i) {
             QImage image(1600, 1000, QImage::Format_RGB32);
             image.fill(QColor::fromHsv(i * 50, 200, 200));
             QByteArray bytes;
@@ -111,10 +110,10 @@ protected:
     }
     // Runs a Sync All to its end; each new short wait (a throttle, a back-off, the queue's quiet
     // delay) ends at once, so no time limit of a running step is reached.
-    void syncAll()
+    void syncAll(int photos = kPhotos)
     {
         runToEnd(ps::SyncAllFiles{});
-        EXPECT_EQ(lastData()->project.remoteFiles().size(), kPhotos);
+        EXPECT_EQ(lastData()->project.remoteFiles().size(), photos);
     }
     void runToEnd(ps::PhotoSelectionEvent event)
     {
@@ -148,7 +147,18 @@ TEST_F(SyncLoggingTest, ByDefaultASyncAllPrintsNoPerFileOrPerLookupLine)
     // One line when the run starts and one when it ends, none per file.
     EXPECT_EQ(LogCapture::texts(QtInfoMsg, "kavisto.sync"),
         (QStringList{"🔄 Sync All started: 6 files", "✅ Sync All ended: 6 files, 6 synced, 0 failed, 6.0 s"}));
-    std::cout << "A Sync All of " << kPhotos << " photos printed " << LogCapture::lines().size() << " lines\n";
+}
+
+TEST_F(SyncLoggingTest, ByDefaultASyncAllOfTwiceThePhotosPrintsAsManyLines)
+{
+    std::vector<size_t> printed;
+    for (int photos : {kPhotos, 2 * kPhotos}) {
+        openProjectOfPhotos(photos);
+        const LogCapture log;
+        syncAll(photos);
+        printed.push_back(LogCapture::lines().size());
+    }
+    EXPECT_EQ(printed[0], printed[1]) << "a line per file or per lookup is back";
 }
 
 TEST_F(SyncLoggingTest, TurningOnTheSyncCategoryShowsItsPerFileLines)
