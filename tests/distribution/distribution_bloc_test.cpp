@@ -325,10 +325,13 @@ TEST_F(DistributionBlocTest, OnlyALookUpThatFindsNoDistributionMakesOne)
         auto container = makeBloc();
         container->add(LoadDistribution{projectId});
         ASSERT_TRUE(run([&] { return loaded(container) || core::is<DistributionFailedState>(container->state()); }));
-        if (c.lookUpFailure)
-            EXPECT_EQ(std::get<DistributionFailedState>(container->state()).message, *c.lookUpFailure);
-        else
+        if (c.lookUpFailure) {
+            const auto* failed = core::as<DistributionFailedState>(container->state());
+            ASSERT_TRUE(failed) << "a distribution was made";
+            EXPECT_EQ(failed->message, *c.lookUpFailure);
+        } else {
             EXPECT_EQ(loaded(container)->distribution.projectId, projectId);
+        }
 
         // The datasource's own creation looks first too: it stores one only when none was found.
         const core::Result<DistributionEntity> made =
