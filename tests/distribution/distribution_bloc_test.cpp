@@ -3,6 +3,7 @@
 
 #include "core/cloud/query.h"
 
+#include <optional>
 #include <utility>
 
 namespace kv::test {
@@ -40,6 +41,36 @@ QStringList idsOf(const DistributionEntity& d)
     for (const DistributionPhoto& photo : *d.photos)
         ids << photo.id;
     return ids;
+}
+
+// The store's own look-up, or one that fails with the given text and no code.
+class LookUpFailingWith : public DistributionRemoteDatasource {
+public:
+    explicit LookUpFailingWith(std::optional<QString> text)
+        : DistributionRemoteDatasource(cloud::Firestore::instance(),
+                                       cloud::Storage::instanceFor(cloud::CloudApp::options().storageBucket))
+        , m_text(std::move(text))
+    {
+    }
+    QCoro::Task<core::Result<DistributionModel>> getDistribution(QString projectId) override
+    {
+        if (!m_text)
+            co_return co_await DistributionRemoteDatasource::getDistribution(projectId);
+        co_return core::makeServerFailure(*m_text);
+    }
+
+private:
+    std::optional<QString> m_text;
+};
+
+int storedFor(const QString& projectId)
+{
+    return int(await(cloud::Firestore::instance()
+                         .collection(core::collections::distributions)
+                         .where(QStringLiteral("projectId"), Value(projectId))
+                         .get())
+                   .docs()
+                   .size());
 }
 
 TEST_F(DistributionBlocTest, EventsBeforeTheFirstLoadChangeNothing)
@@ -272,6 +303,42 @@ TEST_F(DistributionBlocTest, PublishingUnpublishingAndSelectingChangeOnlyWhatThe
     bloc->add(UpdateDistributionInfo{QStringLiteral("Wedding"), std::nullopt});
     ASSERT_TRUE(run([&] { return loaded(bloc)->distribution.name == QStringLiteral("Wedding"); }));
     EXPECT_EQ(readBack(d.id).name, QStringLiteral("Wedding"));
+}
+
+TEST_F(DistributionBlocTest, OnlyALookUpThatFindsNoDistributionMakesOne)
+{
+    struct Case {
+        const char* name;
+        // None: the store's own look-up, which finds nothing for a new project.
+        std::optional<QString> lookUpFailure;
+    };
+    const Case cases[] = {
+        {"nothing stored for the project", std::nullopt},
+        {"a fetch failure naming the words", QStringLiteral("Failed to fetch distribution: Distribution not found in the index")},
+        {"the words alone", QStringLiteral("Distribution not found")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString projectId = uniqueProjectId("lookup");
+        auto source = std::make_shared<LookUpFailingWith>(c.lookUpFailure);
+        repository = std::make_shared<DistributionRepositoryImpl>(source);
+        auto container = makeBloc();
+        container->add(LoadDistribution{projectId});
+        ASSERT_TRUE(run([&] { return loaded(container) || core::is<DistributionFailedState>(container->state()); }));
+        if (c.lookUpFailure) {
+            const auto* failed = core::as<DistributionFailedState>(container->state());
+            ASSERT_TRUE(failed) << "a distribution was made";
+            EXPECT_EQ(failed->message, *c.lookUpFailure);
+        } else {
+            EXPECT_EQ(loaded(container)->distribution.projectId, projectId);
+        }
+
+        // The datasource's own creation looks first too: it stores one only when none was found.
+        const core::Result<DistributionEntity> made =
+            await(source->createDistribution(DistributionEntity(newDistribution(projectId))));
+        EXPECT_EQ(made.isValue(), !c.lookUpFailure);
+        EXPECT_EQ(storedFor(projectId), c.lookUpFailure ? 0 : 1);
+    }
 }
 
 } // namespace

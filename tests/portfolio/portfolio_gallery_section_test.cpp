@@ -7,7 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "features/portfolio/presentation/sections/gallery_item_editor_dialog.h"
 #include "features/portfolio/presentation/sections/gallery_management_widget.h"
-#include "features/portfolio/presentation/sections/gallery_upload_runs.h"
+#include "features/portfolio/presentation/bloc/gallery_upload_runs.h"
 #include "features/portfolio/presentation/sections/gallery_view.h"
 
 #include <QComboBox>

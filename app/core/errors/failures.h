@@ -15,14 +15,15 @@ enum class FailureKind { general, server, validation };
 
 class Failure {
 public:
-    // `code`: the shared error code ("not-found", ...) when the failure came over a channel.
+    // `code`: the shared error code ("not-found", ...) when the failure came over a channel, or a
+    // feature's own code for a failure its callers act on.
     explicit Failure(QString message, QString code = {}) : m_message(std::move(message)), m_code(std::move(code)) {}
     virtual ~Failure() = default;
     Failure(const Failure&) = delete;
     Failure& operator=(const Failure&) = delete;
 
     const QString& message() const { return m_message; }
-    // Empty when the failure did not come over a channel.
+    // Empty when the failure has none.
     const QString& code() const { return m_code; }
     // Callers tell the kinds apart by it, never by the text form.
     virtual FailureKind kind() const { return FailureKind::general; }

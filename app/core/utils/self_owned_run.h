@@ -1,10 +1,12 @@
-// A long run that owns itself (a hand-over of picked files): it starts on the next turn of the
-// event loop, so that whoever starts it can connect to its signals first, and deletes itself
-// once it has ended, however it ended. Its owner (the panel it works for) only watches: once the
-// owner is gone the run reports nothing; each run says what else it stops then.
+// A long run that owns itself (a hand-over of picked files, an upload of pages or images): it
+// starts on the next turn of the event loop, so that whoever starts it can connect to its signals
+// first, and deletes itself once it has ended, however it ended. It tells how far it has come
+// with `progressed`. Its owner (the page or panel it works for) only watches: once the owner is
+// gone the run reports no outcome; each run says what else it stops then.
 #pragma once
 
 #include "core/errors/error_text.h"
+#include "core/utils/run_progress.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -17,6 +19,10 @@
 namespace kv::core {
 
 class SelfOwnedRun : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void progressed(const kv::core::RunProgress& progress);
+
 protected:
     explicit SelfOwnedRun(QObject* owner) : m_owner(owner) {}
 

@@ -13,6 +13,16 @@ DistributionError::DistributionError(const QString& message, QString reason, QSt
 {
 }
 
+core::FailurePtr distributionNotFound(const QString& message)
+{
+    return core::makeServerFailure(message, kDistributionNotFoundCode);
+}
+
+bool isDistributionNotFound(const core::Failure& failure)
+{
+    return failure.code() == kDistributionNotFoundCode;
+}
+
 QString problemOf(const std::exception_ptr& error, const QString& otherwise)
 {
     try {

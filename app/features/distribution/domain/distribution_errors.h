@@ -4,6 +4,9 @@
 // reason, never at the whole text, which may carry a file path.
 #pragma once
 
+#include "core/errors/failures.h"
+
+#include <QLatin1StringView>
 #include <QString>
 
 #include <exception>
@@ -25,6 +28,13 @@ private:
     QString m_reason;
     QString m_problem;
 };
+
+// No distribution where one was looked for: the load makes one then. Its failures carry this
+// code and are told apart by it; their texts say where the distribution was missed.
+inline constexpr QLatin1StringView kDistributionNotFoundCode{"distribution-not-found"};
+inline const QString kDistributionNotFound = QStringLiteral("Distribution not found");
+core::FailurePtr distributionNotFound(const QString& message = kDistributionNotFound);
+bool isDistributionNotFound(const core::Failure& failure);
 
 // "Exception: <message>" for our own errors and time limits; "[plugin/code] message" for the
 // cloud's; the error's own text for anything else.

@@ -55,7 +55,7 @@ struct RunContext {
     QHash<QString, int> copyNames;
     std::vector<std::shared_ptr<album_event::AddPageCompletion>> additions;
 
-    core::HandOverProgress progress(int current, const QString& status) const
+    core::RunProgress progress(int current, const QString& status) const
     {
         return {current, pending, status, successCount, failCount, totalFiles, existingFiles};
     }
@@ -107,18 +107,80 @@ QCoro::Task<QString> fileToUpload(std::shared_ptr<RunContext> context, QString p
     co_return path;
 }
 
-QCoro::Task<FileOutcome> addOneFile(std::shared_ptr<RunContext> context, int position, QString path)
+// Why the file is not even read: a folder, a missing file, or no regular picture file.
+std::optional<FileOutcome> refusalOf(const QString& path)
 {
     const QFileInfo info(path);
     if (info.isDir())
-        co_return FileOutcome{false, QStringLiteral("directory"), {}};
+        return FileOutcome{false, QStringLiteral("directory"), {}};
     if (!info.exists())
-        co_return FileOutcome{false, QStringLiteral("file_not_found"), {}};
+        return FileOutcome{false, QStringLiteral("file_not_found"), {}};
     // Before anything is read: a FIFO or a device would hold a worker for ever.
     if (const auto refusal = core::checkUserFile(path, core::kMaxPictureFileBytes)) {
         qCWarning(lcHandover).noquote() << "⚠️ Not added to the album:" << refusal->message;
-        co_return FileOutcome{false, QStringLiteral("error"), refusal->message};
+        return FileOutcome{false, QStringLiteral("error"), refusal->message};
     }
+    return std::nullopt;
+}
+
+// The stored picture's URL (empty when the store gave none); a reduced copy is deleted once sent.
+QCoro::Task<QString> uploadedUrl(std::shared_ptr<RunContext> context, QString path, QString upload)
+{
+    QString url;
+    try {
+        url = co_await core::ImageUploadService::uploadImage(context->album.id, upload, context->projectId);
+    } catch (...) {
+        if (upload != path)
+            QFile::remove(upload);
+        throw;
+    }
+    if (upload != path)
+        QFile::remove(upload);
+    co_return url;
+}
+
+// Adds the stored picture as a page; a picture that does not become a page is deleted again.
+QCoro::Task<FileOutcome> addAsPage(std::shared_ptr<RunContext> context, int position, QString path, QString url,
+                                   qint64 size)
+{
+    if (context->bloc->isClosed()) {
+        co_await deleteUploaded(url);
+        co_return FileOutcome{false, QStringLiteral("bloc_closed"), {}};
+    }
+    auto completion = std::make_shared<album_event::AddPageCompletion>();
+    context->additions.push_back(completion);
+    context->bloc->add(album_event::AddPage{
+        .albumId = context->album.id,
+        .imageUrl = url,
+        .thumbnailUrl = url,
+        .order = int64_t(context->album.pageList().size()) + position + 1,
+        .fileName = core::InputSanitizer::sanitizeFileName(core::baseNameOf(path)),
+        .fileSizeBytes = size,
+        .completion = completion,
+    });
+    std::optional<core::Result<DigitalAlbumEntity>> stored;
+    try {
+        stored.emplace(co_await completion->result());
+    } catch (...) {
+        // The container closed before it took the page.
+    }
+    if (!stored) {
+        co_await deleteUploaded(url);
+        co_return FileOutcome{false, QStringLiteral("bloc_closed"), {}};
+    }
+    if (stored->isFailure()) {
+        const core::FailurePtr& failure = stored->failure();
+        qCWarning(lcHandover).noquote() << "⚠️ The album refused the page of" << path << ":" << failure->toString();
+        co_await deleteUploaded(url);
+        co_return FileOutcome{false, QStringLiteral("page_refused"), failure->toString()};
+    }
+    co_return FileOutcome{true, QStringLiteral("uploaded"), {}};
+}
+
+QCoro::Task<FileOutcome> addOneFile(std::shared_ptr<RunContext> context, int position, QString path)
+{
+    if (auto refused = refusalOf(path))
+        co_return *refused;
     const int shown = position + 1;
     try {
         context->publish(context->filesEnded,
@@ -127,50 +189,10 @@ QCoro::Task<FileOutcome> addOneFile(std::shared_ptr<RunContext> context, int pos
         context->publish(context->filesEnded,
                          QStringLiteral("Uploading file %1 of %2...").arg(shown).arg(context->pending));
         const qint64 size = QFileInfo(upload).size();
-        QString url;
-        try {
-            url = co_await core::ImageUploadService::uploadImage(context->album.id, upload, context->projectId);
-        } catch (...) {
-            if (upload != path)
-                QFile::remove(upload);
-            throw;
-        }
-        if (upload != path)
-            QFile::remove(upload);
+        const QString url = co_await uploadedUrl(context, path, upload);
         if (url.isEmpty())
             co_return FileOutcome{false, QStringLiteral("upload_failed"), {}};
-        if (context->bloc->isClosed()) {
-            co_await deleteUploaded(url);
-            co_return FileOutcome{false, QStringLiteral("bloc_closed"), {}};
-        }
-        auto completion = std::make_shared<album_event::AddPageCompletion>();
-        context->additions.push_back(completion);
-        context->bloc->add(album_event::AddPage{
-            .albumId = context->album.id,
-            .imageUrl = url,
-            .thumbnailUrl = url,
-            .order = int64_t(context->album.pageList().size()) + position + 1,
-            .fileName = core::InputSanitizer::sanitizeFileName(core::baseNameOf(path)),
-            .fileSizeBytes = size,
-            .completion = completion,
-        });
-        std::optional<core::Result<DigitalAlbumEntity>> stored;
-        try {
-            stored.emplace(co_await completion->result());
-        } catch (...) {
-            // The container closed before it took the page.
-        }
-        if (!stored) {
-            co_await deleteUploaded(url);
-            co_return FileOutcome{false, QStringLiteral("bloc_closed"), {}};
-        }
-        if (stored->isFailure()) {
-            const core::FailurePtr& failure = stored->failure();
-            qCWarning(lcHandover).noquote() << "⚠️ The album refused the page of" << path << ":" << failure->toString();
-            co_await deleteUploaded(url);
-            co_return FileOutcome{false, QStringLiteral("page_refused"), failure->toString()};
-        }
-        co_return FileOutcome{true, QStringLiteral("uploaded"), {}};
+        co_return co_await addAsPage(context, position, path, url, size);
     } catch (const core::images::UndecodableImage& error) {
         qCWarning(lcHandover).noquote() << "⚠️ Not added to the album, the file does not decode:" << error.what();
         co_return FileOutcome{false, QStringLiteral("undecodable"), QString::fromUtf8(error.what())};
@@ -188,6 +210,18 @@ QCoro::Task<FileOutcome> addCountedFile(std::shared_ptr<RunContext> context, int
     co_return outcome;
 }
 
+// The files of positions `start` to `end` of `pending`, all at once; their outcomes are counted.
+QCoro::Task<void> sendAtOnce(std::shared_ptr<RunContext> context, QStringList pending, int start, int end)
+{
+    std::vector<QCoro::Task<FileOutcome>> work;
+    for (int position = start; position < end; ++position)
+        work.push_back(addCountedFile(context, position, pending.at(position)));
+    for (auto& task : work) {
+        const FileOutcome ended = co_await std::move(task);
+        ++(ended.success ? context->successCount : context->failCount);
+    }
+}
+
 // Completions of pages that a closed container will never answer fail instead.
 void failAdditionsOnClose(const std::shared_ptr<RunContext>& context)
 {
@@ -202,6 +236,49 @@ void failAdditionsOnClose(const std::shared_ptr<RunContext>& context)
     });
 }
 
+std::shared_ptr<RunContext> newContext(AlbumHandOverRun* run, const AlbumHandOverRun::Request& request)
+{
+    auto context = std::make_shared<RunContext>();
+    context->run = run;
+    context->bloc = request.bloc;
+    context->album = request.album;
+    context->projectId = request.projectId;
+    context->sleep = request.sleep;
+    return context;
+}
+
+// Diagnostics only; ends with the run.
+void logContainerFailures(DigitalAlbumBloc& bloc, AlbumHandOverRun* run)
+{
+    bloc.listen(
+        [](const DigitalAlbumState& state) {
+            if (const auto* failed = std::get_if<album_state::Failed>(&state))
+                qCDebug(lcHandover).noquote() << "📚 Album container during a hand-over: failed:" << failed->message;
+        },
+        run);
+}
+
+QSet<QString> pageFileNames(const DigitalAlbumEntity& album)
+{
+    QSet<QString> names;
+    for (const AlbumPageEntity& page : album.pageList()) {
+        if (page.fileName)
+            names.insert(*page.fileName);
+    }
+    return names;
+}
+
+// The paths whose cleaned file names are no page's yet, in order.
+QStringList notYetPages(const QStringList& paths, const QSet<QString>& pageNames)
+{
+    QStringList pending;
+    for (const QString& path : paths) {
+        if (!pageNames.contains(core::InputSanitizer::sanitizeFileName(core::baseNameOf(path))))
+            pending << path;
+    }
+    return pending;
+}
+
 } // namespace
 
 AlbumHandOverRun::AlbumHandOverRun(Request request, QObject* owner)
@@ -212,31 +289,12 @@ AlbumHandOverRun::AlbumHandOverRun(Request request, QObject* owner)
 
 QCoro::Task<std::optional<AlbumHandOverRun::Outcome>> AlbumHandOverRun::handOver()
 {
-    auto context = std::make_shared<RunContext>();
-    context->run = this;
-    context->bloc = m_request.bloc;
-    context->album = m_request.album;
-    context->projectId = m_request.projectId;
-    context->sleep = m_request.sleep;
-    // Diagnostics only; ends with the run.
-    m_request.bloc->listen(
-        [](const DigitalAlbumState& state) {
-            if (const auto* failed = std::get_if<album_state::Failed>(&state))
-                qCDebug(lcHandover).noquote() << "📚 Album container during a hand-over: failed:" << failed->message;
-        },
-        this);
+    const auto context = newContext(this, m_request);
+    logContainerFailures(*m_request.bloc, this);
 
     const QStringList& paths = m_request.paths;
-    QSet<QString> present;
-    for (const AlbumPageEntity& page : m_request.album.pageList()) {
-        if (page.fileName)
-            present.insert(*page.fileName);
-    }
-    QStringList pending;
-    for (const QString& path : paths) {
-        if (!present.contains(core::InputSanitizer::sanitizeFileName(core::baseNameOf(path))))
-            pending << path;
-    }
+    const QSet<QString> present = pageFileNames(m_request.album);
+    const QStringList pending = notYetPages(paths, present);
     context->totalFiles = int(paths.size());
     context->existingFiles = int(present.size());
     context->pending = int(pending.size());
@@ -262,13 +320,7 @@ QCoro::Task<std::optional<AlbumHandOverRun::Outcome>> AlbumHandOverRun::handOver
         const int start = (batch - 1) * batchSize;
         const int end = std::min(start + batchSize, sendable);
         context->publish(start, QStringLiteral("Processing batch %1 of %2...").arg(batch).arg(batches));
-        std::vector<QCoro::Task<FileOutcome>> work;
-        for (int position = start; position < end; ++position)
-            work.push_back(addCountedFile(context, position, pending.at(position)));
-        for (auto& task : work) {
-            const FileOutcome ended = co_await std::move(task);
-            ++(ended.success ? context->successCount : context->failCount);
-        }
+        co_await sendAtOnce(context, pending, start, end);
         if (ownerGone())
             co_return std::nullopt;
         context->publish(end, QStringLiteral("Batch %1 completed. %2 successful, %3 failed.")

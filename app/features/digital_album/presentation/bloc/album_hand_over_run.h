@@ -7,7 +7,6 @@
 // and nothing is reported.
 #pragma once
 
-#include "core/models/hand_over_progress.h"
 #include "core/utils/self_owned_run.h"
 #include "core/utils/timeout.h"
 #include "features/digital_album/domain/entities/digital_album_entity.h"
@@ -65,8 +64,7 @@ public:
 
 Q_SIGNALS:
     // Files are pending: the run's first progress, before any file is worked on.
-    void started(const kv::core::HandOverProgress& progress);
-    void progressed(const kv::core::HandOverProgress& progress);
+    void started(const kv::core::RunProgress& progress);
     void finished(const kv::digital_album::AlbumHandOverRun::Outcome& outcome);
 
 private:

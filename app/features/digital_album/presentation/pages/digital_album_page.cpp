@@ -5,8 +5,8 @@
 #include "core/utils/app_functions.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/snack_bar.h"
+#include "features/digital_album/presentation/bloc/add_pages_run.h"
 #include "features/digital_album/presentation/bloc/digital_album_bloc.h"
-#include "features/digital_album/presentation/pages/add_pages_run.h"
 #include "features/digital_album/presentation/widgets/album_card.h"
 #include "features/digital_album/presentation/widgets/album_info_dialogs.h"
 #include "features/digital_album/presentation/widgets/album_page_strip.h"
@@ -32,6 +32,7 @@
 #include <QWheelEvent>
 
 #include <chrono>
+#include <cmath>
 
 namespace kv::digital_album {
 namespace {
@@ -89,20 +90,7 @@ DigitalAlbumPage::DigitalAlbumPage(const home::ProjectEntity& project, QWidget* 
     m_failureMessage = failure.message;
     connect(failure.retry, &QPushButton::clicked, this, &DigitalAlbumPage::load);
     m_emptyView = buildEmptyView();
-    m_scroll = new QScrollArea(m_stack);
-    m_scroll->setObjectName(QStringLiteral("albumScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_grid = new QWidget(m_scroll);
-    m_grid->setObjectName(QStringLiteral("albumGrid"));
-    m_grid->setStyleSheet(QStringLiteral("QWidget#albumGrid { background: transparent; }"));
-    m_gridLayout = new QGridLayout(m_grid);
-    m_gridLayout->setContentsMargins(0, 0, 0, kFabSide + 16);
-    m_gridLayout->setSpacing(kGap);
-    m_gridLayout->setAlignment(Qt::AlignTop);
-    m_scroll->setWidget(m_grid);
+    m_scroll = buildAlbumGrid();
     for (QWidget* view : {m_loadingView, m_failureView, m_emptyView, static_cast<QWidget*>(m_scroll)})
         m_stack->addWidget(view);
     column->addWidget(m_stack, 1);
@@ -175,6 +163,26 @@ QWidget* DigitalAlbumPage::buildHeader()
     row->addWidget(m_refresh);
     connect(m_refresh, &QPushButton::clicked, this, &DigitalAlbumPage::load);
     return header;
+}
+
+// The cards' grid in its scroll area; room is left below for the round button.
+QScrollArea* DigitalAlbumPage::buildAlbumGrid()
+{
+    auto* scroll = new QScrollArea(m_stack);
+    scroll->setObjectName(QStringLiteral("albumScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_grid = new QWidget(scroll);
+    m_grid->setObjectName(QStringLiteral("albumGrid"));
+    m_grid->setStyleSheet(QStringLiteral("QWidget#albumGrid { background: transparent; }"));
+    m_gridLayout = new QGridLayout(m_grid);
+    m_gridLayout->setContentsMargins(0, 0, 0, kFabSide + 16);
+    m_gridLayout->setSpacing(kGap);
+    m_gridLayout->setAlignment(Qt::AlignTop);
+    scroll->setWidget(m_grid);
+    return scroll;
 }
 
 QWidget* DigitalAlbumPage::buildLoadingView()
@@ -734,16 +742,22 @@ void DigitalAlbumPage::startRun(const DigitalAlbumEntity& album, const QStringLi
     m_progressDialog = new UploadProgressDialog(this);
     m_progressDialog->showProgress(0, m_uploadTotal);
     m_progressDialog->open();
-    AddPagesRun* run = AddPagesRun::start(core::BlocProvider::sharedOf<DigitalAlbumBloc>(this), album, m_project.id(),
-                                          files, this, m_batchSize);
-    run->holdUntilEnd(std::move(copies));
-    connect(run, &AddPagesRun::progressed, this, [this](int percent) {
+    AddPagesRun* run = AddPagesRun::start({.bloc = core::BlocProvider::sharedOf<DigitalAlbumBloc>(this),
+                                           .album = album,
+                                           .projectId = m_project.id(),
+                                           .files = files,
+                                           .batchSize = m_batchSize,
+                                           .held = std::move(copies)},
+                                          this);
+    connect(run, &AddPagesRun::progressed, this, [this](const core::RunProgress& progress) {
+        const int percent = int(std::lround(100.0 * progress.current / std::max(1, progress.total)));
         m_uploadPercent = std::max(m_uploadPercent, percent);
         if (m_progressDialogShown && m_progressDialog)
             m_progressDialog->showProgress(m_uploadPercent, m_uploadTotal);
     });
     connect(run, &AddPagesRun::finished, this, [this](const AddPagesRun::Outcome& outcome) {
-        endRun(outcome.succeeded, outcome.failed, outcome.error);
+        endRun(outcome.succeeded, outcome.failed,
+               outcome.kind == AddPagesRun::Outcome::Kind::Broken ? std::optional(outcome.error) : std::nullopt);
     });
 }
 

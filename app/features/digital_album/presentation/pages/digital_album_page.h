@@ -2,8 +2,8 @@
 // as a grid of cards (one column below a window width of 768, two from it) with pull-to-refresh,
 // and a round button that creates an album. Everything shown comes from the application's album
 // container; every change goes to it as an event. Cards are kept by album id and updated in
-// place. The page also runs the adding of image pages (see add_pages_run.h) behind a progress
-// dialog, and the album actions with their confirmations.
+// place. The page also starts the adding of image pages (see ../bloc/add_pages_run.h) behind a
+// progress dialog, and the album actions with their confirmations.
 #pragma once
 
 #include "core/utils/temporary_items.h"
@@ -87,6 +87,7 @@ protected:
 
 private:
     QWidget* buildHeader();
+    QScrollArea* buildAlbumGrid();
     QWidget* buildLoadingView();
     QWidget* buildEmptyView();
     void render(const DigitalAlbumState& state);

@@ -27,8 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kDistributionNotFound = QStringLiteral("Distribution not found");
-
 // The document is gone: the upload ends at once, without further attempts.
 class DistributionMissing : public DistributionError {
 public:
@@ -167,7 +165,7 @@ QCoro::Task<core::Result<DistributionModel>> DistributionRemoteDatasource::getDi
                                                .limit(1)
                                                .get();
         if (found.empty())
-            co_return core::makeServerFailure(QStringLiteral("Distribution not found for this project"));
+            co_return distributionNotFound(QStringLiteral("Distribution not found for this project"));
         // A distribution of many photos with face vectors is large: read it off the UI thread.
         co_return co_await core::onWorker(readDistribution, std::move(found));
     } catch (...) {
@@ -190,7 +188,7 @@ QCoro::Task<core::Result<DistributionEntity>> DistributionRemoteDatasource::crea
             qCInfo(lcDistribution).noquote() << "Distribution already exists for project " + distribution.projectId;
             co_return DistributionEntity(std::move(existing).value());
         }
-        if (!existing.failure()->message().contains(QLatin1String("Distribution not found")))
+        if (!isDistributionNotFound(*existing.failure()))
             co_return existing.failure();
         // A document of this id is never replaced.
         co_await createDocument(document(distribution.id), DistributionModel(distribution).toMap());
@@ -267,7 +265,7 @@ QCoro::Task<core::Result<bool>> DistributionRemoteDatasource::deletePhoto(QStrin
     try {
         const cloud::DocumentSnapshot stored = co_await document(distributionId).get();
         if (!stored.exists())
-            co_return core::makeServerFailure(kDistributionNotFound);
+            co_return distributionNotFound();
         const QString projectId = projectIdOf(stored);
         const Removal photo = co_await removeObject(m_storage.ref(photoPath(projectId, photoId)));
         const Removal thumbnail =
@@ -356,7 +354,7 @@ QCoro::Task<core::Result<QString>> DistributionRemoteDatasource::uploadPhoto(QSt
         try {
             co_return co_await uploadAttempt(filePath, distributionId, photoId, n);
         } catch (const DistributionMissing&) {
-            co_return core::makeServerFailure(kDistributionNotFound);
+            co_return distributionNotFound();
         } catch (...) {
             error = std::current_exception();
         }
@@ -406,7 +404,7 @@ QCoro::Task<core::Result<QString>> DistributionRemoteDatasource::uploadThumbnail
         try {
             co_return co_await thumbnailAttempt(bytes, distributionId, thumbnailName);
         } catch (const DistributionMissing&) {
-            co_return core::makeServerFailure(kDistributionNotFound);
+            co_return distributionNotFound();
         } catch (...) {
             error = std::current_exception();
         }

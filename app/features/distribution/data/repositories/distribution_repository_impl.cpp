@@ -16,7 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kDistributionNotFound = QStringLiteral("Distribution not found");
 const QString kPhotosKey = QStringLiteral("photos");
 
 core::FailurePtr caught(const char* prefix)
@@ -49,7 +48,7 @@ QCoro::Task<core::Result<core::Unit>> appendIn(cloud::Transaction& transaction, 
 {
     const cloud::DocumentSnapshot stored = co_await transaction.get(target);
     if (!stored.exists())
-        co_return core::makeServerFailure(kDistributionNotFound);
+        co_return distributionNotFound();
     ValueList photos = storedPhotos(stored);
     for (const Value& existing : photos) {
         if (hasId(existing, photoId)) {
@@ -68,7 +67,7 @@ QCoro::Task<core::Result<core::Unit>> removeIn(cloud::Transaction& transaction, 
 {
     const cloud::DocumentSnapshot stored = co_await transaction.get(target);
     if (!stored.exists())
-        co_return core::makeServerFailure(kDistributionNotFound);
+        co_return distributionNotFound();
     ValueList photos = storedPhotos(stored);
     std::erase_if(photos, [&photoId](const Value& record) { return hasId(record, photoId); });
     transaction.update(target, cloud::Fields{{Value(kPhotosKey), Value(std::move(photos))}});

@@ -73,7 +73,7 @@ QCoro::Task<void> DistributionBloc::onLoadDistribution(LoadDistribution event, E
         emit(freshlyLoaded(std::move(found).value()));
         co_return;
     }
-    if (!found.failure()->message().contains(QLatin1String("Distribution not found"))) {
+    if (!isDistributionNotFound(*found.failure())) {
         emit(Failed{found.failure()->message()});
         co_return;
     }

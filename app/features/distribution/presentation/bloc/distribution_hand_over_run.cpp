@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace kv::distribution {
@@ -141,6 +142,64 @@ void onState(const DistributionState& state, const std::shared_ptr<Watch>& watch
     }
 }
 
+enum class UploadWait { Ended, OwnerGone, Silent };
+
+// The wait ends with the container's run; it gives up only after a long silence.
+QCoro::Task<UploadWait> waitForUploadEnd(std::shared_ptr<Watch> watch, core::Sleep sleep,
+                                         std::function<bool()> ownerGone)
+{
+    int idle = 0;
+    watch->activity = false;
+    while (!co_await wokenWithin(watch->runEnded, DistributionHandOverRun::kUploadPoll, sleep)) {
+        if (ownerGone())
+            co_return UploadWait::OwnerGone;
+        idle = std::exchange(watch->activity, false) ? 0 : idle + 1;
+        if (idle >= DistributionHandOverRun::kUploadIdlePolls)
+            co_return UploadWait::Silent;
+    }
+    co_return UploadWait::Ended;
+}
+
+// The paths whose file names are no photo's of the loaded distribution, in order.
+QStringList notInDistribution(const QStringList& paths, const DistributionState& state)
+{
+    QSet<QString> present;
+    if (const auto* loaded = std::get_if<DistributionLoaded>(&state)) {
+        for (const auto& photo : *loaded->distribution.photos)
+            present.insert(photo.name);
+    }
+    QStringList fresh;
+    for (const QString& path : paths) {
+        if (!present.contains(core::baseNameOf(path)))
+            fresh << path;
+    }
+    return fresh;
+}
+
+// The container failed to load the distribution, or did not within the time allowed.
+[[noreturn]] void throwLoadFailure(const Watch& watch, DistributionHandOverRun* run)
+{
+    if (watch.failedWhileLoading) {
+        const QString message = watch.error.value_or(QString());
+        Q_EMIT run->progressed({0, watch.newFiles, uploadFailedText(message), 0, watch.newFiles});
+        throw RunFailed(Kind::Refused, QStringLiteral("Distribution load failed: ") + message);
+    }
+    const auto limit = DistributionHandOverRun::kLoadPoll * DistributionHandOverRun::kLoadPolls;
+    throw RunFailed(Kind::TimedOut, QStringLiteral("Distribution load timeout after %1ms").arg(limit.count()));
+}
+
+// The upload ended without a photo stored.
+[[noreturn]] void throwNothingStored(const Watch& watch, const UploadRunCounts& counts, DistributionHandOverRun* run)
+{
+    // The container's message numbers the photos and nests its errors' text forms; the user is
+    // told which files, and why.
+    const QString message = !counts.failures.isEmpty()
+                                ? namedFailures(counts.failures)
+                                : watch.error.value_or(QStringLiteral("No photos were uploaded successfully"));
+    Q_EMIT run->progressed({0, watch.newFiles, uploadFailedText(message), 0, watch.newFiles});
+    throw RunFailed(Kind::Refused, uploadFailedText(message));
+}
+
 } // namespace
 
 QPointer<DistributionBloc> DistributionHandOverRun::providedTo(const QWidget* context)
@@ -181,16 +240,8 @@ QCoro::Task<std::optional<DistributionHandOverRun::Outcome>> DistributionHandOve
     if (!bloc)
         throw core::AppException(QStringLiteral("The distribution is not available"));
 
-    QSet<QString> present;
-    if (const auto* loaded = std::get_if<DistributionLoaded>(&bloc->state())) {
-        for (const auto& photo : *loaded->distribution.photos)
-            present.insert(photo.name);
-    }
     auto watch = std::make_shared<Watch>();
-    for (const QString& path : m_request.paths) {
-        if (!present.contains(core::baseNameOf(path)))
-            watch->newPaths << path;
-    }
+    watch->newPaths = notInDistribution(m_request.paths, bloc->state());
     const int files = int(watch->newPaths.size());
     watch->newFiles = files;
     if (files == 0) {
@@ -212,31 +263,17 @@ QCoro::Task<std::optional<DistributionHandOverRun::Outcome>> DistributionHandOve
         stopListening();
         co_return std::nullopt;
     }
-    if (watch->failedWhileLoading) {
+    if (watch->failedWhileLoading || !watch->loaded) {
         stopListening();
-        const QString message = watch->error.value_or(QString());
-        Q_EMIT progressed({0, files, uploadFailedText(message), 0, files});
-        throw RunFailed(Kind::Refused, QStringLiteral("Distribution load failed: ") + message);
-    }
-    if (!watch->loaded) {
-        stopListening();
-        throw RunFailed(Kind::TimedOut,
-                        QStringLiteral("Distribution load timeout after %1ms").arg((kLoadPoll * kLoadPolls).count()));
+        throwLoadFailure(*watch, this);
     }
 
-    // The upload wait ends with the container's run; it gives up only after a long silence.
-    int idle = 0;
-    watch->activity = false;
-    while (!co_await wokenWithin(watch->runEnded, kUploadPoll, sleep)) {
-        if (ownerGone()) {
-            stopListening();
+    const UploadWait waited = co_await waitForUploadEnd(watch, sleep, [this] { return ownerGone(); });
+    if (waited != UploadWait::Ended) {
+        stopListening();
+        if (waited == UploadWait::OwnerGone)
             co_return std::nullopt;
-        }
-        idle = std::exchange(watch->activity, false) ? 0 : idle + 1;
-        if (idle >= kUploadIdlePolls) {
-            stopListening();
-            throw RunFailed(Kind::TimedOut, QStringLiteral("Upload timeout after %1 seconds").arg(kUploadIdlePolls));
-        }
+        throw RunFailed(Kind::TimedOut, QStringLiteral("Upload timeout after %1 seconds").arg(kUploadIdlePolls));
     }
     // The run's last states were published before it ended.
     co_await afterQueuedDeliveries();
@@ -244,15 +281,8 @@ QCoro::Task<std::optional<DistributionHandOverRun::Outcome>> DistributionHandOve
     if (ownerGone())
         co_return std::nullopt;
     const UploadRunCounts counts = watch->counts.value_or(UploadRunCounts{});
-    if (counts.stored == 0) {
-        // The container's message numbers the photos and nests its errors' text forms; the
-        // user is told which files, and why.
-        const QString message = !counts.failures.isEmpty()
-                                    ? namedFailures(counts.failures)
-                                    : watch->error.value_or(QStringLiteral("No photos were uploaded successfully"));
-        Q_EMIT progressed({0, files, uploadFailedText(message), 0, files});
-        throw RunFailed(Kind::Refused, uploadFailedText(message));
-    }
+    if (counts.stored == 0)
+        throwNothingStored(*watch, counts, this);
     Q_EMIT progressed({files, files, QStringLiteral("Upload completed!"), counts.stored, counts.failed});
     co_return Outcome{.kind = Kind::Completed, .newFiles = files, .counts = counts};
 }

@@ -7,7 +7,6 @@
 // cancels the container's upload; an upload given up on goes on without it.
 #pragma once
 
-#include "core/models/hand_over_progress.h"
 #include "core/utils/self_owned_run.h"
 #include "core/utils/timeout.h"
 #include "features/distribution/presentation/bloc/distribution_event.h"
@@ -71,7 +70,6 @@ public:
     static QPointer<DistributionBloc> providedTo(const QWidget* context);
 
 Q_SIGNALS:
-    void progressed(const kv::core::HandOverProgress& progress);
     void finished(const kv::distribution::DistributionHandOverRun::Outcome& outcome);
 
 private:

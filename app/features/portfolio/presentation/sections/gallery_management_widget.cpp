@@ -259,14 +259,12 @@ void GalleryManagementWidget::redraw()
         m_spin->stop();
         m_add->setIcon(core::paintedIcon(core::Glyph::AddPhoto, Qt::white, 18));
     }
-    const GalleryRunProgress progress =
-        GalleryUploadRuns::instance().isRunning(m_portfolioId) ? GalleryUploadRuns::instance().progress(m_portfolioId)
-                                                              : GalleryRunProgress{};
+    const core::RunProgress progress = GalleryUploadRuns::instance().progress(m_portfolioId);
     m_statusText->setText(statusLine());
-    m_fileProgress->setVisible(progress.fileCount > 0);
-    m_bar->setRange(0, qMax(1, progress.fileCount));
-    m_bar->setValue(progress.processed);
-    m_progressText->setText(QStringLiteral("%1 of %2 files processed").arg(progress.processed).arg(progress.fileCount));
+    m_fileProgress->setVisible(progress.total > 0);
+    m_bar->setRange(0, qMax(1, progress.total));
+    m_bar->setValue(progress.current);
+    m_progressText->setText(QStringLiteral("%1 of %2 files processed").arg(progress.current).arg(progress.total));
     QWidget* page = busy ? m_progress : shown.isEmpty() ? m_empty : static_cast<QWidget*>(m_view);
     for (QWidget* each : {m_progress, m_empty, static_cast<QWidget*>(m_view)})
         each->setVisible(each == page);

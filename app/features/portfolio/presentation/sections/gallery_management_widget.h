@@ -3,8 +3,8 @@
 // events.
 #pragma once
 
+#include "features/portfolio/presentation/bloc/gallery_upload_runs.h"
 #include "features/portfolio/presentation/bloc/portfolio_management_state.h"
-#include "features/portfolio/presentation/sections/gallery_upload_runs.h"
 #include "features/portfolio/presentation/widgets/editor_sections.h"
 
 #include <QCoroTask>
