@@ -1,6 +1,7 @@
 // What libvips may decode and where its messages go.
 #include "core/images/image_decoding.h"
 
+#include "log_capture.h"
 #include "test_pictures.h"
 
 #include <QLoggingCategory>
@@ -51,36 +52,6 @@ private:
     int m_saved = -1;
     FILE* m_file = nullptr;
     QByteArray m_text;
-};
-
-struct LogLine {
-    QtMsgType type;
-    QString category;
-    QString text;
-};
-
-// The Qt messages of this thread while it lives; the logging rules go back to the defaults after.
-class LogCapture {
-public:
-    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::record); }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        lines().clear();
-        QLoggingCategory::setFilterRules(QString());
-    }
-    static std::vector<LogLine>& lines()
-    {
-        static std::vector<LogLine> all;
-        return all;
-    }
-
-private:
-    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        lines().push_back({type, QString::fromLatin1(context.category ? context.category : ""), text});
-    }
-    QtMessageHandler m_previous = nullptr;
 };
 
 class VipsRuntime : public ::testing::Test {

@@ -2,6 +2,7 @@
 // lines once their category's debug output is turned on.
 #include "core/services/performance_settings_service.h"
 #include "photo_selection_bloc_fixture.h"
+#include "log_capture.h"
 #include "virtual_clock.h"
 
 #include <QBuffer>
@@ -16,57 +17,6 @@ namespace kv::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct LogLine {
-    QtMsgType type;
-    QString category;
-    QString text;
-};
-
-// Every message while it lives, with its category and level; the logging rules go back to the
-// defaults when it ends.
-class LogCapture {
-public:
-    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::record); }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        lines().clear();
-        QLoggingCategory::setFilterRules(QString());
-    }
-    static std::vector<LogLine>& lines()
-    {
-        static std::vector<LogLine> all;
-        return all;
-    }
-    static bool has(QtMsgType type, const QString& category, const QString& start)
-    {
-        return std::any_of(lines().cbegin(), lines().cend(), [&](const LogLine& line) {
-            return line.type == type && line.category == category && line.text.startsWith(start);
-        });
-    }
-    // The texts of the lines of that level and category, in order.
-    static QStringList texts(QtMsgType type, const QString& category)
-    {
-        QStringList found;
-        for (const LogLine& line : lines()) {
-            if (line.type == type && line.category == category)
-                found << line.text;
-        }
-        return found;
-    }
-    static qsizetype count(QtMsgType type)
-    {
-        return std::count_if(lines().cbegin(), lines().cend(), [&](const LogLine& line) { return line.type == type; });
-    }
-
-private:
-    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        lines().push_back({type, QString::fromLatin1(context.category ? context.category : ""), text});
-    }
-    QtMessageHandler m_previous = nullptr;
-};
 
 class SyncLoggingTest : public PhotoSelectionBlocTest {
 protected:
