@@ -11,7 +11,7 @@
 #include "features/digital_album/data/datasources/digital_album_remote_datasource.h"
 #include "features/photo_selection/presentation/widgets/customer_picked_files_section.h"
 #include "features/photo_selection/presentation/widgets/handover/handover_progress_dialog.h"
-#include "core/models/hand_over_progress.h"
+#include "core/utils/run_progress.h"
 #include "features/photo_selection/presentation/widgets/handover/picked_handover.h"
 #include "kavisto/plugins/file_storage.h"
 #include "photo_selection_bloc_fixture.h"
@@ -77,7 +77,7 @@ protected:
         handOver = section->findChild<handover::PickedHandOver*>();
         handOver->setSleep(clock.sleep());
         QObject::connect(handOver, &handover::PickedHandOver::progressed, window.get(),
-                         [this](const core::HandOverProgress& progress) {
+                         [this](const core::RunProgress& progress) {
                              maps.push_back(progress);
                              if (auto* dialog = progressDialog())
                                  lines.push_back({dialog->statusText(), dialog->progressLine(), dialog->totalsLine(),
@@ -139,7 +139,7 @@ protected:
     QStringList statuses() const
     {
         QStringList list;
-        for (const core::HandOverProgress& p : maps)
+        for (const core::RunProgress& p : maps)
             list << p.status;
         return list;
     }
@@ -196,7 +196,7 @@ protected:
     std::unique_ptr<QWidget> window;
     photo_selection::CustomerPickedFilesSection* section = nullptr;
     handover::PickedHandOver* handOver = nullptr;
-    std::vector<core::HandOverProgress> maps;
+    std::vector<core::RunProgress> maps;
     std::vector<DialogLines> lines;
     SnackBarRecorder snackBars;
     bool customSettings = false;

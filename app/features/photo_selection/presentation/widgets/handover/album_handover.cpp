@@ -57,11 +57,11 @@ void showRun(AlbumHandOverRun* run, const AlbumHandOverRequest& request)
 {
     const QPointer<QWidget> panel = request.panel;
     const auto progressDialog = std::make_shared<QPointer<HandOverProgressDialog>>();
-    QObject::connect(run, &AlbumHandOverRun::started, panel, [panel, progressDialog](const core::HandOverProgress& start) {
+    QObject::connect(run, &AlbumHandOverRun::started, panel, [panel, progressDialog](const core::RunProgress& start) {
         *progressDialog = HandOverProgressDialog::open(panel, HandOverProgressDialog::Kind::Album, start);
     });
     QObject::connect(run, &AlbumHandOverRun::progressed, panel,
-                     [progressDialog, onProgress = request.onProgress](const core::HandOverProgress& progress) {
+                     [progressDialog, onProgress = request.onProgress](const core::RunProgress& progress) {
                          if (*progressDialog)
                              (*progressDialog)->showProgress(progress);
                          if (onProgress)

@@ -106,7 +106,7 @@ QCoro::Task<void> handOverToDistribution(DistributionHandOverRequest request)
         auto* run = DistributionHandOverRun::start(
             {.bloc = request.bloc, .projectId = request.picked.projectId, .paths = valid, .sleep = request.sleep}, panel);
         QObject::connect(run, &DistributionHandOverRun::progressed, panel,
-                         [progressDialog, onProgress = request.onProgress](const core::HandOverProgress& progress) {
+                         [progressDialog, onProgress = request.onProgress](const core::RunProgress& progress) {
                              if (progressDialog)
                                  progressDialog->showProgress(progress);
                              if (onProgress)

@@ -3,7 +3,7 @@
 // shows the run's progress in a dialog and its end in a snack bar.
 #pragma once
 
-#include "core/models/hand_over_progress.h"
+#include "core/utils/run_progress.h"
 #include "core/utils/timeout.h"
 #include "features/photo_selection/presentation/widgets/handover/picked_paths.h"
 
@@ -38,7 +38,7 @@ struct DistributionHandOverRequest {
     // Waits, polls and time limits; real timers when empty.
     core::Sleep sleep;
     // Told of each progress of the run once its dialog shows it.
-    std::function<void(const core::HandOverProgress&)> onProgress;
+    std::function<void(const core::RunProgress&)> onProgress;
 };
 
 // Never throws: every outcome ends in a snack bar or a log line.

@@ -22,7 +22,7 @@ QLabel* markLabel(core::Glyph glyph, const QColor& colour, QWidget* parent)
     return label;
 }
 
-bool closeAllowed(const core::HandOverProgress& progress)
+bool closeAllowed(const core::RunProgress& progress)
 {
     return progress.status.contains(QLatin1String("completed")) || progress.status.contains(QLatin1String("failed"))
         || (progress.current == progress.total && progress.total >= 1);
@@ -85,7 +85,7 @@ HandOverProgressDialog::HandOverProgressDialog(Kind kind, QWidget* parent)
     }
 }
 
-HandOverProgressDialog* HandOverProgressDialog::open(QWidget* anchor, Kind kind, const core::HandOverProgress& start)
+HandOverProgressDialog* HandOverProgressDialog::open(QWidget* anchor, Kind kind, const core::RunProgress& start)
 {
     auto* overlay = new core::DialogOverlay(anchor, false);
     auto* dialog = new HandOverProgressDialog(kind, overlay->panel());
@@ -110,7 +110,7 @@ void HandOverProgressDialog::closeDialog()
         shown->close();
 }
 
-void HandOverProgressDialog::showProgress(const core::HandOverProgress& progress)
+void HandOverProgressDialog::showProgress(const core::RunProgress& progress)
 {
     m_ring->setFraction(progress.total < 1 ? 0.0 : double(progress.current) / progress.total);
     m_status->setText(progress.status);

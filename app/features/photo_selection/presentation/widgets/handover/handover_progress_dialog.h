@@ -3,7 +3,7 @@
 // be dismissed; the distribution's has a Close button once its run has ended.
 #pragma once
 
-#include "core/models/hand_over_progress.h"
+#include "core/utils/run_progress.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,9 +25,9 @@ public:
     enum class Kind { Distribution, Album };
 
     // Shows `start` over the window of `anchor`.
-    static HandOverProgressDialog* open(QWidget* anchor, Kind kind, const core::HandOverProgress& start);
+    static HandOverProgressDialog* open(QWidget* anchor, Kind kind, const core::RunProgress& start);
 
-    void showProgress(const core::HandOverProgress& progress);
+    void showProgress(const core::RunProgress& progress);
 
     // Closes the dialog (once; later calls do nothing).
     void closeDialog();

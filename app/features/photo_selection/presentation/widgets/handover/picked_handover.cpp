@@ -89,9 +89,9 @@ DistributionHandOverDialog* PickedHandOver::showDistributionDialog()
     return dialog;
 }
 
-std::function<void(const core::HandOverProgress&)> PickedHandOver::progressHook()
+std::function<void(const core::RunProgress&)> PickedHandOver::progressHook()
 {
-    return [self = QPointer<PickedHandOver>(this)](const core::HandOverProgress& progress) {
+    return [self = QPointer<PickedHandOver>(this)](const core::RunProgress& progress) {
         if (self)
             Q_EMIT self->progressed(progress);
     };

@@ -2,7 +2,7 @@
 // Distribution" buttons and the dialogs and runs they start. Lives as the panel's child.
 #pragma once
 
-#include "core/models/hand_over_progress.h"
+#include "core/utils/run_progress.h"
 #include "core/utils/timeout.h"
 
 #include <QObject>
@@ -36,11 +36,11 @@ public:
 
 Q_SIGNALS:
     // A run's progress, once its dialog shows it.
-    void progressed(const kv::core::HandOverProgress& progress);
+    void progressed(const kv::core::RunProgress& progress);
 
 private:
     explicit PickedHandOver(QWidget* panel);
-    std::function<void(const core::HandOverProgress&)> progressHook();
+    std::function<void(const core::RunProgress&)> progressHook();
 
     QWidget* m_panel;
     QPushButton* m_albumButton = nullptr;
