@@ -4,6 +4,7 @@
 
 #include "core/bloc/bloc_provider.h"
 #include "features/photo_selection/domain/services/app_functions.h"
+#include "features/photo_selection/presentation/import/import_actions.h"
 #include "file_dialog_player.h"
 
 #include <QDirIterator>
@@ -248,13 +249,13 @@ TEST_F(NamesNotInUtf8Test, AreLeftOutAndCountedByTheFolderPickerAndTheDrop)
         {"folder picker",
             [](QWidget* panel, const QString& folder) {
                 whenFileDialogShows([folder](QFileDialog* picker) { chooseFolder(picker, folder); });
-                await(AppFunctions::importFolders(panel));
+                await(ps::import_actions::importFolders(panel));
             },
             {kShownBadName}},
         {"drop of the folder and of the file itself",
             [](QWidget* panel, const QString& folder) {
                 // The drop target hands a name it could not decode over with replacement characters.
-                await(AppFunctions::importDroppedItems(
+                await(ps::import_actions::importDroppedItems(
                     panel, {folder, folder + QStringLiteral("/caf") + QChar::ReplacementCharacter + QStringLiteral(".jpg")}));
             },
             {kShownBadName, kShownBadName}},

@@ -1,6 +1,7 @@
 #include "photo_selection_bloc_fixture.h"
 
 #include "features/photo_selection/domain/services/app_functions.h"
+#include "features/photo_selection/presentation/import/import_actions.h"
 
 #include "core/bloc/bloc_provider.h"
 #include "hostile_files.h"
@@ -299,12 +300,12 @@ TEST_F(ImportTest, ADropIsSentOnlyWhileItsPanelIsShown)
     const QString picture = userFile(folder, QStringLiteral("d.jpg"));
     userFile(folder, QStringLiteral("d.txt"));
 
-    await(AppFunctions::importDroppedItems(&panel, {picture}));
+    await(ps::import_actions::importDroppedItems(&panel, {picture}));
     ASSERT_TRUE(settle());
     EXPECT_TRUE(childrenOf(lastData()->rawData).isEmpty());
 
     panel.show();
-    await(AppFunctions::importDroppedItems(&panel, {picture, folder + QStringLiteral("/d.txt")}));
+    await(ps::import_actions::importDroppedItems(&panel, {picture, folder + QStringLiteral("/d.txt")}));
     ASSERT_TRUE(waitFor([&] { return childrenOf(lastData()->rawData).size() == 1 && !lastData()->isLoading; }));
     EXPECT_EQ(childrenOf(lastData()->rawData)[0].name(), QStringLiteral("d.jpg"));
 }

@@ -1,5 +1,6 @@
-// The picked tree of a project and the export of the picked files. Named as in the shared
-// AppFunctions, which cannot name this feature's node types.
+// The picked tree of a project, the export of the picked files and the nodes an import is made
+// of. Named as in the shared AppFunctions, which cannot name this feature's node types; the
+// import's entry points are in presentation/import/import_actions.h.
 #pragma once
 
 #include "features/photo_selection/data/models/local_object_model.h"
@@ -8,8 +9,6 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
-
-class QWidget;
 
 namespace kv::photo_selection {
 
@@ -65,13 +64,6 @@ public:
     // file that is no picture; an item that cannot be read is left out with a log line and
     // its name added to `*unreadable` when given. On a worker thread.
     static QCoro::Task<LocalObjectList> parseDroppedItems(QStringList paths, QStringList* unreadable = nullptr);
-
-    // The file picker's pictures, or the folder picker's folder, sent as an import to the
-    // photo-selection container that `context` sees. Cancelling sends nothing.
-    static QCoro::Task<void> importFiles(QWidget* context);
-    static QCoro::Task<void> importFolders(QWidget* context);
-    // Dropped items sent as an import while `panel` is still shown.
-    static QCoro::Task<void> importDroppedItems(QWidget* panel, QStringList paths);
 
     // An RFC 4122 version 1 id in lower-case text, with a random node id in place of a
     // hardware address.

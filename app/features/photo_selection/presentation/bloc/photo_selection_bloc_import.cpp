@@ -6,7 +6,7 @@
 #include "core/utils/app_functions.h"
 #include "core/utils/task_pool.h"
 #include "features/photo_selection/presentation/bloc/pooled_run.h"
-#include "features/photo_selection/presentation/bloc/import_copies.h"
+#include "features/photo_selection/domain/services/import_copies.h"
 
 #include <QCoroFuture>
 #include <QDir>

@@ -1,10 +1,9 @@
-// The three ways into an import: the file picker, the folder picker and a drop on the raw
-// files panel. They only build nodes and hand them to the container.
-#include "features/photo_selection/domain/services/app_functions.h"
+#include "features/photo_selection/presentation/import/import_actions.h"
 
 #include "core/bloc/bloc_provider.h"
 #include "core/logging/log_categories.h"
 #include "core/platform/file_picker_client.h"
+#include "features/photo_selection/domain/services/app_functions.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 
 #include <QPointer>
@@ -12,7 +11,7 @@
 
 #include <exception>
 
-namespace kv::photo_selection {
+namespace kv::photo_selection::import_actions {
 namespace {
 
 void sendImport(const QPointer<QWidget>& context, LocalObjectList nodes, QStringList unreadable = {})
@@ -29,7 +28,7 @@ void sendImport(const QPointer<QWidget>& context, LocalObjectList nodes, QString
 
 } // namespace
 
-QCoro::Task<void> AppFunctions::importFiles(QWidget* context)
+QCoro::Task<void> importFiles(QWidget* context)
 {
     const QPointer<QWidget> sender(context);
     QStringList paths;
@@ -45,10 +44,10 @@ QCoro::Task<void> AppFunctions::importFiles(QWidget* context)
     LocalObjectList nodes;
     QStringList unreadable;
     for (const QString& path : paths) {
-        if (!isPicturePath(path))
+        if (!AppFunctions::isPicturePath(path))
             continue;
         try {
-            nodes.append(co_await buildLocalObject(path, &unreadable));
+            nodes.append(co_await AppFunctions::buildLocalObject(path, &unreadable));
         } catch (const std::exception&) {
             // An item that cannot be built stays out.
         }
@@ -56,7 +55,7 @@ QCoro::Task<void> AppFunctions::importFiles(QWidget* context)
     sendImport(sender, std::move(nodes), std::move(unreadable));
 }
 
-QCoro::Task<void> AppFunctions::importFolders(QWidget* context)
+QCoro::Task<void> importFolders(QWidget* context)
 {
     const QPointer<QWidget> sender(context);
     try {
@@ -64,21 +63,21 @@ QCoro::Task<void> AppFunctions::importFolders(QWidget* context)
         if (!folder)
             co_return;
         QStringList unreadable;
-        LocalObjectEntity node = co_await buildLocalObject(*folder, &unreadable);
+        LocalObjectEntity node = co_await AppFunctions::buildLocalObject(*folder, &unreadable);
         sendImport(sender, {std::move(node)}, std::move(unreadable));
     } catch (const std::exception& error) {
         qCWarning(lcImport).noquote() << "Folder import stopped:" << error.what();
     }
 }
 
-QCoro::Task<void> AppFunctions::importDroppedItems(QWidget* panel, QStringList paths)
+QCoro::Task<void> importDroppedItems(QWidget* panel, QStringList paths)
 {
     const QPointer<QWidget> target(panel);
     QStringList unreadable;
-    LocalObjectList nodes = co_await parseDroppedItems(std::move(paths), &unreadable);
+    LocalObjectList nodes = co_await AppFunctions::parseDroppedItems(std::move(paths), &unreadable);
     if (!target || !target->isVisible())
         co_return;
     sendImport(target, std::move(nodes), std::move(unreadable));
 }
 
-} // namespace kv::photo_selection
+} // namespace kv::photo_selection::import_actions

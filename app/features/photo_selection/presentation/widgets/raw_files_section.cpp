@@ -3,9 +3,9 @@
 #include "core/bloc/bloc_provider.h"
 #include "core/platform/drop_zone_tracker.h"
 #include "core/theme/app_theme.h"
-#include "features/photo_selection/domain/services/app_functions.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 #include "features/photo_selection/presentation/bloc/sync/remote_tree_pruning.h"
+#include "features/photo_selection/presentation/import/import_actions.h"
 #include "features/photo_selection/presentation/widgets/file_tile_grid.h"
 #include "features/photo_selection/presentation/widgets/flow_layout.h"
 #include "features/photo_selection/presentation/widgets/folder_browser.h"
@@ -45,7 +45,7 @@ RawFilesSection::RawFilesSection(QWidget* parent) : QFrame(parent)
     m_dropZone = std::make_unique<app::DropZoneTracker>(
         m_browser, app::DropZoneTracker::Callbacks{
                     [this](bool inside) { blocOf(this).add(SetIsDropZoneEntered{inside}); },
-                    [this](const QStringList& paths) { AppFunctions::importDroppedItems(this, paths); },
+                    [this](const QStringList& paths) { import_actions::importDroppedItems(this, paths); },
                 });
 
     core::blocBuilder(blocOf(this), this, [this](const PhotoSelectionState& state) { render(state); });
@@ -78,8 +78,8 @@ QWidget* RawFilesSection::buildHeader()
     row->addWidget(buttons, 1);
     row->addWidget(panel_parts::badge(QStringLiteral("Local"), core::AppColors::secondaryText, header));
 
-    connect(addFiles, &QPushButton::clicked, this, [this] { AppFunctions::importFiles(this); });
-    connect(addFolder, &QPushButton::clicked, this, [this] { AppFunctions::importFolders(this); });
+    connect(addFiles, &QPushButton::clicked, this, [this] { import_actions::importFiles(this); });
+    connect(addFolder, &QPushButton::clicked, this, [this] { import_actions::importFolders(this); });
     connect(m_delete, &QPushButton::clicked, this, [this] {
         if (const auto* data = std::get_if<PhotoSelectionData>(&blocOf(this).state()))
             blocOf(this).add(RemoveFilesFromRaw{data->selectedFileIds});
@@ -136,8 +136,8 @@ QWidget* RawFilesSection::buildEmptyView()
                                         core::AppColors::mutedText, view),
                       0, Qt::AlignHCenter);
     layout->addStretch();
-    connect(importFiles, &QPushButton::clicked, this, [this] { AppFunctions::importFiles(this); });
-    connect(importFolders, &QPushButton::clicked, this, [this] { AppFunctions::importFolders(this); });
+    connect(importFiles, &QPushButton::clicked, this, [this] { import_actions::importFiles(this); });
+    connect(importFolders, &QPushButton::clicked, this, [this] { import_actions::importFolders(this); });
     return view;
 }
 

@@ -1,4 +1,4 @@
-#include "features/photo_selection/presentation/bloc/import_copies.h"
+#include "features/photo_selection/domain/services/import_copies.h"
 
 #include "core/logging/log_categories.h"
 #include "core/utils/file_names.h"
