@@ -13,17 +13,7 @@ using namespace kv::test;
 
 namespace {
 
-class ImagePrimitives : public ::testing::Test {
-protected:
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_folder.filePath(name);
-        EXPECT_TRUE(writeBytes(path, bytes));
-        return path;
-    }
-
-    QTemporaryDir m_folder;
-};
+class ImagePrimitives : public PictureFolderTest {};
 
 } // namespace
 

@@ -7,8 +7,10 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtEndian>
 
+#include <gtest/gtest.h>
 #include <vips/vips8>
 
 #include <string>
@@ -213,5 +215,18 @@ inline bool hasExifEntry(const vips::VImage& image, const char* name)
 {
     return image.get_typeof(name) != 0;
 }
+
+// A test that writes its pictures into a folder of its own.
+class PictureFolderTest : public ::testing::Test {
+protected:
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_folder.filePath(name);
+        EXPECT_TRUE(writeBytes(path, bytes));
+        return path;
+    }
+
+    QTemporaryDir m_folder;
+};
 
 } // namespace kv::test

@@ -54,17 +54,7 @@ private:
     QByteArray m_text;
 };
 
-class VipsRuntime : public ::testing::Test {
-protected:
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_folder.filePath(name);
-        EXPECT_TRUE(writeBytes(path, bytes));
-        return path;
-    }
-
-    QTemporaryDir m_folder;
-};
+class VipsRuntime : public PictureFolderTest {};
 
 } // namespace
 
