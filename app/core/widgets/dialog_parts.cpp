@@ -1,6 +1,9 @@
 #include "core/widgets/dialog_parts.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/dialog_overlay.h"
+
+#include <QHBoxLayout>
 
 #include <QLabel>
 #include <QPushButton>
@@ -40,6 +43,22 @@ QPushButton* mainButton(const QString& text, QWidget* parent)
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; }")
                               .arg(core::AppColors::accent.name()));
     return button;
+}
+
+void addConfirmRow(DialogOverlay* dialog, QPushButton* cancel, QPushButton* confirm, std::function<void()> onConfirm)
+{
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    dialog->panelLayout()->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QWidget::close);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, onConfirm = std::move(onConfirm)] {
+        dialog->close();
+        onConfirm();
+    });
 }
 
 } // namespace kv::core::dialog_parts

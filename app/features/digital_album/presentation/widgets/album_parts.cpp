@@ -1,6 +1,7 @@
 #include "features/digital_album/presentation/widgets/album_parts.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/page_parts.h"
 
 #include <QHBoxLayout>
@@ -208,20 +209,9 @@ core::DialogOverlay* confirmDialog(QWidget* anchor, const QString& objectName, c
         label->setWordWrap(true);
         dialog->panelLayout()->addWidget(label);
     }
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    QPushButton* cancel = plainButton(QStringLiteral("Cancel"), dialog->panel());
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    QPushButton* confirm = filledButton(confirmLabel, std::nullopt, confirmColor, dialog->panel());
-    confirm->setObjectName(QStringLiteral("confirmButton"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    dialog->panelLayout()->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QWidget::close);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, onConfirm = std::move(onConfirm)] {
-        dialog->close();
-        onConfirm();
-    });
+    core::dialog_parts::addConfirmRow(dialog, plainButton(QStringLiteral("Cancel"), dialog->panel()),
+                                      filledButton(confirmLabel, std::nullopt, confirmColor, dialog->panel()),
+                                      std::move(onConfirm));
     dialog->open();
     return dialog;
 }
