@@ -20,15 +20,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class LocalThumbnails : public ::testing::Test {
+class LocalThumbnails : public PictureFolderTest {
 protected:
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_folder.filePath(name);
-        EXPECT_TRUE(writeBytes(path, bytes));
-        return path;
-    }
-
     // Asks until the picture is ready or failed; the decode runs off this thread.
     static Status fetch(LocalThumbnailCache& cache, const QString& path, QSize size, QImage* out,
                         Qt::AspectRatioMode mode = Qt::KeepAspectRatio)
@@ -71,7 +64,6 @@ protected:
         return paths;
     }
 
-    QTemporaryDir m_folder;
     std::chrono::steady_clock::time_point m_now{std::chrono::hours(1)};
 };
 
