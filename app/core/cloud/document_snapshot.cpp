@@ -31,10 +31,13 @@ DocumentSnapshot DocumentSnapshot::fromWire(const Value& value)
     DocumentSnapshot snapshot;
     snapshot.m_path = f[0].toString();
     snapshot.m_exists = f[1].toBool();
-    if (encodedSizeAtLeast(f[2], kLargeData))
-        snapshot.m_data = core::sharedEndingOnWorker(f[2].toMap());
-    else if (!f[2].toMap().empty())
-        snapshot.m_data = std::make_shared<const Fields>(f[2].toMap());
+    if (!f[2].toMap().empty()) {
+        // The wire value shares its map: holding the value keeps the fields without copying them.
+        const std::shared_ptr<const Value> held = encodedSizeAtLeast(f[2], kLargeData)
+                                                      ? core::sharedEndingOnWorker(Value(f[2]))
+                                                      : std::make_shared<const Value>(f[2]);
+        snapshot.m_data = std::shared_ptr<const Fields>(held, &held->toMap());
+    }
     snapshot.m_version = f[3].toInt();
     snapshot.m_createTime = Timestamp::fromValue(f[4]);
     snapshot.m_updateTime = Timestamp::fromValue(f[5]);

@@ -3,7 +3,6 @@
 #include "core/images/accepted_pictures.h"
 #include "core/images/exif_thumbnail.h"
 #include "core/images/image_decoding.h"
-#include "core/utils/content_type.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -108,9 +107,14 @@ QImage tileThumbnail(const QString& path, QSize pixelSize, Qt::AspectRatioMode m
         }
     }
 
-    if (file.isFile() && contentTypeOfFile(file.absoluteFilePath()) == QLatin1String("image/bmp"))
+    std::optional<ImageHeader> read;
+    try {
+        read = readImageHeader(file.absoluteFilePath());
+    } catch (const UnknownImageFormat&) {
+        // Throws again for anything but a BMP.
         return bmpTile(file.absoluteFilePath(), pixelSize, mode);
-    const ImageHeader header = readImageHeader(file.absoluteFilePath());
+    }
+    const ImageHeader& header = *read;
     const QSize upright = header.uprightSize();
     const QSize wanted = wantedSize(upright, pixelSize, mode);
     for (ThumbnailFlavor flavor : kFlavors) {

@@ -86,9 +86,11 @@ bool copyReplacing(const QString& source, const QString& destination)
         return false;
     }
     const QString temporary = temporaryFilePath(target.path());
+    // The umask does not change while the program runs.
+    static const QFileDevice::Permissions kNewFilePermissions = newFilePermissions();
     // A copy takes its source's mode; one leaving the project folder (an export) is the user's
     // to share, as any file they make.
-    if (!QFile::copy(source, temporary) || !QFile::setPermissions(temporary, newFilePermissions())) {
+    if (!QFile::copy(source, temporary) || !QFile::setPermissions(temporary, kNewFilePermissions)) {
         QFile::remove(temporary);
         qCWarning(lcFiles).noquote() << "❌ Copy failed:" << source << "->" << destination;
         return false;

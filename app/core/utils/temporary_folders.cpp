@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -60,7 +60,9 @@ void releaseHeldLocks()
 
 [[noreturn]] void failWith(const std::string& what, const QString& path)
 {
-    throw std::runtime_error(what + " " + QFile::encodeName(path).toStdString() + ": " + std::strerror(errno));
+    const int error = errno;
+    throw std::runtime_error(what + " " + QFile::encodeName(path).toStdString() + ": "
+                             + std::generic_category().message(error));
 }
 
 // A new lock file under `parent`, locked by this process for as long as it runs.

@@ -54,7 +54,9 @@ struct KeptBlocks {
         std::lock_guard lock(mutex);
         auto best = blocks.end();
         for (auto it = blocks.begin(); it != blocks.end(); ++it) {
-            if (capacityOf(*it) >= size && (best == blocks.end() || capacityOf(*it) < capacityOf(*best)))
+            // A block more than twice the request would stay tied up in a small allocation.
+            if (capacityOf(*it) >= size && capacityOf(*it) / 2 <= size
+                && (best == blocks.end() || capacityOf(*it) < capacityOf(*best)))
                 best = it;
         }
         if (best == blocks.end())

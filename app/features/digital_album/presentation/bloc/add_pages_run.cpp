@@ -89,7 +89,14 @@ QCoro::Task<bool> AddPagesRun::addOne(QString file, int64_t order)
                                         core::errorText(std::current_exception());
         }
         const qint64 size = core::ImageUploadService::getImageFileSize(file);
+        // A closed container drops the event and would never answer; the uploads are taken back.
+        if (m_request.bloc->isClosed())
+            throw std::runtime_error("the album container was closed");
         auto completion = std::make_shared<album_event::AddPageCompletion>();
+        connect(m_request.bloc.get(), &core::BlocBase::closed, this, [completion] {
+            if (!completion->isCompleted())
+                completion->fail(std::make_exception_ptr(std::runtime_error("the album container was closed")));
+        });
         m_request.bloc->add(album_event::AddPage{.albumId = album.id,
                                                  .imageUrl = *imageUrl,
                                                  .thumbnailUrl = thumbnailUrl,

@@ -4,6 +4,7 @@
 
 #include "core/logging/log_categories.h"
 #include "core/utils/date_time.h"
+#include "core/utils/path_names.h"
 #include "features/distribution/domain/distribution_errors.h"
 #include "features/distribution/domain/services/upload_manager.h"
 
@@ -48,7 +49,7 @@ public:
     void stored() { ++m_stored; }
     void failed(const QString& path, const QString& problem)
     {
-        m_failures.append(FailedPhoto{path.section(QLatin1Char('/'), -1), problem});
+        m_failures.append(FailedPhoto{core::baseNameOf(path), problem});
     }
 
 private:

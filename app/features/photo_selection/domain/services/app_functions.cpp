@@ -148,15 +148,14 @@ QCoro::Task<CpExportResult> AppFunctions::exportCPFiles(
         co_return CpExportResult{};
     }
     ExportRun run{*projectFolder, QDir(destinationFolder).absolutePath(), 0, 0, {}};
-    int pickedFiles = 0;
     for (const LocalObjectEntity& node : pickedTree) {
-        pickedFiles += filesIn(node);
         if (!co_await copyInto(&run, node, run.destination))
             co_return CpExportResult{false, run.missingLocalCopies, run.copiedFiles};
     }
-    if (pickedFiles > 0 && run.copiedFiles == 0) {
-        qCWarning(lcExport).noquote()
-            << QStringLiteral("❌ Export failed: none of the %1 picked files has a usable local copy").arg(pickedFiles);
+    // Every picked file was either copied or counted as missing.
+    if (run.copiedFiles == 0 && run.missingLocalCopies > 0) {
+        qCWarning(lcExport).noquote() << QStringLiteral("❌ Export failed: none of the %1 picked files has a usable local copy")
+                                             .arg(run.missingLocalCopies);
         co_return CpExportResult{false, run.missingLocalCopies, 0, true};
     }
     qCInfo(lcExport).noquote() << QStringLiteral("📤 Exported %1 picked items: %2 files copied, %3 without a local copy")
