@@ -192,8 +192,9 @@ QStringList notInDistribution(const QStringList& paths, const DistributionState&
 [[noreturn]] void throwNothingStored(const Watch& watch, const UploadRunCounts& counts, DistributionHandOverRun* run)
 {
     // The container's message numbers the photos and nests its errors' text forms; the user is
-    // told which files, and why.
-    const QString message = !counts.failures.isEmpty()
+    // told which files, and why, when every failed file is named (else the run itself broke
+    // and the container's error says how).
+    const QString message = !counts.failures.isEmpty() && counts.failures.size() == counts.failed
                                 ? namedFailures(counts.failures)
                                 : watch.error.value_or(QStringLiteral("No photos were uploaded successfully"));
     Q_EMIT run->progressed({0, watch.newFiles, uploadFailedText(message), 0, watch.newFiles});
