@@ -4,6 +4,7 @@
 #include "core/logging/log_categories.h"
 #include "core/models/collection_names.h"
 #include "core/utils/app_functions.h"
+#include "core/utils/worker.h"
 #include "features/photo_selection/data/datasources/node_map_tree.h"
 #include "core/models/map_reading.h"
 #include "kavisto/channels/error_codes.h"
@@ -71,22 +72,36 @@ QCoro::Task<bool> removeRawFiles(cloud::Transaction& transaction, cloud::Documen
     co_return true;
 }
 
-QCoro::Task<bool> mergeRemoteFiles(cloud::Transaction& transaction, cloud::DocumentReference ref, ValueList nodes)
+ValueList mergedRemoteTree(cloud::DocumentSnapshot snapshot, ValueList nodes)
 {
-    const cloud::DocumentSnapshot snapshot = co_await transaction.get(ref);
     ValueList tree = node_maps::topLevel(snapshot.data(), kRemoteFiles);
     node_maps::requireMapsThroughout(tree);
     for (const Value& node : nodes)
         node_maps::mergeNodeIntoList(node.toMap(), tree);
+    return tree;
+}
+
+ValueList prunedRemoteTree(cloud::DocumentSnapshot snapshot, QSet<QString> ids)
+{
+    ValueList tree = node_maps::topLevel(snapshot.data(), kRemoteFiles);
+    node_maps::pruneNodes(tree, ids);
+    return tree;
+}
+
+// A synced batch's merge and an un-sync's prune walk the whole tree, tens of milliseconds for a
+// season's project: they run on a worker, where the document as read is also let go.
+QCoro::Task<bool> mergeRemoteFiles(cloud::Transaction& transaction, cloud::DocumentReference ref, ValueList nodes)
+{
+    cloud::DocumentSnapshot snapshot = co_await transaction.get(ref);
+    ValueList tree = co_await core::onWorker(&mergedRemoteTree, std::move(snapshot), std::move(nodes));
     setTree(transaction, ref, kRemoteFiles, std::move(tree));
     co_return true;
 }
 
 QCoro::Task<bool> pruneRemoteFiles(cloud::Transaction& transaction, cloud::DocumentReference ref, QSet<QString> ids)
 {
-    const cloud::DocumentSnapshot snapshot = co_await transaction.get(ref);
-    ValueList tree = node_maps::topLevel(snapshot.data(), kRemoteFiles);
-    node_maps::pruneNodes(tree, ids);
+    cloud::DocumentSnapshot snapshot = co_await transaction.get(ref);
+    ValueList tree = co_await core::onWorker(&prunedRemoteTree, std::move(snapshot), std::move(ids));
     setTree(transaction, ref, kRemoteFiles, std::move(tree));
     co_return true;
 }

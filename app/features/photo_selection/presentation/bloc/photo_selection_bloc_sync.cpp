@@ -9,6 +9,7 @@
 #include "core/services/performance_settings_service.h"
 #include "core/utils/app_functions.h"
 #include "core/utils/task_pool.h"
+#include "core/utils/worker.h"
 #include "features/photo_selection/presentation/bloc/pooled_run.h"
 #include "features/photo_selection/presentation/bloc/sync/remote_tree_pruning.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_limits.h"
@@ -67,7 +68,7 @@ void showRefused(const QString& name, const sync_source::Refusal& refusal)
 }
 
 // The copy and the folder its compression call made for it alone; never the project's own file.
-void cleanupTempFile(const QString& copy)
+void cleanupTempFile(QString copy)
 {
     const QFileInfo info(copy);
     if (info.exists() && !QFile::remove(copy)) {
@@ -243,8 +244,9 @@ QCoro::Task<std::optional<QString>> PhotoSelectionBloc::syncFile(SyncRun* run, s
     emitProgress(run, uploading);
     const std::optional<core::Result<QStringList>> uploaded = co_await uploadForSync(run, *copy, file.id(), name, size);
     // The copy goes whatever the upload's outcome, even when the container has closed meanwhile.
+    // Off the UI thread: freeing a file's blocks can wait on the disk for a tenth of a second.
     if (*copy != *path)
-        cleanupTempFile(*copy);
+        co_await core::onWorker(&cleanupTempFile, *copy);
     if (run->emit->isDone())
         co_return std::nullopt;
     if (!uploaded) {
