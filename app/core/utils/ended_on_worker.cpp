@@ -4,16 +4,22 @@
 
 namespace kv::core {
 
-void endOnWorker(std::function<void()> job)
+QThreadPool* largeValueThread()
 {
-    // One thread, so frees keep their order and take one core at most; never destroyed, since a
-    // value may end while the process does.
+    // One thread, so frees keep their order and take one core at most; kept while idle, so that
+    // its heap stays the same; never destroyed, since a value may end while the process does.
     static QThreadPool* const pool = [] {
         auto* threads = new QThreadPool;
         threads->setMaxThreadCount(1);
+        threads->setExpiryTimeout(-1);
         return threads;
     }();
-    pool->start(std::move(job));
+    return pool;
+}
+
+void endOnWorker(std::function<void()> job)
+{
+    largeValueThread()->start(std::move(job));
 }
 
 } // namespace kv::core

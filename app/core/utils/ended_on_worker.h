@@ -5,7 +5,14 @@
 #include <functional>
 #include <memory>
 
+class QThreadPool;
+
 namespace kv::core {
+
+// The one thread that frees large values. Edits of large documents run there too: their blocks
+// then come from one heap of their own, not from the heaps of the image workers, where a tree
+// kept alive would pin the memory that decoded photos leave behind.
+QThreadPool* largeValueThread();
 
 // Runs `job` on the one thread that frees large values, after the jobs handed over before it.
 void endOnWorker(std::function<void()> job);

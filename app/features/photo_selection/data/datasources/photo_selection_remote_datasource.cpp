@@ -4,6 +4,7 @@
 #include "core/logging/log_categories.h"
 #include "core/models/collection_names.h"
 #include "core/utils/app_functions.h"
+#include "core/utils/ended_on_worker.h"
 #include "core/utils/worker.h"
 #include "features/photo_selection/data/datasources/node_map_tree.h"
 #include "core/models/map_reading.h"
@@ -89,11 +90,13 @@ ValueList prunedRemoteTree(cloud::DocumentSnapshot snapshot, QSet<QString> ids)
 }
 
 // A synced batch's merge and an un-sync's prune walk the whole tree, tens of milliseconds for a
-// season's project: they run on a worker, where the document as read is also let go.
+// season's project: they run off the UI thread, where large values end, and the document as read
+// is let go there.
 QCoro::Task<bool> mergeRemoteFiles(cloud::Transaction& transaction, cloud::DocumentReference ref, ValueList nodes)
 {
     cloud::DocumentSnapshot snapshot = co_await transaction.get(ref);
-    ValueList tree = co_await core::onWorker(&mergedRemoteTree, std::move(snapshot), std::move(nodes));
+    ValueList tree
+        = co_await core::onWorkerIn(core::largeValueThread(), &mergedRemoteTree, std::move(snapshot), std::move(nodes));
     setTree(transaction, ref, kRemoteFiles, std::move(tree));
     co_return true;
 }
@@ -101,7 +104,8 @@ QCoro::Task<bool> mergeRemoteFiles(cloud::Transaction& transaction, cloud::Docum
 QCoro::Task<bool> pruneRemoteFiles(cloud::Transaction& transaction, cloud::DocumentReference ref, QSet<QString> ids)
 {
     cloud::DocumentSnapshot snapshot = co_await transaction.get(ref);
-    ValueList tree = co_await core::onWorker(&prunedRemoteTree, std::move(snapshot), std::move(ids));
+    ValueList tree
+        = co_await core::onWorkerIn(core::largeValueThread(), &prunedRemoteTree, std::move(snapshot), std::move(ids));
     setTree(transaction, ref, kRemoteFiles, std::move(tree));
     co_return true;
 }
