@@ -11,7 +11,7 @@
 #include "core/bloc/bloc.h"
 #include "core/utils/timeout.h"
 #include "features/distribution/domain/repositories/distribution_repository.h"
-#include "features/distribution/domain/services/processing_run.h"
+#include "features/distribution/domain/services/preparation_context.h"
 #include "features/distribution/presentation/bloc/distribution_event.h"
 #include "features/distribution/presentation/bloc/distribution_state.h"
 
@@ -28,7 +28,7 @@ public:
 
     struct Options {
         // The face service, waits and settings of each upload run's photo preparation.
-        ProcessingRun::Options processing;
+        PreparationContext::Options processing;
         // Measures kFilePause (a real timer when empty).
         core::Sleep sleep;
     };

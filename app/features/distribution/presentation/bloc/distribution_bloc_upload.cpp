@@ -82,7 +82,7 @@ QCoro::Task<void> DistributionBloc::onUploadPhotos(distribution_event::UploadPho
     };
 
     emit(progress(true, 0.0));
-    std::shared_ptr<ProcessingRun> run;
+    std::shared_ptr<PreparationContext> run;
     try {
         QStringList files;
         for (const QString& path : event.filePaths) {
@@ -95,7 +95,7 @@ QCoro::Task<void> DistributionBloc::onUploadPhotos(distribution_event::UploadPho
             emit(Failed{QStringLiteral("No valid files found to upload")});
             co_return;
         }
-        run = co_await ProcessingRun::start(options.processing);
+        run = co_await PreparationContext::create(options.processing);
         const int n = int(files.size());
         QStringList errors;
         for (int i = 0; i < n; ++i) {
