@@ -4,8 +4,9 @@
 // started in, so the shown state may lag behind the stored document until the next load.
 // Every state is published, equal to the last or not.
 //
-// Handlers copy what they use before their first wait: a closed (or destroyed) container stops
-// publishing, but an upload run goes on storing its photos.
+// Handlers copy what they use before their first wait. An upload is a run of its own
+// (DistributionUploadRun) that the container starts and whose states it publishes: a closed (or
+// destroyed) container stops publishing, but the run goes on storing its photos.
 #pragma once
 
 #include "core/bloc/bloc.h"
