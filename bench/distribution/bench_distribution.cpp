@@ -125,11 +125,11 @@ QCoro::Task<void> allCases()
         = QStringLiteral("%1x%1:%2").arg(Compression::kThumbnailSide).arg(Compression::kThumbnailQuality);
     const VipsReference reference = co_await vipsReference(kChunk, {copyOptions, thumbnailOptions}, photos);
     const double pausesMs = double((photos.size() - 1) / kChunk) * UploadManager::kDefaultChunkPauseMs;
-    ProcessingRun::Options options;
+    PreparationContext::Options options;
     options.faceService = FaceRecognitionApiService(closedEndpoint());
     options.settings = [] { return defaultSettings(); };
     options.temporaryFolder = scratch.path();
-    const std::shared_ptr<ProcessingRun> run = co_await ProcessingRun::start(std::move(options));
+    const std::shared_ptr<PreparationContext> run = co_await PreparationContext::create(std::move(options));
     // The network stack starts once per process (the application's image caches start it long
     // before any upload); that start is not part of preparing photos.
     co_await FaceRecognitionApiService(closedEndpoint()).recognizeFaces(photos.first());

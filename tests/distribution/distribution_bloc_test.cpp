@@ -210,22 +210,32 @@ TEST_F(DistributionBlocTest, FailedUploadsTellWhy)
     }
 }
 
-TEST_F(DistributionBlocTest, ClosingDuringAnUploadLetsItStoreEveryPhoto)
+TEST_F(DistributionBlocTest, ClosingOrDestroyingTheContainerDuringAnUploadLetsItStoreEveryPhoto)
 {
-    const DistributionModel d = storedDistribution("closing");
-    ASSERT_TRUE(loadFor(bloc, d.projectId));
-    writePicture(file(QStringLiteral("a.jpg")), 64, 48);
-    writePicture(file(QStringLiteral("b.jpg")), 64, 48);
-    auto handle = std::make_shared<UploadRunHandle>();
-    bloc->add(UploadPhotos{{file(QStringLiteral("a.jpg")), file(QStringLiteral("b.jpg"))}, handle});
-    ASSERT_TRUE(waitFor([&] { return loaded(bloc)->uploadProgress > 0; }));
-    bloc->close();
-    const size_t atClose = statesOf(bloc).size();
-    ASSERT_TRUE(run([&] { return handle->isCompleted(); }));
-    EXPECT_EQ(await(handle->result()), (UploadRunCounts{2, 0, {}}));
-    EXPECT_EQ(readBack(d.id).photos->size(), 2);
-    EXPECT_EQ(statesOf(bloc).size(), atClose);
-    EXPECT_EQ(leftCopies(), 0);
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "closed");
+        auto container = makeBloc();
+        const DistributionBloc* raw = container.get();
+        const DistributionModel d = storedDistribution("closing");
+        ASSERT_TRUE(loadFor(container, d.projectId));
+        writePicture(file(QStringLiteral("a.jpg")), 64, 48);
+        writePicture(file(QStringLiteral("b.jpg")), 64, 48);
+        auto handle = std::make_shared<UploadRunHandle>();
+        container->add(UploadPhotos{{file(QStringLiteral("a.jpg")), file(QStringLiteral("b.jpg"))}, handle});
+        ASSERT_TRUE(waitFor([&] { return loaded(container)->uploadProgress > 0; }));
+        if (destroy) {
+            std::erase(blocs, container);
+            container.reset();
+        } else {
+            container->close();
+        }
+        const size_t atEnd = states[raw].size();
+        ASSERT_TRUE(run([&] { return handle->isCompleted(); }));
+        EXPECT_EQ(await(handle->result()), (UploadRunCounts{2, 0, {}}));
+        EXPECT_EQ(readBack(d.id).photos->size(), 2);
+        EXPECT_EQ(states[raw].size(), atEnd);
+        EXPECT_EQ(leftCopies(), 0);
+    }
 }
 
 TEST_F(DistributionBlocTest, DeletingOnePhotoStepsThroughItsProgressAndKeepsTheSelection)

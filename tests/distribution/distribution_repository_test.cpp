@@ -87,9 +87,9 @@ TEST_F(DistributionRepositoryTest, WithNoFaceServiceReachableThePhotoIsStoredWit
 {
     const DistributionModel d = storedDistribution("nofaces");
     writePicture(file(QStringLiteral("portrait.jpg")), 120, 160);
-    ProcessingRun::Options options;
+    PreparationContext::Options options;
     options.faceService = FaceRecognitionApiService(FaceServiceStandIn::closedEndpoint());
-    const auto run = await(ProcessingRun::start(std::move(options)));
+    const auto run = await(PreparationContext::create(std::move(options)));
     const PhotoProcessingResult prepared =
         await(UploadManager::processPhoto(file(QStringLiteral("portrait.jpg")), 0, 1, run));
     ASSERT_TRUE(prepared.success) << prepared.error.value_or(QString()).toStdString();

@@ -90,14 +90,14 @@ TEST(PhotoCompressionRules, SizeClassesAndScaling)
 
 class PhotoProcessingTest : public DistributionTest {
 protected:
-    std::shared_ptr<ProcessingRun> startRun(core::PerformanceSettings settings = settingsWith(3, false, 100),
+    std::shared_ptr<PreparationContext> newContext(core::PerformanceSettings settings = settingsWith(3, false, 100),
                                             QString faceEndpoint = FaceServiceStandIn::closedEndpoint())
     {
-        ProcessingRun::Options options;
+        PreparationContext::Options options;
         options.faceService = FaceRecognitionApiService(faceEndpoint);
         options.sleep = clock.sleep();
         options.settings = [settings] { return fixedSettings(settings); };
-        return await(ProcessingRun::start(std::move(options)));
+        return await(PreparationContext::create(std::move(options)));
     }
 };
 
@@ -105,7 +105,7 @@ TEST_F(PhotoProcessingTest, ALargePhotoBecomesASmallerCopyAndAThumbnail)
 {
     const QString source = file(QStringLiteral("large.jpg"));
     writePicture(source, 4000, 3000);
-    const auto run = startRun();
+    const auto run = newContext();
     const PhotoProcessingResult result = await(UploadManager::processPhoto(source, 0, 1, run));
     ASSERT_TRUE(result.success) << result.error.value_or(QString()).toStdString();
     const PhotoData& data = *result.photoData;
@@ -165,7 +165,7 @@ TEST_F(PhotoProcessingTest, SourcesOfEveryKind)
         {"zero.jpg", false, notRegular + file(QStringLiteral("zero.jpg")), "", {}},
         {"folder.jpg", false, notRegular + file(QStringLiteral("folder.jpg")), "", {}},
     };
-    const auto run = startRun();
+    const auto run = newContext();
     for (const Case& c : cases) {
         const PhotoProcessingResult result =
             await(UploadManager::processPhoto(file(QString::fromLatin1(c.name)), 0, 1, run));
@@ -190,14 +190,14 @@ TEST_F(PhotoProcessingTest, ChunksPauseBetweenThemOnlyWhenThrottled)
     }
     for (bool throttling : {true, false}) {
         VirtualClock pauses;
-        ProcessingRun::Options options;
+        PreparationContext::Options options;
         options.faceService = FaceRecognitionApiService(FaceServiceStandIn::closedEndpoint());
         options.sleep = pauses.sleep();
         const core::PerformanceSettings settings = settingsWith(3, throttling, 250);
         options.settings = [settings] { return fixedSettings(settings); };
-        const auto run = await(ProcessingRun::start(std::move(options)));
+        const auto run = await(PreparationContext::create(std::move(options)));
         std::optional<BatchProcessingResult> done;
-        auto runner = [](std::shared_ptr<ProcessingRun> r, QStringList f,
+        auto runner = [](std::shared_ptr<PreparationContext> r, QStringList f,
                          std::optional<BatchProcessingResult>& out) -> QCoro::Task<void> {
             out.emplace(co_await UploadManager::processWithRetry(f, r));
         }(run, files, done);
@@ -220,7 +220,7 @@ TEST_F(PhotoProcessingTest, FailedFilesThatStillExistGetOneMorePass)
 {
     writePicture(file(QStringLiteral("good.jpg")), 40, 30);
     writeBytes(file(QStringLiteral("bad.jpg")), QByteArray("broken"));
-    const auto run = startRun();
+    const auto run = newContext();
 
     const BatchProcessingResult onlyGone =
         await(UploadManager::processWithRetry({file(QStringLiteral("good.jpg")), file(QStringLiteral("gone.jpg"))}, run));
@@ -230,7 +230,7 @@ TEST_F(PhotoProcessingTest, FailedFilesThatStillExistGetOneMorePass)
     EXPECT_EQ(std::count(clock.waits().begin(), clock.waits().end(), 2s), 0);
 
     std::optional<BatchProcessingResult> retried;
-    auto runner = [](std::shared_ptr<ProcessingRun> r, QStringList f,
+    auto runner = [](std::shared_ptr<PreparationContext> r, QStringList f,
                      std::optional<BatchProcessingResult>& out) -> QCoro::Task<void> {
         out.emplace(co_await UploadManager::processWithRetry(f, r));
     }(run, {file(QStringLiteral("bad.jpg")), file(QStringLiteral("good.jpg"))}, retried);
@@ -253,8 +253,8 @@ TEST_F(PhotoProcessingTest, FacesFromTheServiceAndTheCleanUpOfOneRunOnly)
     faces.answer.body = R"({"success": true, "total_images": 1, "results": [{"faces": [
         {"face_index": 1, "location": {"top": 1, "right": 11, "bottom": 21, "left": 1}, "embedding": [0.5], "confidence": 0.8}]}]})";
     writePicture(file(QStringLiteral("face.jpg")), 60, 40);
-    const auto withFaces = startRun(settingsWith(3, false, 100), faces.endpoint());
-    const auto other = startRun();
+    const auto withFaces = newContext(settingsWith(3, false, 100), faces.endpoint());
+    const auto other = newContext();
     const PhotoProcessingResult one = await(UploadManager::processPhoto(file(QStringLiteral("face.jpg")), 0, 1, withFaces));
     const PhotoProcessingResult two = await(UploadManager::processPhoto(file(QStringLiteral("face.jpg")), 0, 1, other));
     ASSERT_TRUE(one.success && two.success);
@@ -275,8 +275,8 @@ TEST_F(PhotoProcessingTest, FacesFromTheServiceAndTheCleanUpOfOneRunOnly)
 TEST_F(PhotoProcessingTest, ARunsCopiesGoWithItOrWhenTheProgramEndsDuringIt)
 {
     writePicture(file(QStringLiteral("photo.jpg")), 3000, 2000);
-    std::shared_ptr<ProcessingRun> ended = startRun();
-    const std::shared_ptr<ProcessingRun> underWay = startRun();
+    std::shared_ptr<PreparationContext> ended = newContext();
+    const std::shared_ptr<PreparationContext> underWay = newContext();
     for (const auto& run : {ended, underWay})
         ASSERT_TRUE(await(UploadManager::processPhoto(file(QStringLiteral("photo.jpg")), 0, 1, run)).success);
     const QString endedFolder = ended->folder();
@@ -299,7 +299,7 @@ TEST_F(PhotoProcessingTest, AFaceAnswerBeyondItsBoundsStoresThePhotoWithoutFaces
                         + "]}]}]}";
     writePicture(file(QStringLiteral("face.jpg")), 60, 40);
     const PhotoProcessingResult result = await(
-        UploadManager::processPhoto(file(QStringLiteral("face.jpg")), 0, 1, startRun(settingsWith(3, false, 100), faces.endpoint())));
+        UploadManager::processPhoto(file(QStringLiteral("face.jpg")), 0, 1, newContext(settingsWith(3, false, 100), faces.endpoint())));
     ASSERT_TRUE(result.success) << result.error.value_or(QString()).toStdString();
     EXPECT_EQ(faces.requests, 1);
     EXPECT_EQ(result.photoData->faceDetections, nullptr);

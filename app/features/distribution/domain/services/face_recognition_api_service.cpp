@@ -4,6 +4,7 @@
 #include "core/logging/log_categories.h"
 #include "core/utils/completer.h"
 #include "core/utils/logged_urls.h"
+#include "core/utils/worker.h"
 
 #include "kavisto/deployment_settings.h"
 
@@ -89,8 +90,9 @@ QCoro::Task<void> headersOrEnd(QPointer<QNetworkReply> reply)
 // The body as text in the charset the answer names; without one UTF-8 for JSON, else Latin-1.
 QString decodeBody(const QByteArray& body, const QString& contentType)
 {
-    static const QRegularExpression charsetPattern(QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"),
-                                                   QRegularExpression::CaseInsensitiveOption);
+    // One per call: this runs on worker threads, and the class promises no more than reentrancy.
+    const QRegularExpression charsetPattern(QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch charset = charsetPattern.match(contentType);
     if (!charset.hasMatch()) {
         if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive))
@@ -106,7 +108,15 @@ QString decodeBody(const QByteArray& body, const QString& contentType)
     return text;
 }
 
-QCoro::Task<FaceRecognitionResponse> request(QString endpoint, QString path, core::Sleep sleep)
+// A whole answer as it came: its status and, for a 200, its body and content type.
+struct Answer {
+    int status = 0;
+    QByteArray body;
+    QString contentType;
+};
+
+// Posts the image and waits for the whole answer. The reply is let go before this ends.
+QCoro::Task<Answer> post(QString endpoint, QString path, core::Sleep sleep)
 {
     QHttpMultiPart* form = imageForm(path);
     QNetworkRequest request{QUrl(endpoint)};
@@ -136,8 +146,7 @@ QCoro::Task<FaceRecognitionResponse> request(QString endpoint, QString path, cor
     if (!status.isValid())
         throw std::runtime_error(core::networkErrorForLog(*reply).toStdString());
     if (status.toInt() != 200)
-        co_return FaceRecognitionResponse::failed(QStringLiteral("API request failed with status: ")
-                                                  + QString::number(status.toInt()));
+        co_return Answer{.status = status.toInt()};
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > FaceRecognitionApiService::kMaxAnswerBytes)
         throw std::runtime_error("the answer is larger than 16 MiB");
@@ -147,8 +156,26 @@ QCoro::Task<FaceRecognitionResponse> request(QString endpoint, QString path, cor
         throw std::runtime_error("the answer is larger than 16 MiB");
     if (reply->error() != QNetworkReply::NoError)
         throw std::runtime_error(core::networkErrorForLog(*reply).toStdString());
-    const QString text = decodeBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString());
-    co_return FaceRecognitionResponse::fromJson(Json::parse(text.toStdString()));
+    co_return Answer{.status = 200,
+                     .body = reply->readAll(),
+                     .contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString()};
+}
+
+// Decoding and parsing up to 16 MiB: a worker's job.
+FaceRecognitionResponse readAnswer(QByteArray body, QString contentType)
+{
+    const QString text = decodeBody(body, contentType);
+    return FaceRecognitionResponse::fromJson(Json::parse(text.toStdString()));
+}
+
+QCoro::Task<FaceRecognitionResponse> request(QString endpoint, QString path, core::Sleep sleep)
+{
+    Answer answer = co_await post(std::move(endpoint), std::move(path), std::move(sleep));
+    if (answer.status != 200)
+        co_return FaceRecognitionResponse::failed(QStringLiteral("API request failed with status: ")
+                                                  + QString::number(answer.status));
+    // Nothing of a caller's is touched after the wait: the answer comes back as a value.
+    co_return co_await core::onWorker(&readAnswer, std::move(answer.body), std::move(answer.contentType));
 }
 
 } // namespace

@@ -104,15 +104,15 @@ QSize PhotoCompressionService::thumbnailSize(QSize upright)
     return QSize(std::max(1, int(std::lround(double(kThumbnailSide) * width / height))), kThumbnailSide);
 }
 
-QCoro::Task<QString> PhotoCompressionService::compressPhoto(QString path, std::shared_ptr<ProcessingRun> run)
+QCoro::Task<QString> PhotoCompressionService::compressPhoto(QString path, std::shared_ptr<PreparationContext> context)
 {
     try {
-        const core::PerformanceSettings settings = co_await run->settings();
+        const core::PerformanceSettings settings = co_await context->settings();
         const CopyPlan plan = copyPlan(QFileInfo(path).size(), settings.maxImageWidth.value_or(kDefaultBaseWidth),
                                        settings.imageCompressionQuality.value_or(kDefaultBaseQuality));
-        const QString target = run->newCopyPath();
+        const QString target = context->newCopyPath();
         co_await core::onWorker(writeCopy, path, target, plan);
-        run->keep(target);
+        context->keep(target);
         co_return target;
     } catch (...) {
         const QString cause = errorTextForm(std::current_exception());
@@ -156,9 +156,9 @@ bool PhotoCompressionService::isValidImageFile(const QString& path)
         || extension == QLatin1String("webp");
 }
 
-void PhotoCompressionService::cleanupTempFiles(ProcessingRun& run)
+void PhotoCompressionService::cleanupTempFiles(PreparationContext& context)
 {
-    for (const QString& path : run.tempFiles()) {
+    for (const QString& path : context.tempFiles()) {
         if (!QFileInfo::exists(path))
             continue;
         if (QFile::remove(path))
@@ -166,7 +166,7 @@ void PhotoCompressionService::cleanupTempFiles(ProcessingRun& run)
         else
             qCWarning(lcDistribution).noquote() << "Could not delete temporary copy " + path;
     }
-    run.forgetTempFiles();
+    context.forgetTempFiles();
 }
 
 } // namespace kv::distribution

@@ -3,7 +3,7 @@
 // worker threads (one picture per job); the coroutines wait for them on the UI thread.
 #pragma once
 
-#include "features/distribution/domain/services/processing_run.h"
+#include "features/distribution/domain/services/preparation_context.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -36,9 +36,9 @@ public:
     // Longer side 300, the other in proportion (also enlarging).
     static QSize thumbnailSize(QSize upright);
 
-    // The copy, written into the run's folder and kept by the run; throws DistributionError
+    // The copy, written into the context's folder and kept by it; throws DistributionError
     // "Failed to compress photo: ..." when it cannot be made.
-    static QCoro::Task<QString> compressPhoto(QString path, std::shared_ptr<ProcessingRun> run);
+    static QCoro::Task<QString> compressPhoto(QString path, std::shared_ptr<PreparationContext> context);
     // JPEG bytes; throws DistributionError "Failed to generate thumbnail: ...".
     static QCoro::Task<QByteArray> generateThumbnail(QString path);
     // The upright pixel size, or 0 by 0 when the file does not decode.
@@ -49,8 +49,8 @@ public:
     static QString getMimeType(const QString& path);
     // "jpg", "jpeg", "png" and "webp" only.
     static bool isValidImageFile(const QString& path);
-    // Deletes the run's copies (each failure logged, none stopping the others) and forgets them.
-    static void cleanupTempFiles(ProcessingRun& run);
+    // Deletes the context's copies (each failure logged, none stopping the others) and forgets them.
+    static void cleanupTempFiles(PreparationContext& context);
 };
 
 } // namespace kv::distribution

@@ -48,7 +48,7 @@ QCoro::Task<FaceRecognitionResponse> recognize(FaceRecognitionApiService service
 }
 
 // The faces of the uploaded file, or none: face recognition never fails a photo.
-QCoro::Task<FaceData> facesOf(QString fileToUpload, int64_t sourceBytes, std::shared_ptr<ProcessingRun> run)
+QCoro::Task<FaceData> facesOf(QString fileToUpload, int64_t sourceBytes, std::shared_ptr<PreparationContext> context)
 {
     const std::optional<std::chrono::seconds> limit = upload_limits::faceRecognitionLimit(sourceBytes);
     if (!limit) {
@@ -57,10 +57,10 @@ QCoro::Task<FaceData> facesOf(QString fileToUpload, int64_t sourceBytes, std::sh
     }
     FaceRecognitionResponse response;
     try {
-        const FaceRecognitionApiService service = run->faceService();
+        const FaceRecognitionApiService service = context->faceService();
         response = co_await core::withTimeout<FaceRecognitionResponse>(
             [service, fileToUpload] { return recognize(service, fileToUpload); }, *limit,
-            QStringLiteral("Face recognition timeout"), run->sleep());
+            QStringLiteral("Face recognition timeout"), context->sleep());
     } catch (...) {
         response = FaceRecognitionResponse::failed(errorTextForm(std::current_exception()));
     }
@@ -70,13 +70,13 @@ QCoro::Task<FaceData> facesOf(QString fileToUpload, int64_t sourceBytes, std::sh
     co_return FaceData{};
 }
 
-QCoro::Task<PhotoProcessingResult> prepare(QString file, std::shared_ptr<ProcessingRun> run)
+QCoro::Task<PhotoProcessingResult> prepare(QString file, std::shared_ptr<PreparationContext> context)
 {
     const int64_t sourceBytes = core::ImageUploadService::getImageFileSize(file);
     QString fileToUpload = file;
     bool compressed = false;
     try {
-        fileToUpload = co_await PhotoCompressionService::compressPhoto(file, run);
+        fileToUpload = co_await PhotoCompressionService::compressPhoto(file, context);
         compressed = true;
     } catch (...) {
         qCWarning(lcDistribution).noquote() << "Compression failed, using original: " + errorTextForm(std::current_exception());
@@ -84,7 +84,7 @@ QCoro::Task<PhotoProcessingResult> prepare(QString file, std::shared_ptr<Process
     const QByteArray thumbnail = co_await PhotoCompressionService::generateThumbnail(fileToUpload);
     const int64_t uploadBytes = core::ImageUploadService::getImageFileSize(fileToUpload);
     const QSize dimensions = co_await PhotoCompressionService::getImageDimensions(fileToUpload);
-    const FaceData faces = co_await facesOf(fileToUpload, sourceBytes, run);
+    const FaceData faces = co_await facesOf(fileToUpload, sourceBytes, context);
     const QString name = file.section(QLatin1Char('/'), -1);
     PhotoData data{
         .id = newPhotoId(),
@@ -121,7 +121,7 @@ void count(BatchProcessingResult& batch)
 } // namespace
 
 QCoro::Task<PhotoProcessingResult> UploadManager::processPhoto(QString file, int index, int count,
-                                                               std::shared_ptr<ProcessingRun> run)
+                                                               std::shared_ptr<PreparationContext> context)
 {
     qCDebug(lcDistribution).noquote() << QStringLiteral("Preparing photo %1/%2: %3").arg(index + 1).arg(count).arg(file);
     if (!PhotoCompressionService::isValidImageFile(file))
@@ -134,18 +134,18 @@ QCoro::Task<PhotoProcessingResult> UploadManager::processPhoto(QString file, int
                          refusalProblem(*refusal));
     }
     try {
-        co_return co_await prepare(file, run);
+        co_return co_await prepare(file, context);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         co_return failed(file, errorTextForm(error), problemOf(error, QStringLiteral("could not be prepared")));
     }
 }
 
-QCoro::Task<BatchProcessingResult> UploadManager::processBatch(QStringList files, std::shared_ptr<ProcessingRun> run)
+QCoro::Task<BatchProcessingResult> UploadManager::processBatch(QStringList files, std::shared_ptr<PreparationContext> context)
 {
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const core::PerformanceSettings settings = co_await run->settings();
+    const core::PerformanceSettings settings = co_await context->settings();
     const int chunk = std::max(1, settings.maxConcurrentFileProcessing.value_or(kDefaultChunk));
     const std::chrono::milliseconds pause(settings.operationDelayMs.value_or(kDefaultChunkPauseMs));
     BatchProcessingResult batch;
@@ -154,20 +154,20 @@ QCoro::Task<BatchProcessingResult> UploadManager::processBatch(QStringList files
         std::vector<QCoro::Task<PhotoProcessingResult>> running;
         const int end = std::min(total, start + chunk);
         for (int i = start; i < end; ++i)
-            running.push_back(processPhoto(files[i], i, total, run));
+            running.push_back(processPhoto(files[i], i, total, context));
         for (QCoro::Task<PhotoProcessingResult>& task : running)
             batch.results.append(co_await std::move(task));
         if (settings.enableThrottling && end < total)
-            co_await core::sleepOn(run->sleep(), pause);
+            co_await core::sleepOn(context->sleep(), pause);
     }
     count(batch);
     batch.elapsedMs = stopwatch.elapsed();
     co_return batch;
 }
 
-QCoro::Task<BatchProcessingResult> UploadManager::processWithRetry(QStringList files, std::shared_ptr<ProcessingRun> run)
+QCoro::Task<BatchProcessingResult> UploadManager::processWithRetry(QStringList files, std::shared_ptr<PreparationContext> context)
 {
-    BatchProcessingResult first = co_await processBatch(files, run);
+    BatchProcessingResult first = co_await processBatch(files, context);
     if (first.failedCount == 0)
         co_return first;
     QStringList again;
@@ -177,8 +177,8 @@ QCoro::Task<BatchProcessingResult> UploadManager::processWithRetry(QStringList f
     }
     if (again.isEmpty())
         co_return first;
-    co_await core::sleepOn(run->sleep(), 2s);
-    const BatchProcessingResult second = co_await processBatch(again, run);
+    co_await core::sleepOn(context->sleep(), 2s);
+    const BatchProcessingResult second = co_await processBatch(again, context);
     BatchProcessingResult combined;
     for (const PhotoProcessingResult& result : first.results) {
         if (result.success)
@@ -191,9 +191,9 @@ QCoro::Task<BatchProcessingResult> UploadManager::processWithRetry(QStringList f
     co_return combined;
 }
 
-void UploadManager::cleanupAfterProcessing(ProcessingRun& run)
+void UploadManager::cleanupAfterProcessing(PreparationContext& context)
 {
-    PhotoCompressionService::cleanupTempFiles(run);
+    PhotoCompressionService::cleanupTempFiles(context);
 }
 
 } // namespace kv::distribution

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "features/distribution/domain/entities/face_data.h"
-#include "features/distribution/domain/services/processing_run.h"
+#include "features/distribution/domain/services/preparation_context.h"
 #include "kavisto/channels/value.h"
 
 #include <QByteArray>
@@ -62,13 +62,13 @@ public:
     static constexpr int kDefaultChunk = 3;
     static constexpr int kDefaultChunkPauseMs = 100;
 
-    static QCoro::Task<BatchProcessingResult> processWithRetry(QStringList files, std::shared_ptr<ProcessingRun> run);
-    static QCoro::Task<BatchProcessingResult> processBatch(QStringList files, std::shared_ptr<ProcessingRun> run);
+    static QCoro::Task<BatchProcessingResult> processWithRetry(QStringList files, std::shared_ptr<PreparationContext> context);
+    static QCoro::Task<BatchProcessingResult> processBatch(QStringList files, std::shared_ptr<PreparationContext> context);
     // Never throws: every error becomes a failed result.
     static QCoro::Task<PhotoProcessingResult> processPhoto(QString file, int index, int count,
-                                                           std::shared_ptr<ProcessingRun> run);
-    // Deletes the run's copies; other runs' copies stay.
-    static void cleanupAfterProcessing(ProcessingRun& run);
+                                                           std::shared_ptr<PreparationContext> context);
+    // Deletes the context's copies; other contexts' copies stay.
+    static void cleanupAfterProcessing(PreparationContext& context);
 };
 
 } // namespace kv::distribution

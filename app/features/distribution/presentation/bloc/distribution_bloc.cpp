@@ -4,6 +4,7 @@
 #include "core/utils/date_time.h"
 #include "features/distribution/domain/distribution_errors.h"
 #include "features/distribution/domain/entities/distribution_ids.h"
+#include "features/distribution/presentation/bloc/distribution_upload_run.h"
 
 #include <algorithm>
 #include <exception>
@@ -109,6 +110,27 @@ QCoro::Task<void> DistributionBloc::onUpdateDistributionInfo(UpdateDistributionI
         emit(start.copyWith({.distribution = std::move(stored).value()}));
     else
         emit(Failed{stored.failure()->message()});
+}
+
+QCoro::Task<void> DistributionBloc::onUploadPhotos(UploadPhotos event, Emitter& emit)
+{
+    const Loaded* loaded = loadedState();
+    if (!loaded) {
+        // Not taken: the sender hears that nothing was stored.
+        if (event.run && !event.run->isCompleted())
+            event.run->complete(UploadRunCounts{0, int(event.filePaths.size()), {}});
+        co_return;
+    }
+    const Loaded start = *loaded;
+    // Taken at once: the handlers after this one start from an uploading state.
+    emit(start.copyWith({.isUploading = true, .uploadProgress = 0.0}));
+    DistributionUploadRun::start({.filePaths = std::move(event.filePaths),
+                                  .handle = std::move(event.run),
+                                  .start = start,
+                                  .repository = m_repository,
+                                  .preparation = m_options.processing,
+                                  .sleep = m_options.sleep},
+                                 this, emit);
 }
 
 QCoro::Task<void> DistributionBloc::onDeletePhoto(DeletePhoto event, Emitter& emit)

@@ -4,14 +4,15 @@
 // started in, so the shown state may lag behind the stored document until the next load.
 // Every state is published, equal to the last or not.
 //
-// Handlers copy what they use before their first wait: a closed (or destroyed) container stops
-// publishing, but an upload run goes on storing its photos.
+// Handlers copy what they use before their first wait. An upload is a run of its own
+// (DistributionUploadRun) that the container starts and whose states it publishes: a closed (or
+// destroyed) container stops publishing, but the run goes on storing its photos.
 #pragma once
 
 #include "core/bloc/bloc.h"
 #include "core/utils/timeout.h"
 #include "features/distribution/domain/repositories/distribution_repository.h"
-#include "features/distribution/domain/services/processing_run.h"
+#include "features/distribution/domain/services/preparation_context.h"
 #include "features/distribution/presentation/bloc/distribution_event.h"
 #include "features/distribution/presentation/bloc/distribution_state.h"
 
@@ -28,7 +29,7 @@ public:
 
     struct Options {
         // The face service, waits and settings of each upload run's photo preparation.
-        ProcessingRun::Options processing;
+        PreparationContext::Options processing;
         // Measures kFilePause (a real timer when empty).
         core::Sleep sleep;
     };

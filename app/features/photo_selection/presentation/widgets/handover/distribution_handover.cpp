@@ -82,12 +82,8 @@ QCoro::Task<void> handOverToDistribution(DistributionHandOverRequest request)
         if (request.dialog)
             request.dialog->closeDialog();
         const auto folder = co_await core::LocalStorageService::getLocalStorageRootPath(request.picked.projectId);
-        FilteredPaths filtered;
-        try {
-            filtered = co_await core::onWorker(&filterDistributionPaths, picked, folder.value_or(QString()));
-        } catch (...) {
-            throw core::AppException(core::errorText(std::current_exception()));
-        }
+        const FilteredPaths filtered =
+            co_await core::onWorker(&filterDistributionPaths, picked, folder.value_or(QString()));
         if (!panel)
             co_return;
         for (const QString& outside : filtered.outside)

@@ -1,7 +1,7 @@
-// One run of photo preparation: its own temporary folder for the JPEG copies it makes, the
-// face service it asks, the settings it reads and the clock its waits run on. Runs may
-// overlap; the clean-up of one run deletes only that run's copies. The folder is removed with
-// the run, or when the program ends while the run is still under way.
+// What the photo preparation of one upload works with: its own temporary folder for the JPEG
+// copies it makes, the face service it asks, the settings it reads and the clock its waits run
+// on. Uploads may overlap; the clean-up of one context deletes only that context's copies. The
+// folder is removed with the context, or when the program ends while the context is still held.
 #pragma once
 
 #include "core/models/performance_settings.h"
@@ -19,10 +19,10 @@
 
 namespace kv::distribution {
 
-// Where a run reads its settings from: the effective performance settings by default.
+// Where a context reads its settings from: the effective performance settings by default.
 using SettingsSource = std::function<QCoro::Task<core::PerformanceSettings>()>;
 
-class ProcessingRun {
+class PreparationContext {
 public:
     struct Options {
         std::optional<FaceRecognitionApiService> faceService; // the deployment's when none
@@ -31,18 +31,18 @@ public:
         QString temporaryFolder;                              // the system's when empty
     };
 
-    // Makes the run's folder below the temporary directory; throws std::runtime_error when it
+    // Makes the context's folder below the temporary directory; throws std::runtime_error when it
     // cannot.
-    static QCoro::Task<std::shared_ptr<ProcessingRun>> start(Options options = {});
+    static QCoro::Task<std::shared_ptr<PreparationContext>> create(Options options = {});
 
-    ProcessingRun(const ProcessingRun&) = delete;
-    ProcessingRun& operator=(const ProcessingRun&) = delete;
+    PreparationContext(const PreparationContext&) = delete;
+    PreparationContext& operator=(const PreparationContext&) = delete;
 
     const FaceRecognitionApiService& faceService() const { return m_faceService; }
     const core::Sleep& sleep() const { return m_sleep; }
     QCoro::Task<core::PerformanceSettings> settings() const;
 
-    // A new path "compressed_<ms>_<µs>.jpg" in the run's folder; no two are alike.
+    // A new path "compressed_<ms>_<µs>.jpg" in the context's folder; no two are alike.
     QString newCopyPath() const;
     // The copies made so far and not yet cleaned up.
     const QSet<QString>& tempFiles() const { return m_tempFiles; }
@@ -51,12 +51,12 @@ public:
     const QString& folder() const { return m_folder; }
 
 private:
-    explicit ProcessingRun(Options options);
+    explicit PreparationContext(Options options);
 
     FaceRecognitionApiService m_faceService;
     core::Sleep m_sleep;
     SettingsSource m_settings;
-    // The folder goes with the run, or at the program's end when the run never ends.
+    // The folder goes with the context, or at the program's end when the context is never let go.
     core::TemporaryItems m_leftovers;
     QString m_folder;
     QSet<QString> m_tempFiles;
