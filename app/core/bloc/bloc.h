@@ -34,7 +34,7 @@
 // not the coroutine's owner: a widget passed in, or a reply it waits on.
 //
 // Three other forms, where "gone" must not end the work:
-// - A run that must finish after close (a distribution upload storing its photos) copies what
+// - A run that must finish after close (DistributionUploadRun storing its photos) copies what
 //   it uses before its first wait and touches no member after it; only its emits stop.
 // - A run that must know the project it started on (photo selection's import, sync, removal)
 //   holds a Ticket taken at its start, and applies its results only while the container still
