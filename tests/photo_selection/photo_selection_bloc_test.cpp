@@ -1,5 +1,7 @@
 #include "photo_selection_bloc_fixture.h"
 
+#include "features/photo_selection/domain/services/app_functions.h"
+
 #include <QDirIterator>
 
 namespace kv::test {
@@ -262,6 +264,64 @@ TEST_F(PhotoSelectionBlocTest, AnExportThatCopiesNoneOfThePicksItWasAskedForFail
         QDirIterator it(destination, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             exported << QDir(destination).relativeFilePath(it.next());
+        EXPECT_EQ(exported, c.exported);
+    }
+}
+
+TEST_F(PhotoSelectionBlocTest, ThePickedPanelFollowsRawEditsOfAPickedFolderAndTheExportCopiesWhatItShows)
+{
+    struct Case {
+        const char* name;
+        // Imports new.jpg into the open picked folder; otherwise removes its unsynced s2.
+        bool import;
+        QStringList shown;
+        QStringList exported;
+    };
+    const Case cases[] = {
+        {"an import into the picked folder", true, {"new.jpg", "s1.jpg", "s2.jpg"},
+            {"Shoot/new.jpg", "Shoot/s1.jpg", "Shoot/s2.jpg"}},
+        {"a removal of an unsynced file from it", false, {"s1.jpg"}, {"Shoot/s1.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The client picked Shoot whole; only s1 of it is uploaded.
+        const QString projectId = uniqueId();
+        const QString s1 = projectFile(projectId, QStringLiteral("Shoot/s1.jpg"), "1");
+        const QString s2 = projectFile(projectId, QStringLiteral("Shoot/s2.jpg"), "2");
+        open(projectId,
+            {rawFolder(QStringLiteral("shoot"), QStringLiteral("Shoot"),
+                {rawFile(QStringLiteral("s1"), QStringLiteral("s1.jpg"), s1),
+                    rawFile(QStringLiteral("s2"), QStringLiteral("s2.jpg"), s2)},
+                projectFolder(projectId) + QStringLiteral("Shoot"))},
+            {remoteFolder(QStringLiteral("shoot"), QStringLiteral("Shoot"),
+                {remoteFile(QStringLiteral("s1"), QStringLiteral("s1.jpg"), QStringLiteral("https://x/s1"))},
+                QStringLiteral("C"))});
+        send(ps::OpenRawFolder{QStringLiteral("shoot")});
+        send(ps::OpenCpFolder{QStringLiteral("shoot")});
+
+        if (c.import) {
+            const QString added = userFile(userFolder(QStringLiteral("new-") + projectId), QStringLiteral("new.jpg"));
+            run(ps::AddObjectsToRaw{{await(ps::AppFunctions::buildLocalObject(added))}});
+        } else {
+            run(ps::RemoveFilesFromRaw{{QStringLiteral("s2")}});
+        }
+        QStringList shown;
+        for (const LocalObjectEntity& node : childrenOf(lastData()->cpData))
+            shown << node.name();
+        shown.sort();
+        EXPECT_EQ(lastData()->cpData->id(), QStringLiteral("shoot"));
+        EXPECT_EQ(shown, c.shown);
+
+        const QString destination = QDir::home().filePath(QStringLiteral("export-") + projectId);
+        send(ps::SetExportPath{destination});
+        bloc->add(ps::ExportPickedFiles{});
+        ASSERT_TRUE(waitFor([&] { return lastData() && lastData()->exportSuccess.has_value(); }));
+        EXPECT_EQ(lastData()->exportSuccess, true);
+        QStringList exported;
+        QDirIterator it(destination, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            exported << QDir(destination).relativeFilePath(it.next());
+        exported.sort();
         EXPECT_EQ(exported, c.exported);
     }
 }

@@ -211,9 +211,9 @@ QCoro::Task<void> PhotoSelectionBloc::onExport(ExportPickedFiles, Emitter& emit)
     running.exporting = true;
     emit(std::move(running));
 
-    const LocalObjectList picked = AppFunctions::buildSelectedLocalTree(m_project->rawFiles(), m_project->remoteFiles());
+    // The picked panel's tree: what the user sees picked is what the export copies.
     const CpExportResult result
-        = co_await AppFunctions::exportCPFiles(ticket.projectId, m_project->exportFolderPath(), picked);
+        = co_await AppFunctions::exportCPFiles(ticket.projectId, m_project->exportFolderPath(), m_pickedTree);
     if (emit.isDone())
         co_return;
     m_exportRunning = false;
@@ -330,6 +330,8 @@ void PhotoSelectionBloc::editRawFolder(
     const FolderPath& path, const std::function<LocalObjectList(LocalObjectList)>& edit)
 {
     m_project->rawFiles() = raw_tree::editedAt(m_project->rawFiles(), path, edit);
+    // Files imported into a picked folder are picked with it; removed ones leave the picks.
+    rebuildPickedTree();
 }
 
 } // namespace kv::photo_selection

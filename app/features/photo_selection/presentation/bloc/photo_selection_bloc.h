@@ -155,7 +155,7 @@ private:
     // Shortens each folder path to the part that still names folders.
     void trimFolderPaths();
     LocalObjectList rawEntries(const FolderPath& path) const;
-    // The tree of the open project, with the folder's entries edited.
+    // The tree of the open project, with the folder's entries edited; the picked tree follows.
     void editRawFolder(const FolderPath& path, const std::function<LocalObjectList(LocalObjectList)>& edit);
 
     std::shared_ptr<CreateRawFileReferencesUsecase> m_createRawFileReferences;
