@@ -61,6 +61,18 @@ int filesIn(const LocalObjectEntity& node)
     return count;
 }
 
+void collectFileIds(const LocalObjectEntity& node, QSet<QString>& ids)
+{
+    if (!node.isFolder()) {
+        ids.insert(node.id());
+        return;
+    }
+    if (node.children()) {
+        for (const LocalObjectEntity& child : *node.children())
+            collectFileIds(child, ids);
+    }
+}
+
 struct ExportRun {
     QString projectFolder;
     QString destination;
@@ -129,6 +141,17 @@ LocalObjectList AppFunctions::buildSelectedLocalTree(
             tree.append(std::move(*form));
     }
     return tree;
+}
+
+int AppFunctions::pickedFileCount(const LocalObjectList& pickedTree, const RemoteObjectList& files)
+{
+    QSet<QString> picked;
+    for (const LocalObjectEntity& node : pickedTree)
+        collectFileIds(node, picked);
+    int count = 0;
+    for (const RemoteObjectEntity& file : files)
+        count += picked.contains(file.id()) ? 1 : 0;
+    return count;
 }
 
 QCoro::Task<CpExportResult> AppFunctions::exportCPFiles(

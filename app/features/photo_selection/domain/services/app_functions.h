@@ -36,6 +36,9 @@ public:
     // picked file comes without entries. New nodes; the inputs stay as they are.
     static LocalObjectList buildSelectedLocalTree(const LocalObjectList& localTree, const RemoteObjectList& remoteTree);
 
+    // How many of the files are files of the picked tree: the one pick rule, counted.
+    static int pickedFileCount(const LocalObjectList& pickedTree, const RemoteObjectList& files);
+
     // Copies the picked files from the project's folder into the destination, which is created
     // when missing, recreating folders by name and replacing files of the same name left there
     // before. A file never replaces one this export wrote: it takes a free numbered name ("x
