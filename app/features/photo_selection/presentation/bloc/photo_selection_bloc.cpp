@@ -1,13 +1,10 @@
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 
 #include "core/logging/log_categories.h"
-#include "core/services/device_info.h"
 #include "core/services/local_storage_service.h"
 #include "core/utils/app_functions.h"
 #include "features/photo_selection/domain/services/app_functions.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_limits.h"
-
-#include <QThread>
 
 #include <algorithm>
 #include <exception>
@@ -237,16 +234,6 @@ QCoro::Task<void> PhotoSelectionBloc::onExportAgain(ExportAgain, Emitter& emit)
     if (!requireProject("reset the export"))
         co_return;
     emit(currentData());
-}
-
-QCoro::Task<int> PhotoSelectionBloc::filePoolSize()
-{
-    try {
-        co_return co_await core::DeviceInfo::getRecommendedFileProcessPool();
-    } catch (const std::exception& error) {
-        qCWarning(lcSelection).noquote() << "File pool size unavailable, using the CPU count:" << error.what();
-    }
-    co_return QThread::idealThreadCount();
 }
 
 bool PhotoSelectionBloc::requireProject(const char* operation) const

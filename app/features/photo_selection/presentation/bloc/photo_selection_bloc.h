@@ -15,6 +15,7 @@
 #pragma once
 
 #include "core/bloc/bloc.h"
+#include "core/utils/self_owned_run.h"
 #include "core/utils/timeout.h"
 #include "features/photo_selection/domain/usecases/create_raw_file_references_usecase.h"
 #include "features/photo_selection/domain/usecases/create_remote_files_usecase.h"
@@ -63,8 +64,6 @@ private:
         // Drops the busy entry when the operation's last copy of the ticket goes, on any path.
         std::shared_ptr<void> busyRelease;
     };
-    struct ImportRun;
-    struct RemovalRun;
     struct SyncRun;
     // What the sync runs share, over all runs: files in their compression or upload step
     // (waiting for a slot included), and what the progress states show.
@@ -133,13 +132,18 @@ private:
     // The picked tree of the open project's trees as they are now.
     void rebuildPickedTree();
 
-    // One copy of an import, then its progress step; the path written, or none.
-    QCoro::Task<std::optional<QString>> copyForImport(ImportRun* run, QString source, QString destination);
-    // One file of a removal, then its progress step; false when it could not be deleted.
-    QCoro::Task<bool> deleteForRemoval(RemovalRun* run, QString path);
-
-    // How many files an import or removal handles at once.
-    static QCoro::Task<int> filePoolSize();
+    // Shows the run's progress as the operation's steps.
+    void followProgress(core::SelfOwnedRun* run, const Ticket& ticket, const QString& label, Emitter& emit);
+    // Puts the imported nodes into the folder (the top level once it has gone), but those the
+    // tree holds already.
+    void addImported(const FolderPath& folder, const LocalObjectList& nodes);
+    // The children of the ticket's folder with these ids that may be removed; a synced one is
+    // refused with a toast.
+    LocalObjectList unsyncedChildren(const Ticket& ticket, const QStringList& ids);
+    // The local paths of the raw tree without the removed children of the ticket's folder: the
+    // open project's tree while it is the ticket's, the tree at the start otherwise.
+    QSet<QString> pathsLeftAfter(
+        const Ticket& ticket, const QSet<QString>& removedIds, const LocalObjectList& treeAtStart) const;
     // Logs and answers false when no project is open.
     bool requireProject(const char* operation) const;
     Ticket takeTicket();
