@@ -2,6 +2,7 @@
 
 #include "core/services/local_storage_service.h"
 #include "features/photo_selection/domain/services/app_functions.h"
+#include "features/photo_selection/presentation/bloc/export_run.h"
 
 #include <QDirIterator>
 
@@ -10,6 +11,7 @@ namespace {
 
 using photo_selection::AppFunctions;
 using photo_selection::CpExportResult;
+using photo_selection::ExportRun;
 
 class PickedExportTest : public PhotoSelectionTest {
 protected:
@@ -38,6 +40,14 @@ protected:
     {
         const QString root = *await(core::LocalStorageService::getLocalStorageRootPath(projectId));
         return writeAt(root + relative, bytes);
+    }
+    // The export run's result, awaited as its container awaits it.
+    static CpExportResult exportCPFiles(const QString& projectId, const QString& destination, const LocalObjectList& tree)
+    {
+        QObject owner;
+        ExportRun* run = ExportRun::start({projectId, destination, tree}, &owner);
+        const std::optional<ExportRun::Outcome> outcome = await(run->ended());
+        return outcome ? outcome->result : CpExportResult{};
     }
     static QString exportFolder()
     {
@@ -99,7 +109,7 @@ TEST_F(PickedExportTest, ExportCopiesPickedFilesReplacingAndCountsMissingCopies)
         LocalObjectEntity(QStringLiteral("F"), QStringLiteral("noEntries"), 0, QStringLiteral("folder"), std::nullopt,
             QFileInfo(b).path(), at(1), at(1)),
     };
-    const CpExportResult result = await(AppFunctions::exportCPFiles(project, destination, tree));
+    const CpExportResult result = exportCPFiles(project, destination, tree);
     EXPECT_EQ(result, (CpExportResult{true, 1, 2}));
     EXPECT_EQ(filesBelow(destination), (QStringList{"b.jpg", "shoot/a.jpg"}));
     EXPECT_EQ(readFile(destination + QStringLiteral("/shoot/a.jpg")), QByteArray("new a"));
@@ -133,7 +143,7 @@ TEST_F(PickedExportTest, ExportNeverWritesOutsideItsFolder)
         rawFile(QStringLiteral("9"), QStringLiteral("link.jpg"), linkIntoProject),
         rawFile(QStringLiteral("10"), QStringLiteral("in.jpg"), inside),
     };
-    const CpExportResult result = await(AppFunctions::exportCPFiles(project, destination, tree));
+    const CpExportResult result = exportCPFiles(project, destination, tree);
     EXPECT_EQ(result, (CpExportResult{true, 7, 1}));
     EXPECT_EQ(filesBelow(destination), (QStringList{"in.jpg"}));
     EXPECT_TRUE(filesBelow(elsewhere).isEmpty());
@@ -145,10 +155,10 @@ TEST_F(PickedExportTest, EmptyFolderIsRefusedAndAnEmptyTreeMakesTheFolder)
 {
     const QString project = uniqueId();
     for (const QString& empty : {QString(), QStringLiteral("  ")})
-        EXPECT_EQ(await(AppFunctions::exportCPFiles(project, empty, {})), CpExportResult{});
+        EXPECT_EQ(exportCPFiles(project, empty, {}), CpExportResult{});
 
     const QString destination = exportFolder() + QStringLiteral("/deeper/still");
-    EXPECT_EQ(await(AppFunctions::exportCPFiles(project, destination, {})), (CpExportResult{true, 0}));
+    EXPECT_EQ(exportCPFiles(project, destination, {}), (CpExportResult{true, 0}));
     EXPECT_TRUE(QDir(destination).exists());
 }
 
@@ -160,9 +170,9 @@ TEST_F(PickedExportTest, AFailedCopyStopsTheExport)
     const QString destination = exportFolder();
     // A folder where the first file should go cannot be replaced by a file.
     QDir().mkpath(destination + QStringLiteral("/first.jpg"));
-    const CpExportResult result = await(AppFunctions::exportCPFiles(project, destination,
+    const CpExportResult result = exportCPFiles(project, destination,
         {rawFile(QStringLiteral("1"), QStringLiteral("first.jpg"), first),
-            rawFile(QStringLiteral("2"), QStringLiteral("second.jpg"), second)}));
+            rawFile(QStringLiteral("2"), QStringLiteral("second.jpg"), second)});
     EXPECT_FALSE(result.success);
     EXPECT_FALSE(QFileInfo::exists(destination + QStringLiteral("/second.jpg")));
 }

@@ -4,6 +4,7 @@
 #include "core/services/local_storage_service.h"
 #include "core/utils/app_functions.h"
 #include "features/photo_selection/domain/services/app_functions.h"
+#include "features/photo_selection/presentation/bloc/export_run.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_limits.h"
 
 #include <algorithm>
@@ -209,10 +210,15 @@ QCoro::Task<void> PhotoSelectionBloc::onExport(ExportPickedFiles, Emitter& emit)
     emit(std::move(running));
 
     // The picked panel's tree: what the user sees picked is what the export copies.
-    const CpExportResult result
-        = co_await AppFunctions::exportCPFiles(ticket.projectId, m_project->exportFolderPath(), m_pickedTree);
-    if (emit.isDone())
+    ExportRun* run = ExportRun::start(
+        {.projectId = ticket.projectId, .destinationFolder = m_project->exportFolderPath(), .pickedTree = m_pickedTree},
+        this);
+    const std::optional<ExportRun::Outcome> outcome = co_await run->ended();
+    if (!outcome || emit.isDone())
         co_return;
+    if (outcome->failure)
+        std::rethrow_exception(outcome->failure);
+    const CpExportResult& result = outcome->result;
     m_exportRunning = false;
     if (result.nothingCopied) {
         core::AppFunctions::showToast(
