@@ -102,15 +102,10 @@ public:
         kv::test::Gate* gate = nullptr;
         std::optional<int> answer;
     };
-    struct Outcome {
-        enum class Kind { Ended, Broken };
-        Kind kind = Kind::Ended;
-        QString error;
-        int number = 0;
-    };
+    using Outcome = RunOutcome<int>;
 
 Q_SIGNALS:
-    void finished(const Outcome& outcome);
+    void finished(const kv::core::RunOutcome<int>& outcome);
 
 private:
     friend class ReportingRun<CountingRun>;
@@ -121,7 +116,7 @@ private:
         co_await m_request.gate->wait();
         if (!m_request.answer)
             co_return std::nullopt;
-        co_return Outcome{.number = *m_request.answer};
+        co_return Outcome{.value = *m_request.answer};
     }
 
     Request m_request;
@@ -130,7 +125,7 @@ private:
 QCoro::Task<void> awaitEnd(CountingRun* run, std::optional<std::optional<int>>* heard)
 {
     const std::optional<CountingRun::Outcome> outcome = co_await run->ended();
-    heard->emplace(outcome ? std::optional(outcome->number) : std::nullopt);
+    heard->emplace(outcome ? std::optional(outcome->value) : std::nullopt);
 }
 
 TEST(ReportingRunTest, TheOwnerAwaitingTheEndHearsTheOutcomeOrNoneAndIsNeverLeftWaiting)

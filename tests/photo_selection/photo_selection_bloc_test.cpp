@@ -2,7 +2,6 @@
 
 #include "features/photo_selection/domain/services/app_functions.h"
 
-#include <QDirIterator>
 
 namespace kv::test {
 namespace {
@@ -260,46 +259,37 @@ TEST_F(PhotoSelectionBlocTest, AnExportThatCopiesNoneOfThePicksItWasAskedForFail
         EXPECT_EQ(lastData()->exportSuccess, c.success);
         EXPECT_EQ(shown.messages(), c.toasts);
         EXPECT_TRUE(QDir(destination).exists());
-        QStringList exported;
-        QDirIterator it(destination, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            exported << QDir(destination).relativeFilePath(it.next());
-        EXPECT_EQ(exported, c.exported);
+        EXPECT_EQ(filesBelow(destination), c.exported);
     }
 }
 
 TEST_F(PhotoSelectionBlocTest, ThePickedPanelFollowsRawEditsOfAPickedFolderAndTheExportCopiesWhatItShows)
 {
-    struct Case {
-        const char* name;
-        // Imports new.jpg into the open picked folder; otherwise removes its unsynced s2.
-        bool import;
+    // What the picked folder shows after the edit, and what the export then writes.
+    struct Picks {
         QStringList shown;
         QStringList exported;
     };
-    const Case cases[] = {
-        {"an import into the picked folder", true, {"new.jpg", "s1.jpg", "s2.jpg"},
-            {"Shoot/new.jpg", "Shoot/s1.jpg", "Shoot/s2.jpg"}},
-        {"a removal of an unsynced file from it", false, {"s1.jpg"}, {"Shoot/s1.jpg"}},
+    // Imports new.jpg into the open picked folder, or removes its unsynced s2 from it.
+    const std::pair<bool, Picks> cases[] = {
+        {true, {{"new.jpg", "s1.jpg", "s2.jpg"}, {"Shoot/new.jpg", "Shoot/s1.jpg", "Shoot/s2.jpg"}}},
+        {false, {{"s1.jpg"}, {"Shoot/s1.jpg"}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [importing, c] : cases) {
+        SCOPED_TRACE(importing ? "an import into the picked folder" : "a removal of an unsynced file from it");
         // The client picked Shoot whole; only s1 of it is uploaded.
         const QString projectId = uniqueId();
-        const QString s1 = projectFile(projectId, QStringLiteral("Shoot/s1.jpg"), "1");
-        const QString s2 = projectFile(projectId, QStringLiteral("Shoot/s2.jpg"), "2");
-        open(projectId,
-            {rawFolder(QStringLiteral("shoot"), QStringLiteral("Shoot"),
-                {rawFile(QStringLiteral("s1"), QStringLiteral("s1.jpg"), s1),
-                    rawFile(QStringLiteral("s2"), QStringLiteral("s2.jpg"), s2)},
-                projectFolder(projectId) + QStringLiteral("Shoot"))},
-            {remoteFolder(QStringLiteral("shoot"), QStringLiteral("Shoot"),
-                {remoteFile(QStringLiteral("s1"), QStringLiteral("s1.jpg"), QStringLiteral("https://x/s1"))},
-                QStringLiteral("C"))});
+        LocalObjectList shoot;
+        for (const QString& name : {QStringLiteral("s1"), QStringLiteral("s2")}) {
+            const QString file = name + QStringLiteral(".jpg");
+            shoot << rawFile(name, file, projectFile(projectId, QStringLiteral("Shoot/") + file, name.toUtf8()));
+        }
+        open(projectId, {rawFolder("shoot", "Shoot", shoot, projectFolder(projectId) + QStringLiteral("Shoot"))},
+            {remoteFolder("shoot", "Shoot", {remoteFile("s1", "s1.jpg", QStringLiteral("https://x/s1"))}, "C")});
         send(ps::OpenRawFolder{QStringLiteral("shoot")});
         send(ps::OpenCpFolder{QStringLiteral("shoot")});
 
-        if (c.import) {
+        if (importing) {
             const QString added = userFile(userFolder(QStringLiteral("new-") + projectId), QStringLiteral("new.jpg"));
             run(ps::AddObjectsToRaw{{await(ps::AppFunctions::buildLocalObject(added))}});
         } else {
@@ -317,12 +307,7 @@ TEST_F(PhotoSelectionBlocTest, ThePickedPanelFollowsRawEditsOfAPickedFolderAndTh
         bloc->add(ps::ExportPickedFiles{});
         ASSERT_TRUE(waitFor([&] { return lastData() && lastData()->exportSuccess.has_value(); }));
         EXPECT_EQ(lastData()->exportSuccess, true);
-        QStringList exported;
-        QDirIterator it(destination, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            exported << QDir(destination).relativeFilePath(it.next());
-        exported.sort();
-        EXPECT_EQ(exported, c.exported);
+        EXPECT_EQ(filesBelow(destination), c.exported);
     }
 }
 

@@ -4,8 +4,6 @@
 #include "features/photo_selection/domain/services/app_functions.h"
 #include "features/photo_selection/presentation/bloc/export_run.h"
 
-#include <QDirIterator>
-
 namespace kv::test {
 namespace {
 
@@ -25,16 +23,6 @@ protected:
         }
         return ids;
     }
-    // Every file below the folder, as relative paths.
-    static QStringList filesBelow(const QString& folder)
-    {
-        QStringList files;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << QDir(folder).relativeFilePath(it.next());
-        files.sort();
-        return files;
-    }
     // A file inside the project's own folder.
     static QString projectFile(const QString& projectId, const QString& relative, const QByteArray& bytes)
     {
@@ -47,7 +35,7 @@ protected:
         QObject owner;
         ExportRun* run = ExportRun::start({projectId, destination, tree}, &owner);
         const std::optional<ExportRun::Outcome> outcome = await(run->ended());
-        return outcome ? outcome->result : CpExportResult{};
+        return outcome ? outcome->value : CpExportResult{};
     }
     static QString exportFolder()
     {

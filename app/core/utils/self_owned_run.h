@@ -40,9 +40,21 @@ private:
     QPointer<QObject> m_owner;
 };
 
+// The outcome of a run that either ends with a value or breaks off, for runs that need no
+// other kinds.
+template <class Value>
+struct RunOutcome {
+    enum class Kind { Ended, Broken };
+    Kind kind = Kind::Ended;
+    Value value{};
+    // The error's text, for Broken.
+    QString error;
+};
+
 // A self-owned run that ends with one outcome. `Run` befriends `ReportingRun<Run>` and gives:
 // - `Request` and a private constructor `Run(Request, QObject* owner)`;
-// - `Outcome`, with a `kind` (one of them `Broken`) declared before its `error` text;
+// - `Outcome`, with a `kind` (one of them `Broken`) declared before its `error` text (a
+//   RunOutcome, or a struct of its own);
 // - `QCoro::Task<std::optional<Outcome>> handOver()`: the work, answering none once the owner
 //   has gone;
 // - the signal `finished(const Outcome&)`.

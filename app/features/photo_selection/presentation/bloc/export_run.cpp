@@ -26,20 +26,9 @@ int filesIn(const LocalObjectEntity& node)
 
 } // namespace
 
-ExportRun::ExportRun(Request request, QObject* owner)
-    : ReportingRun(owner)
-    , m_request(std::move(request))
-{
-}
-
-ExportRun::Outcome ExportRun::outcomeOfError(const std::exception_ptr& error)
-{
-    return Outcome{.kind = Outcome::Kind::Broken, .error = core::errorText(error), .failure = error};
-}
-
 QCoro::Task<std::optional<ExportRun::Outcome>> ExportRun::handOver()
 {
-    co_return Outcome{.result = co_await exportTree()};
+    co_return Outcome{.value = co_await exportTree()};
 }
 
 QCoro::Task<CpExportResult> ExportRun::exportTree()

@@ -17,8 +17,8 @@
 #include <QSet>
 #include <QString>
 
-#include <exception>
 #include <optional>
+#include <utility>
 
 namespace kv::photo_selection {
 
@@ -39,34 +39,23 @@ struct CpExportResult {
 
 class ExportRun : public core::ReportingRun<ExportRun> {
     Q_OBJECT
+    friend class core::ReportingRun<ExportRun>;
+
 public:
+    // Its value says how the copying went, also when it stopped at an error.
+    using Outcome = core::RunOutcome<CpExportResult>;
+
     struct Request {
         QString projectId;
         QString destinationFolder;
         LocalObjectList pickedTree;
     };
 
-    struct Outcome {
-        enum class Kind {
-            // Every picked item was handled, or the export stopped at an error: see `result`.
-            Ended,
-            // The run itself broke off with `failure`.
-            Broken,
-        };
-        Kind kind = Kind::Ended;
-        CpExportResult result;
-        QString error;
-        std::exception_ptr failure;
-    };
-
 Q_SIGNALS:
-    void finished(const kv::photo_selection::ExportRun::Outcome& outcome);
+    void finished(const kv::core::RunOutcome<kv::photo_selection::CpExportResult>& outcome);
 
 private:
-    friend class core::ReportingRun<ExportRun>;
-
-    ExportRun(Request request, QObject* owner);
-    static Outcome outcomeOfError(const std::exception_ptr& error);
+    ExportRun(Request request, QObject* owner) : ReportingRun(owner), m_request(std::move(request)) {}
     QCoro::Task<std::optional<Outcome>> handOver();
     QCoro::Task<CpExportResult> exportTree();
     // Copies the node (a folder with everything in it) into the folder; false after an error,

@@ -106,16 +106,10 @@ bool isWithin(const QString& projectFolder, const QString& folder)
 } // namespace
 
 ImportRun::ImportRun(Request request, QObject* owner)
-    : ReportingRun(owner)
+    : FileRun(owner)
     , m_request(std::move(request))
-    , m_container(owner)
-    , m_total(itemCount(m_request.files))
 {
-}
-
-ImportRun::Outcome ImportRun::outcomeOfError(const std::exception_ptr& error)
-{
-    return Outcome{.kind = Outcome::Kind::Broken, .error = core::errorText(error), .failure = error};
+    setFileCount(itemCount(m_request.files));
 }
 
 QCoro::Task<std::optional<ImportRun::Outcome>> ImportRun::handOver()
@@ -181,22 +175,9 @@ QCoro::Task<std::optional<std::vector<std::optional<QString>>>> ImportRun::copyA
         co_return std::nullopt;
     co_return co_await runPooled<std::optional<QString>>(&pool, size_t(copies.size()), [this, &copies](size_t i) {
         const Copy& copy = copies[qsizetype(i)];
-        return copyOne(copy.source, copy.destination);
+        return fileStep(std::optional<QString>(), lcImport, QStringLiteral("Failed to copy file %1: ").arg(copy.destination),
+            import_copies::copyKeepingExisting, copy.source, copy.destination);
     });
-}
-
-QCoro::Task<std::optional<QString>> ImportRun::copyOne(QString source, QString destination)
-{
-    std::optional<QString> written;
-    try {
-        written = co_await QtConcurrent::run(import_copies::copyKeepingExisting, source, destination);
-    } catch (const std::exception& error) {
-        qCWarning(lcImport).noquote() << "Failed to copy file " + destination + ": " + QString::fromUtf8(error.what());
-    }
-    ++m_processed;
-    if (!containerDone())
-        Q_EMIT progressed({.current = m_processed, .total = m_total});
-    co_return written;
 }
 
 QCoro::Task<std::optional<ImportRun::Outcome>> ImportRun::record(
@@ -215,7 +196,7 @@ QCoro::Task<std::optional<ImportRun::Outcome>> ImportRun::record(
         co_return Outcome{};
     }
     tellLeftOut(leftOut);
-    co_return Outcome{.recorded = std::move(nodes)};
+    co_return Outcome{.value = std::move(nodes)};
 }
 
 } // namespace kv::photo_selection

@@ -9,24 +9,24 @@
 // stops at its next step and reports nothing.
 #pragma once
 
-#include "core/bloc/bloc.h"
-#include "core/utils/self_owned_run.h"
 #include "features/photo_selection/domain/services/import_copies.h"
 #include "features/photo_selection/domain/usecases/create_raw_file_references_usecase.h"
+#include "features/photo_selection/presentation/bloc/file_run.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QStringList>
 
-#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace kv::photo_selection {
 
-class ImportRun : public core::ReportingRun<ImportRun> {
+class ImportRun : public FileRun<ImportRun> {
     Q_OBJECT
+    friend class core::ReportingRun<ImportRun>;
+
 public:
     struct Request {
         QString projectId;
@@ -40,42 +40,25 @@ public:
         std::shared_ptr<CreateRawFileReferencesUsecase> createRawFileReferences;
     };
 
-    struct Outcome {
-        enum class Kind {
-            // The import went as far as it could; `recorded` holds what the document took.
-            Ended,
-            // The run itself broke off with `failure`.
-            Broken,
-        };
-        Kind kind = Kind::Ended;
-        // The nodes recorded below the folder, pointing at their copies; empty when none was.
-        LocalObjectList recorded;
-        QString error;
-        std::exception_ptr failure;
-    };
+    // Its value: the nodes recorded below the folder, pointing at their copies; empty when the
+    // import recorded nothing.
+    using Outcome = core::RunOutcome<LocalObjectList>;
 
 Q_SIGNALS:
-    void finished(const kv::photo_selection::ImportRun::Outcome& outcome);
+    void finished(const kv::core::RunOutcome<kv::photo_selection::LocalObjectList>& outcome);
 
 private:
-    friend class core::ReportingRun<ImportRun>;
-
     ImportRun(Request request, QObject* owner);
-    static Outcome outcomeOfError(const std::exception_ptr& error);
+    // None once the container is closed or gone.
     QCoro::Task<std::optional<Outcome>> handOver();
-    // The copies of the plan, in its order; none when the container went meanwhile.
+    // The copies of the plan, in its order (each the path written, or none); none when the
+    // container went meanwhile.
     QCoro::Task<std::optional<std::vector<std::optional<QString>>>> copyAll(QList<import_copies::Copy> copies);
-    // One copy, then its progress step; the path written, or none.
-    QCoro::Task<std::optional<QString>> copyOne(QString source, QString destination);
     // Records the nodes; when the document refuses them, the copies and folders made go again.
     QCoro::Task<std::optional<Outcome>> record(
         LocalObjectList nodes, QStringList written, QStringList createdFolders, QStringList leftOut);
-    bool containerDone() const { return !m_container.stillCurrent(); }
 
     Request m_request;
-    core::AsyncGuard m_container;
-    int m_total = 0;
-    int m_processed = 0;
 };
 
 } // namespace kv::photo_selection

@@ -8,7 +8,7 @@
 #include "features/photo_selection/presentation/bloc/sync/sync_limits.h"
 
 #include <algorithm>
-#include <exception>
+#include <stdexcept>
 
 namespace kv::photo_selection {
 namespace {
@@ -216,9 +216,9 @@ QCoro::Task<void> PhotoSelectionBloc::onExport(ExportPickedFiles, Emitter& emit)
     const std::optional<ExportRun::Outcome> outcome = co_await run->ended();
     if (!outcome || emit.isDone())
         co_return;
-    if (outcome->failure)
-        std::rethrow_exception(outcome->failure);
-    const CpExportResult& result = outcome->result;
+    if (outcome->kind == ExportRun::Outcome::Kind::Broken)
+        throw std::runtime_error(outcome->error.toStdString());
+    const CpExportResult& result = outcome->value;
     m_exportRunning = false;
     if (result.nothingCopied) {
         core::AppFunctions::showToast(

@@ -5,7 +5,7 @@
 
 #include <QSet>
 
-#include <exception>
+#include <stdexcept>
 
 namespace kv::photo_selection {
 
@@ -30,10 +30,10 @@ QCoro::Task<void> PhotoSelectionBloc::onAddObjectsToRaw(AddObjectsToRaw event, E
     const std::optional<ImportRun::Outcome> outcome = co_await run->ended();
     if (!outcome || emit.isDone())
         co_return;
-    if (outcome->failure)
-        std::rethrow_exception(outcome->failure);
-    if (!outcome->recorded.isEmpty() && serves(ticket))
-        addImported(ticket.rawFolder, outcome->recorded);
+    if (outcome->kind == ImportRun::Outcome::Kind::Broken)
+        throw std::runtime_error(outcome->error.toStdString());
+    if (!outcome->value.isEmpty() && serves(ticket))
+        addImported(ticket.rawFolder, outcome->value);
     finish(ticket, emit);
 }
 

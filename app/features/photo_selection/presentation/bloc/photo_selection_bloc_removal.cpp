@@ -6,7 +6,7 @@
 
 #include <QSet>
 
-#include <exception>
+#include <stdexcept>
 
 namespace kv::photo_selection {
 namespace {
@@ -47,8 +47,8 @@ QCoro::Task<void> PhotoSelectionBloc::onRemoveFilesFromRaw(RemoveFilesFromRaw ev
     const std::optional<RemovalRun::Outcome> outcome = co_await run->ended();
     if (!outcome || emit.isDone())
         co_return;
-    if (outcome->failure)
-        std::rethrow_exception(outcome->failure);
+    if (outcome->kind == RemovalRun::Outcome::Kind::Broken)
+        throw std::runtime_error(outcome->error.toStdString());
     if (outcome->kind == RemovalRun::Outcome::Kind::Refused) {
         m_busy.close(ticket.busy);
         if (serves(ticket))

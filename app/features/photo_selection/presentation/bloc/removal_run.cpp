@@ -16,15 +16,9 @@
 namespace kv::photo_selection {
 
 RemovalRun::RemovalRun(Request request, QObject* owner)
-    : ReportingRun(owner)
+    : FileRun(owner)
     , m_request(std::move(request))
-    , m_container(owner)
 {
-}
-
-RemovalRun::Outcome RemovalRun::outcomeOfError(const std::exception_ptr& error)
-{
-    return Outcome{.kind = Outcome::Kind::Broken, .error = core::errorText(error), .failure = error};
 }
 
 QCoro::Task<std::optional<RemovalRun::Outcome>> RemovalRun::handOver()
@@ -58,18 +52,21 @@ QCoro::Task<std::optional<RemovalRun::Outcome>> RemovalRun::handOver()
 
 QCoro::Task<std::optional<QStringList>> RemovalRun::deleteLocalCopies(QString projectFolder)
 {
-    m_projectFolder = projectFolder;
-    m_stillUsed = m_request.pathsStillUsed();
+    const QSet<QString> stillUsed = m_request.pathsStillUsed();
     LocalObjectList leaves;
     for (const LocalObjectEntity& node : m_request.nodes)
         raw_tree::collectLeaves(node, leaves);
-    m_total = int(leaves.size());
+    setFileCount(int(leaves.size()));
 
     core::TaskPool pool(co_await filePoolSize());
     if (containerDone())
         co_return std::nullopt;
     const std::vector<bool> deleted = co_await runPooled<bool>(&pool, size_t(leaves.size()),
-        [this, &leaves](size_t i) { return deleteOne(leaves[qsizetype(i)].localFilePath()); });
+        [this, &leaves, &projectFolder, &stillUsed](size_t i) {
+            const QString path = leaves[qsizetype(i)].localFilePath();
+            return fileStep(false, lcSelection, QStringLiteral("Failed to delete local file %1: ").arg(path),
+                removal_deletions::deleteFile, projectFolder, path, stillUsed);
+        });
     QStringList failed;
     for (size_t i = 0; i < deleted.size(); ++i) {
         if (!deleted[i])
@@ -77,25 +74,11 @@ QCoro::Task<std::optional<QStringList>> RemovalRun::deleteLocalCopies(QString pr
     }
     for (const LocalObjectEntity& node : m_request.nodes) {
         if (node.isFolder())
-            co_await QtConcurrent::run(removal_deletions::deleteFolder, m_projectFolder, node.localFilePath(), m_stillUsed);
+            co_await QtConcurrent::run(removal_deletions::deleteFolder, projectFolder, node.localFilePath(), stillUsed);
     }
     if (containerDone())
         co_return std::nullopt;
     co_return failed;
-}
-
-QCoro::Task<bool> RemovalRun::deleteOne(QString path)
-{
-    bool deleted = false;
-    try {
-        deleted = co_await QtConcurrent::run(removal_deletions::deleteFile, m_projectFolder, path, m_stillUsed);
-    } catch (const std::exception& error) {
-        qCWarning(lcSelection).noquote() << "Failed to delete local file " + path + ": " + QString::fromUtf8(error.what());
-    }
-    ++m_processed;
-    if (!containerDone())
-        Q_EMIT progressed({.current = m_processed, .total = m_total});
-    co_return deleted;
 }
 
 } // namespace kv::photo_selection

@@ -8,25 +8,25 @@
 // its next step and reports nothing.
 #pragma once
 
-#include "core/bloc/bloc.h"
 #include "core/errors/failures.h"
-#include "core/utils/self_owned_run.h"
 #include "features/photo_selection/domain/usecases/delete_raw_file_references_usecase.h"
+#include "features/photo_selection/presentation/bloc/file_run.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace kv::photo_selection {
 
-class RemovalRun : public core::ReportingRun<RemovalRun> {
+class RemovalRun : public FileRun<RemovalRun> {
     Q_OBJECT
+    friend class core::ReportingRun<RemovalRun>;
+
 public:
     struct Request {
         QString projectId;
@@ -44,37 +44,26 @@ public:
             Ended,
             // The document kept the nodes (`refusal` says why); every file stays.
             Refused,
-            // The run itself broke off with `failure`.
+            // The run itself broke off; `error` says why.
             Broken,
         };
         Kind kind = Kind::Ended;
         core::FailurePtr refusal;
         QString error;
-        std::exception_ptr failure;
     };
 
 Q_SIGNALS:
     void finished(const kv::photo_selection::RemovalRun::Outcome& outcome);
 
 private:
-    friend class core::ReportingRun<RemovalRun>;
-
     RemovalRun(Request request, QObject* owner);
-    static Outcome outcomeOfError(const std::exception_ptr& error);
+    // None once the container is closed or gone.
     QCoro::Task<std::optional<Outcome>> handOver();
     // Deletes the files and then the folders; the files that could not be deleted, or none when
     // the container went meanwhile.
     QCoro::Task<std::optional<QStringList>> deleteLocalCopies(QString projectFolder);
-    // One file, then its progress step; false when it could not be deleted.
-    QCoro::Task<bool> deleteOne(QString path);
-    bool containerDone() const { return !m_container.stillCurrent(); }
 
     Request m_request;
-    core::AsyncGuard m_container;
-    QString m_projectFolder;
-    QSet<QString> m_stillUsed;
-    int m_total = 0;
-    int m_processed = 0;
 };
 
 } // namespace kv::photo_selection
