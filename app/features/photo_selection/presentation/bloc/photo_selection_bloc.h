@@ -9,6 +9,8 @@
 //   started, and import and removal on the raw folder that was open then. They publish and
 //   change the in-memory trees only while that project is the open one; the document is
 //   changed in any case.
+// - Import, removal and export are runs beside the container (ImportRun, RemovalRun,
+//   ExportRun): the handler starts one, shows its progress and awaits its end, then applies it.
 // - The busy flag is the set of running operations; each clears its own entry on every way
 //   out, and a new load clears them all.
 // - Published data states are snapshots sharing their trees with the container.
