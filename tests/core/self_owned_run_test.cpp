@@ -94,4 +94,71 @@ TEST_P(SelfOwnedRunEnding, TheRunIsDeletedOnceItsWorkHasEndedAndNotBefore)
 INSTANTIATE_TEST_SUITE_P(Endings, SelfOwnedRunEnding, ::testing::ValuesIn(kEndings),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Waits for the gate, then answers its number, or none as a run does once it stops early.
+class CountingRun : public ReportingRun<CountingRun> {
+    Q_OBJECT
+public:
+    struct Request {
+        kv::test::Gate* gate = nullptr;
+        std::optional<int> answer;
+    };
+    using Outcome = RunOutcome<int>;
+
+Q_SIGNALS:
+    void finished(const kv::core::RunOutcome<int>& outcome);
+
+private:
+    friend class ReportingRun<CountingRun>;
+    CountingRun(Request request, QObject* owner) : ReportingRun(owner), m_request(request) {}
+
+    QCoro::Task<std::optional<Outcome>> handOver()
+    {
+        co_await m_request.gate->wait();
+        if (!m_request.answer)
+            co_return std::nullopt;
+        co_return Outcome{.value = *m_request.answer};
+    }
+
+    Request m_request;
+};
+
+QCoro::Task<void> awaitEnd(CountingRun* run, std::optional<std::optional<int>>* heard)
+{
+    const std::optional<CountingRun::Outcome> outcome = co_await run->ended();
+    heard->emplace(outcome ? std::optional(outcome->value) : std::nullopt);
+}
+
+TEST(ReportingRunTest, TheOwnerAwaitingTheEndHearsTheOutcomeOrNoneAndIsNeverLeftWaiting)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> answer;
+        bool ownerGoneFirst;
+        std::optional<int> heard;
+    };
+    const Case cases[] = {
+        {"an outcome", 7, false, 7},
+        {"no outcome", std::nullopt, false, std::nullopt},
+        {"an outcome after the owner has gone", 7, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owner = std::make_unique<QObject>();
+        kv::test::Gate gate;
+        CountingRun* run = CountingRun::start({&gate, c.answer}, owner.get());
+        const QPointer<CountingRun> alive(run);
+        std::optional<std::optional<int>> heard;
+        awaitEnd(run, &heard);
+        ASSERT_TRUE(kv::test::settle());
+        EXPECT_FALSE(heard.has_value());
+        if (c.ownerGoneFirst)
+            owner.reset();
+        gate.open();
+        ASSERT_TRUE(kv::test::waitFor([&] { return heard.has_value() && !alive; }));
+        EXPECT_EQ(*heard, c.heard);
+    }
+}
+
 } // namespace
+
+#include "self_owned_run_test.moc"

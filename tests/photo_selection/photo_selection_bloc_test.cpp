@@ -1,6 +1,7 @@
 #include "photo_selection_bloc_fixture.h"
 
-#include <QDirIterator>
+#include "features/photo_selection/domain/services/app_functions.h"
+
 
 namespace kv::test {
 namespace {
@@ -258,11 +259,55 @@ TEST_F(PhotoSelectionBlocTest, AnExportThatCopiesNoneOfThePicksItWasAskedForFail
         EXPECT_EQ(lastData()->exportSuccess, c.success);
         EXPECT_EQ(shown.messages(), c.toasts);
         EXPECT_TRUE(QDir(destination).exists());
+        EXPECT_EQ(filesBelow(destination), c.exported);
+    }
+}
+
+TEST_F(PhotoSelectionBlocTest, ThePickedPanelFollowsRawEditsOfAPickedFolderAndTheExportCopiesWhatItShows)
+{
+    // What the picked folder shows after the edit, and what the export then writes.
+    struct Picks {
+        QStringList shown;
         QStringList exported;
-        QDirIterator it(destination, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            exported << QDir(destination).relativeFilePath(it.next());
-        EXPECT_EQ(exported, c.exported);
+    };
+    // Imports new.jpg into the open picked folder, or removes its unsynced s2 from it.
+    const std::pair<bool, Picks> cases[] = {
+        {true, {{"new.jpg", "s1.jpg", "s2.jpg"}, {"Shoot/new.jpg", "Shoot/s1.jpg", "Shoot/s2.jpg"}}},
+        {false, {{"s1.jpg"}, {"Shoot/s1.jpg"}}},
+    };
+    for (const auto& [importing, c] : cases) {
+        SCOPED_TRACE(importing ? "an import into the picked folder" : "a removal of an unsynced file from it");
+        // The client picked Shoot whole; only s1 of it is uploaded.
+        const QString projectId = uniqueId();
+        LocalObjectList shoot;
+        for (const QString& name : {QStringLiteral("s1"), QStringLiteral("s2")}) {
+            const QString file = name + QStringLiteral(".jpg");
+            shoot << rawFile(name, file, projectFile(projectId, QStringLiteral("Shoot/") + file, name.toUtf8()));
+        }
+        open(projectId, {rawFolder("shoot", "Shoot", shoot, projectFolder(projectId) + QStringLiteral("Shoot"))},
+            {remoteFolder("shoot", "Shoot", {remoteFile("s1", "s1.jpg", QStringLiteral("https://x/s1"))}, "C")});
+        send(ps::OpenRawFolder{QStringLiteral("shoot")});
+        send(ps::OpenCpFolder{QStringLiteral("shoot")});
+
+        if (importing) {
+            const QString added = userFile(userFolder(QStringLiteral("new-") + projectId), QStringLiteral("new.jpg"));
+            run(ps::AddObjectsToRaw{{await(ps::AppFunctions::buildLocalObject(added))}});
+        } else {
+            run(ps::RemoveFilesFromRaw{{QStringLiteral("s2")}});
+        }
+        QStringList shown;
+        for (const LocalObjectEntity& node : childrenOf(lastData()->cpData))
+            shown << node.name();
+        shown.sort();
+        EXPECT_EQ(lastData()->cpData->id(), QStringLiteral("shoot"));
+        EXPECT_EQ(shown, c.shown);
+
+        const QString destination = QDir::home().filePath(QStringLiteral("export-") + projectId);
+        send(ps::SetExportPath{destination});
+        bloc->add(ps::ExportPickedFiles{});
+        ASSERT_TRUE(waitFor([&] { return lastData() && lastData()->exportSuccess.has_value(); }));
+        EXPECT_EQ(lastData()->exportSuccess, true);
+        EXPECT_EQ(filesBelow(destination), c.exported);
     }
 }
 

@@ -2,14 +2,14 @@
 
 #include "core/services/local_storage_service.h"
 #include "features/photo_selection/domain/services/app_functions.h"
-
-#include <QDirIterator>
+#include "features/photo_selection/presentation/bloc/export_run.h"
 
 namespace kv::test {
 namespace {
 
 using photo_selection::AppFunctions;
 using photo_selection::CpExportResult;
+using photo_selection::ExportRun;
 
 class PickedExportTest : public PhotoSelectionTest {
 protected:
@@ -23,21 +23,19 @@ protected:
         }
         return ids;
     }
-    // Every file below the folder, as relative paths.
-    static QStringList filesBelow(const QString& folder)
-    {
-        QStringList files;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << QDir(folder).relativeFilePath(it.next());
-        files.sort();
-        return files;
-    }
     // A file inside the project's own folder.
     static QString projectFile(const QString& projectId, const QString& relative, const QByteArray& bytes)
     {
         const QString root = *await(core::LocalStorageService::getLocalStorageRootPath(projectId));
         return writeAt(root + relative, bytes);
+    }
+    // The export run's result, awaited as its container awaits it.
+    static CpExportResult exportCPFiles(const QString& projectId, const QString& destination, const LocalObjectList& tree)
+    {
+        QObject owner;
+        ExportRun* run = ExportRun::start({projectId, destination, tree}, &owner);
+        const std::optional<ExportRun::Outcome> outcome = await(run->ended());
+        return outcome ? outcome->value : CpExportResult{};
     }
     static QString exportFolder()
     {
@@ -99,7 +97,7 @@ TEST_F(PickedExportTest, ExportCopiesPickedFilesReplacingAndCountsMissingCopies)
         LocalObjectEntity(QStringLiteral("F"), QStringLiteral("noEntries"), 0, QStringLiteral("folder"), std::nullopt,
             QFileInfo(b).path(), at(1), at(1)),
     };
-    const CpExportResult result = await(AppFunctions::exportCPFiles(project, destination, tree));
+    const CpExportResult result = exportCPFiles(project, destination, tree);
     EXPECT_EQ(result, (CpExportResult{true, 1, 2}));
     EXPECT_EQ(filesBelow(destination), (QStringList{"b.jpg", "shoot/a.jpg"}));
     EXPECT_EQ(readFile(destination + QStringLiteral("/shoot/a.jpg")), QByteArray("new a"));
@@ -133,7 +131,7 @@ TEST_F(PickedExportTest, ExportNeverWritesOutsideItsFolder)
         rawFile(QStringLiteral("9"), QStringLiteral("link.jpg"), linkIntoProject),
         rawFile(QStringLiteral("10"), QStringLiteral("in.jpg"), inside),
     };
-    const CpExportResult result = await(AppFunctions::exportCPFiles(project, destination, tree));
+    const CpExportResult result = exportCPFiles(project, destination, tree);
     EXPECT_EQ(result, (CpExportResult{true, 7, 1}));
     EXPECT_EQ(filesBelow(destination), (QStringList{"in.jpg"}));
     EXPECT_TRUE(filesBelow(elsewhere).isEmpty());
@@ -145,10 +143,10 @@ TEST_F(PickedExportTest, EmptyFolderIsRefusedAndAnEmptyTreeMakesTheFolder)
 {
     const QString project = uniqueId();
     for (const QString& empty : {QString(), QStringLiteral("  ")})
-        EXPECT_EQ(await(AppFunctions::exportCPFiles(project, empty, {})), CpExportResult{});
+        EXPECT_EQ(exportCPFiles(project, empty, {}), CpExportResult{});
 
     const QString destination = exportFolder() + QStringLiteral("/deeper/still");
-    EXPECT_EQ(await(AppFunctions::exportCPFiles(project, destination, {})), (CpExportResult{true, 0}));
+    EXPECT_EQ(exportCPFiles(project, destination, {}), (CpExportResult{true, 0}));
     EXPECT_TRUE(QDir(destination).exists());
 }
 
@@ -160,9 +158,9 @@ TEST_F(PickedExportTest, AFailedCopyStopsTheExport)
     const QString destination = exportFolder();
     // A folder where the first file should go cannot be replaced by a file.
     QDir().mkpath(destination + QStringLiteral("/first.jpg"));
-    const CpExportResult result = await(AppFunctions::exportCPFiles(project, destination,
+    const CpExportResult result = exportCPFiles(project, destination,
         {rawFile(QStringLiteral("1"), QStringLiteral("first.jpg"), first),
-            rawFile(QStringLiteral("2"), QStringLiteral("second.jpg"), second)}));
+            rawFile(QStringLiteral("2"), QStringLiteral("second.jpg"), second)});
     EXPECT_FALSE(result.success);
     EXPECT_FALSE(QFileInfo::exists(destination + QStringLiteral("/second.jpg")));
 }

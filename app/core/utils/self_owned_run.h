@@ -1,11 +1,12 @@
 // A long run that owns itself (a hand-over of picked files, an upload of pages or images): it
 // starts on the next turn of the event loop, so that whoever starts it can connect to its signals
 // first, and deletes itself once it has ended, however it ended. It tells how far it has come
-// with `progressed`. Its owner (the page or panel it works for) only watches: once the owner is
-// gone the run reports no outcome; each run says what else it stops then.
+// with `progressed`. Its owner (the page, panel or state container it works for) only watches:
+// once the owner is gone the run reports no outcome; each run says what else it stops then.
 #pragma once
 
 #include "core/errors/error_text.h"
+#include "core/utils/completer.h"
 #include "core/utils/run_progress.h"
 
 #include <QCoroTask>
@@ -13,6 +14,7 @@
 #include <QPointer>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -38,9 +40,21 @@ private:
     QPointer<QObject> m_owner;
 };
 
+// The outcome of a run that either ends with a value or breaks off, for runs that need no
+// other kinds.
+template <class Value>
+struct RunOutcome {
+    enum class Kind { Ended, Broken };
+    Kind kind = Kind::Ended;
+    Value value{};
+    // The error's text, for Broken.
+    QString error;
+};
+
 // A self-owned run that ends with one outcome. `Run` befriends `ReportingRun<Run>` and gives:
 // - `Request` and a private constructor `Run(Request, QObject* owner)`;
-// - `Outcome`, with a `kind` (one of them `Broken`) declared before its `error` text;
+// - `Outcome`, with a `kind` (one of them `Broken`) declared before its `error` text (a
+//   RunOutcome, or a struct of its own);
 // - `QCoro::Task<std::optional<Outcome>> handOver()`: the work, answering none once the owner
 //   has gone;
 // - the signal `finished(const Outcome&)`.
@@ -57,6 +71,23 @@ public:
         auto* run = new Self(std::move(request), owner);
         run->startLater();
         return run;
+    }
+
+    // How the run ended, for an owner that awaits it (a container's handler): its outcome, or
+    // none once the run is deleted without reporting one. Take it on the turn of start().
+    template <class Self = Run>
+    QCoro::Task<std::optional<typename Self::Outcome>> ended()
+    {
+        using Outcome = typename Self::Outcome;
+        auto end = std::make_shared<Completer<std::optional<Outcome>>>();
+        connect(static_cast<Self*>(this), &Self::finished, this, [end](const Outcome& outcome) {
+            end->complete(outcome);
+        });
+        connect(this, &QObject::destroyed, [end] {
+            if (!end->isCompleted())
+                end->complete(std::nullopt);
+        });
+        co_return co_await end->result();
     }
 
 protected:

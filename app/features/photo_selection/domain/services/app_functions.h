@@ -1,5 +1,4 @@
-// The picked tree of a project, the export of the picked files and the nodes an import is made
-// of. Named as in the shared AppFunctions, which cannot name this feature's node types; the
+// The picked tree of a project and the nodes an import is made of. Named as in the shared AppFunctions, which cannot name this feature's node types; the
 // import's entry points are in presentation/import/import_actions.h.
 #pragma once
 
@@ -12,21 +11,6 @@
 
 namespace kv::photo_selection {
 
-struct CpExportResult {
-    // True when every item was handled; false after an error, which leaves what was copied, and
-    // when the picked tree holds files and not one of them could be copied.
-    bool success = false;
-    // Picked files not copied for want of a usable local copy: none at their path, a path
-    // outside the project's folder, or a name that is not one plain path segment.
-    int missingLocalCopies = 0;
-    // Picked files written into the destination.
-    int copiedFiles = 0;
-    // The failure of a tree whose files all lacked a usable local copy.
-    bool nothingCopied = false;
-
-    bool operator==(const CpExportResult&) const = default;
-};
-
 class AppFunctions {
 public:
     AppFunctions() = delete;
@@ -36,14 +20,8 @@ public:
     // picked file comes without entries. New nodes; the inputs stay as they are.
     static LocalObjectList buildSelectedLocalTree(const LocalObjectList& localTree, const RemoteObjectList& remoteTree);
 
-    // Copies the picked files from the project's folder into the destination, which is created
-    // when missing, recreating folders by name and replacing files of the same name left there
-    // before. A file never replaces one this export wrote: it takes a free numbered name ("x
-    // (2).jpg"). Nothing is written outside the destination; an empty destination is refused.
-    // A tree without files succeeds with the destination made; a tree of files none of which
-    // has a usable local copy fails, since the user asked for picks and got none.
-    static QCoro::Task<CpExportResult> exportCPFiles(
-        QString projectId, QString destinationFolder, LocalObjectList pickedTree);
+    // How many of the files are files of the picked tree: the one pick rule, counted.
+    static int pickedFileCount(const LocalObjectList& pickedTree, const RemoteObjectList& files);
 
     // The picture test: the text after the path's last dot, in lower case, is "jpg", "jpeg",
     // "png" or "webp".

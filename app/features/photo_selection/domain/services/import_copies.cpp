@@ -3,6 +3,7 @@
 #include "core/logging/log_categories.h"
 #include "core/utils/file_names.h"
 #include "core/utils/user_file.h"
+#include "kavisto/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,15 +98,15 @@ std::optional<QString> copyKeepingExisting(QString source, QString destination)
     std::error_code copyError;
     std::filesystem::copy_file(std::filesystem::path(QFile::encodeName(source).toStdString()),
         std::filesystem::path(QFile::encodeName(temporary).toStdString()), copyError);
-    // The copy takes its source's mode; in the project folder it is the owner's alone.
-    if (!copyError)
-        std::filesystem::permissions(std::filesystem::path(QFile::encodeName(temporary).toStdString()),
-                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::replace, copyError);
     if (copyError) {
         QFile::remove(temporary);
         qCWarning(lcImport).noquote() << "Error writing file to local folder:" << source << "->" << destination
                              << QString::fromStdString(copyError.message());
+        return std::nullopt;
+    }
+    // The copy takes its source's mode; in the project folder it is the owner's alone. (It logs why not.)
+    if (!private_files::restrictToOwner(temporary)) {
+        QFile::remove(temporary);
         return std::nullopt;
     }
     const QByteArray temporaryName = QFile::encodeName(temporary);

@@ -1,16 +1,14 @@
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 
 #include "core/logging/log_categories.h"
-#include "core/services/device_info.h"
 #include "core/services/local_storage_service.h"
 #include "core/utils/app_functions.h"
 #include "features/photo_selection/domain/services/app_functions.h"
+#include "features/photo_selection/presentation/bloc/export_run.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_limits.h"
 
-#include <QThread>
-
 #include <algorithm>
-#include <exception>
+#include <stdexcept>
 
 namespace kv::photo_selection {
 namespace {
@@ -211,11 +209,16 @@ QCoro::Task<void> PhotoSelectionBloc::onExport(ExportPickedFiles, Emitter& emit)
     running.exporting = true;
     emit(std::move(running));
 
-    const LocalObjectList picked = AppFunctions::buildSelectedLocalTree(m_project->rawFiles(), m_project->remoteFiles());
-    const CpExportResult result
-        = co_await AppFunctions::exportCPFiles(ticket.projectId, m_project->exportFolderPath(), picked);
-    if (emit.isDone())
+    // The picked panel's tree: what the user sees picked is what the export copies.
+    ExportRun* run = ExportRun::start(
+        {.projectId = ticket.projectId, .destinationFolder = m_project->exportFolderPath(), .pickedTree = m_pickedTree},
+        this);
+    const std::optional<ExportRun::Outcome> outcome = co_await run->ended();
+    if (!outcome || emit.isDone())
         co_return;
+    if (outcome->kind == ExportRun::Outcome::Kind::Broken)
+        throw std::runtime_error(outcome->error.toStdString());
+    const CpExportResult& result = outcome->value;
     m_exportRunning = false;
     if (result.nothingCopied) {
         core::AppFunctions::showToast(
@@ -237,16 +240,6 @@ QCoro::Task<void> PhotoSelectionBloc::onExportAgain(ExportAgain, Emitter& emit)
     if (!requireProject("reset the export"))
         co_return;
     emit(currentData());
-}
-
-QCoro::Task<int> PhotoSelectionBloc::filePoolSize()
-{
-    try {
-        co_return co_await core::DeviceInfo::getRecommendedFileProcessPool();
-    } catch (const std::exception& error) {
-        qCWarning(lcSelection).noquote() << "File pool size unavailable, using the CPU count:" << error.what();
-    }
-    co_return QThread::idealThreadCount();
 }
 
 bool PhotoSelectionBloc::requireProject(const char* operation) const
@@ -330,6 +323,8 @@ void PhotoSelectionBloc::editRawFolder(
     const FolderPath& path, const std::function<LocalObjectList(LocalObjectList)>& edit)
 {
     m_project->rawFiles() = raw_tree::editedAt(m_project->rawFiles(), path, edit);
+    // Files imported into a picked folder are picked with it; removed ones leave the picks.
+    rebuildPickedTree();
 }
 
 } // namespace kv::photo_selection

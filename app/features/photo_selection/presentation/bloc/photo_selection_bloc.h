@@ -9,12 +9,15 @@
 //   started, and import and removal on the raw folder that was open then. They publish and
 //   change the in-memory trees only while that project is the open one; the document is
 //   changed in any case.
+// - Import, removal and export are runs beside the container (ImportRun, RemovalRun,
+//   ExportRun): the handler starts one, shows its progress and awaits its end, then applies it.
 // - The busy flag is the set of running operations; each clears its own entry on every way
 //   out, and a new load clears them all.
 // - Published data states are snapshots sharing their trees with the container.
 #pragma once
 
 #include "core/bloc/bloc.h"
+#include "core/utils/self_owned_run.h"
 #include "core/utils/timeout.h"
 #include "features/photo_selection/domain/usecases/create_raw_file_references_usecase.h"
 #include "features/photo_selection/domain/usecases/create_remote_files_usecase.h"
@@ -63,8 +66,6 @@ private:
         // Drops the busy entry when the operation's last copy of the ticket goes, on any path.
         std::shared_ptr<void> busyRelease;
     };
-    struct ImportRun;
-    struct RemovalRun;
     struct SyncRun;
     // What the sync runs share, over all runs: files in their compression or upload step
     // (waiting for a slot included), and what the progress states show.
@@ -133,13 +134,18 @@ private:
     // The picked tree of the open project's trees as they are now.
     void rebuildPickedTree();
 
-    // One copy of an import, then its progress step; the path written, or none.
-    QCoro::Task<std::optional<QString>> copyForImport(ImportRun* run, QString source, QString destination);
-    // One file of a removal, then its progress step; false when it could not be deleted.
-    QCoro::Task<bool> deleteForRemoval(RemovalRun* run, QString path);
-
-    // How many files an import or removal handles at once.
-    static QCoro::Task<int> filePoolSize();
+    // Shows the run's progress as the operation's steps.
+    void followProgress(core::SelfOwnedRun* run, const Ticket& ticket, const QString& label, Emitter& emit);
+    // Puts the imported nodes into the folder (the top level once it has gone), but those the
+    // tree holds already.
+    void addImported(const FolderPath& folder, const LocalObjectList& nodes);
+    // The children of the ticket's folder with these ids that may be removed; a synced one is
+    // refused with a toast.
+    LocalObjectList unsyncedChildren(const Ticket& ticket, const QStringList& ids);
+    // The local paths of the raw tree without the removed children of the ticket's folder: the
+    // open project's tree while it is the ticket's, the tree at the start otherwise.
+    QSet<QString> pathsLeftAfter(
+        const Ticket& ticket, const QSet<QString>& removedIds, const LocalObjectList& treeAtStart) const;
     // Logs and answers false when no project is open.
     bool requireProject(const char* operation) const;
     Ticket takeTicket();
@@ -155,7 +161,7 @@ private:
     // Shortens each folder path to the part that still names folders.
     void trimFolderPaths();
     LocalObjectList rawEntries(const FolderPath& path) const;
-    // The tree of the open project, with the folder's entries edited.
+    // The tree of the open project, with the folder's entries edited; the picked tree follows.
     void editRawFolder(const FolderPath& path, const std::function<LocalObjectList(LocalObjectList)>& edit);
 
     std::shared_ptr<CreateRawFileReferencesUsecase> m_createRawFileReferences;

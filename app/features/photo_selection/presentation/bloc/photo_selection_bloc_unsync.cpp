@@ -6,11 +6,11 @@
 #include "core/utils/app_functions.h"
 #include "features/photo_selection/presentation/bloc/sync/remote_tree_pruning.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_limits.h"
+#include "features/photo_selection/presentation/bloc/uploaded_selection.h"
 
 #include <QPointer>
 
 #include <algorithm>
-#include <iterator>
 
 namespace kv::photo_selection {
 
@@ -103,16 +103,15 @@ QCoro::Task<void> PhotoSelectionBloc::onUnSyncSelectedFiles(UnSyncSelectedFiles 
         co_return;
     const Ticket ticket = takeTicket();
     publishStep(ticket, QStringLiteral("Preparing to unsync"), 0.0, emit);
-    const RemoteObjectList noted
-        = remote_tree::selectedNodes(m_remoteLookup.nodesOf(ticket.projectId, m_project->remoteFiles()), event.fileIds);
-    RemoteObjectList files;
-    std::copy_if(noted.cbegin(), noted.cend(), std::back_inserter(files), remote_tree::isUploadedFile);
+    const RemoteObjectList files = remote_tree::selectedUploadedFiles(
+        m_remoteLookup.nodesOf(ticket.projectId, m_project->remoteFiles()), event.fileIds);
     if (!files.isEmpty()) {
         if (!co_await deleteRemoteInBatches(ticket, files, emit))
             co_return;
+        // A selected folder leaves the tree with everything below it.
         QSet<QString> removedIds(event.fileIds.cbegin(), event.fileIds.cend());
-        for (const RemoteObjectEntity& node : noted)
-            removedIds.insert(node.id());
+        for (const RemoteObjectEntity& file : files)
+            removedIds.insert(file.id());
         pruneRemoteTree(ticket, removedIds);
         qCInfo(lcSync).noquote() << "✅ Selected files unsynced: " + QString::number(event.fileIds.size());
     }

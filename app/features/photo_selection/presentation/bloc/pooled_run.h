@@ -15,6 +15,10 @@
 
 namespace kv::photo_selection {
 
+// How many files an import or removal handles at once: the device's recommendation, or the
+// CPU count without one.
+QCoro::Task<int> filePoolSize();
+
 // `makeTask(i)` gives the i-th task; the answers come back in order. A task that fails (or a
 // `makeTask` that throws) stops the giving of further tasks, and its error is rethrown only
 // after every task already given to the pool has ended: they may refer to the caller's frame.

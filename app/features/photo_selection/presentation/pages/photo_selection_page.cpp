@@ -79,7 +79,15 @@ QWidget* PhotoSelectionPage::buildHeader()
     m_headerLine = line;
     auto* flow = new FlowLayout(line, FlowLayout::Justify::SpaceBetween, 16, 10);
     rows->addWidget(line);
+    flow->addWidget(buildTitleBlock(line));
+    flow->addWidget(buildSyncSummary(line));
+    flow->addWidget(buildActions(line, header));
+    m_headerRows = rows;
+    return header;
+}
 
+QWidget* PhotoSelectionPage::buildTitleBlock(QWidget* line)
+{
     auto* titleBlock = new QWidget(line);
     auto* left = new QVBoxLayout(titleBlock);
     left->setContentsMargins(0, 0, 0, 0);
@@ -94,8 +102,11 @@ QWidget* PhotoSelectionPage::buildHeader()
     nameRow->addStretch();
     left->addWidget(m_title);
     left->addLayout(nameRow);
-    flow->addWidget(titleBlock);
+    return titleBlock;
+}
 
+QWidget* PhotoSelectionPage::buildSyncSummary(QWidget* line)
+{
     m_summary = new QWidget(line);
     auto* summaryColumn = new QVBoxLayout(m_summary);
     summaryColumn->setContentsMargins(0, 0, 0, 0);
@@ -111,8 +122,11 @@ QWidget* PhotoSelectionPage::buildHeader()
         counts->addWidget(label);
     }
     summaryColumn->addWidget(countsHost);
-    flow->addWidget(m_summary);
+    return m_summary;
+}
 
+QWidget* PhotoSelectionPage::buildActions(QWidget* line, QWidget* header)
+{
     auto* actions = new QWidget(line);
     m_actions = new FlowLayout(actions, FlowLayout::Justify::End, 10, 8);
     m_reload = new QPushButton(core::paintedIcon(core::Glyph::Refresh, core::AppColors::primaryText, 18), QString(), actions);
@@ -134,8 +148,6 @@ QWidget* PhotoSelectionPage::buildHeader()
     shares->addWidget(m_copyLink);
     shares->addWidget(m_copyPin);
     m_actions->addWidget(m_shareBox);
-    flow->addWidget(actions);
-    m_headerRows = rows;
 
     connect(m_reload, &QPushButton::clicked, this, &PhotoSelectionPage::load);
     connect(m_copyLink, &QPushButton::clicked, this, [this] {
@@ -143,7 +155,7 @@ QWidget* PhotoSelectionPage::buildHeader()
         core::AppFunctions::showToast(QStringLiteral("Client link copied to clipboard"));
     });
     connect(m_copyPin, &QPushButton::clicked, this, &PhotoSelectionPage::copyPin);
-    return header;
+    return actions;
 }
 
 // An accent button with a symbol and a title, and a small line under the title.

@@ -48,6 +48,12 @@ protected:
 
 private:
     QWidget* buildHeader();
+    // The header's title with the document's name under it.
+    QWidget* buildTitleBlock(QWidget* line);
+    // The header's counts of files by sync state.
+    QWidget* buildSyncSummary(QWidget* line);
+    // Reload and the two share buttons; their box belongs to the header, which moves it.
+    QWidget* buildActions(QWidget* line, QWidget* header);
     QWidget* buildFailureView();
     QPushButton* shareButton(core::Glyph glyph, const QString& title, QLabel** line);
     void render(const PhotoSelectionState& state);

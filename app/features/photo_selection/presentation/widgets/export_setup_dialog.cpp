@@ -32,21 +32,8 @@ PhotoSelectionBloc& blocOf(const QWidget* widget)
 
 } // namespace
 
-ExportSetupDialog::ExportSetupDialog(QWidget* anchor)
-    : core::DialogOverlay(anchor, false)
-    , m_waiting(panel_parts::spinner(panel()))
-    , m_dialog(new QWidget(panel()))
+QWidget* ExportSetupDialog::buildFolderForm()
 {
-    setObjectName(QStringLiteral("exportSetupDialog"));
-    m_waiting->setMinimumHeight(80);
-    panelLayout()->addWidget(m_waiting);
-    panelLayout()->addWidget(m_dialog);
-
-    auto* column = new QVBoxLayout(m_dialog);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    column->addWidget(core::dialog_parts::title(QStringLiteral("Export"), m_dialog));
-
     auto* form = new QWidget(m_dialog);
     auto* formColumn = new QVBoxLayout(form);
     formColumn->setContentsMargins(0, 0, 0, 0);
@@ -66,6 +53,40 @@ ExportSetupDialog::ExportSetupDialog(QWidget* anchor)
     fieldRow->addWidget(m_folder, 1);
     fieldRow->addWidget(m_pickFolder);
     formColumn->addLayout(fieldRow);
+    return form;
+}
+
+QHBoxLayout* ExportSetupDialog::buildButtons()
+{
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    m_left = core::dialog_parts::textButton(QStringLiteral("Cancel"), m_dialog);
+    m_left->setObjectName(QStringLiteral("exportCancelButton"));
+    m_right = core::dialog_parts::mainButton(QStringLiteral("Export"), m_dialog);
+    m_right->setObjectName(QStringLiteral("exportConfirmButton"));
+    m_right->setStyleSheet(m_right->styleSheet()
+                           + QStringLiteral("QPushButton:disabled { background: rgba(255,255,255,0.08); color: #6A6A6A; }"));
+    buttons->addWidget(m_left);
+    buttons->addWidget(m_right);
+    return buttons;
+}
+
+ExportSetupDialog::ExportSetupDialog(QWidget* anchor)
+    : core::DialogOverlay(anchor, false)
+    , m_waiting(panel_parts::spinner(panel()))
+    , m_dialog(new QWidget(panel()))
+{
+    setObjectName(QStringLiteral("exportSetupDialog"));
+    m_waiting->setMinimumHeight(80);
+    panelLayout()->addWidget(m_waiting);
+    panelLayout()->addWidget(m_dialog);
+
+    auto* column = new QVBoxLayout(m_dialog);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(core::dialog_parts::title(QStringLiteral("Export"), m_dialog));
+
+    QWidget* form = buildFolderForm();
 
     // A band 50 high with the spinner in its middle.
     QWidget* exporting = panel_parts::spinner(m_dialog);
@@ -81,17 +102,7 @@ ExportSetupDialog::ExportSetupDialog(QWidget* anchor)
     m_body->insertWidget(kResultPage, m_result);
     column->addWidget(bodyHost);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    m_left = core::dialog_parts::textButton(QStringLiteral("Cancel"), m_dialog);
-    m_left->setObjectName(QStringLiteral("exportCancelButton"));
-    m_right = core::dialog_parts::mainButton(QStringLiteral("Export"), m_dialog);
-    m_right->setObjectName(QStringLiteral("exportConfirmButton"));
-    m_right->setStyleSheet(m_right->styleSheet()
-                           + QStringLiteral("QPushButton:disabled { background: rgba(255,255,255,0.08); color: #6A6A6A; }"));
-    buttons->addWidget(m_left);
-    buttons->addWidget(m_right);
-    column->addLayout(buttons);
+    column->addLayout(buildButtons());
 
     connect(m_left, &QPushButton::clicked, this, &QWidget::close);
     connect(m_right, &QPushButton::clicked, this, &ExportSetupDialog::confirm);

@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -32,6 +33,10 @@ public:
     QString resultText() const;
 
 private:
+    // The line that asks for a folder, the read-only folder field and its folder button.
+    QWidget* buildFolderForm();
+    // Cancel (later Close) and Export, at the end of the row.
+    QHBoxLayout* buildButtons();
     void render(const PhotoSelectionState& state);
     void confirm();
     QCoro::Task<void> pickFolder();

@@ -106,15 +106,9 @@ void FlowLayout::setGeometry(const QRect& rect)
     arrange(rect, true);
 }
 
-int FlowLayout::arrange(const QRect& rect, bool apply) const
+FlowLayout::Lines FlowLayout::breakIntoLines(int available) const
 {
-    const QRect area = rect.marginsRemoved(contentsMargins());
-    const int available = std::max(0, area.width());
-    struct Placed {
-        QLayoutItem* item;
-        int width;
-    };
-    QList<QList<Placed>> lines(1);
+    Lines lines(1);
     int used = 0;
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
@@ -127,34 +121,46 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         used += (lines.last().isEmpty() ? 0 : m_horizontalSpacing) + width;
         lines.last().append({item, width});
     }
+    return lines;
+}
 
+void FlowLayout::justifyLine(QList<Placed>& line, int available, int& x, int& gap) const
+{
+    int content = 0;
+    for (const Placed& placed : line)
+        content += placed.width;
+    const int count = int(line.size());
+    const int extra = std::max(0, available - content - (count - 1) * m_horizontalSpacing);
+    gap = m_horizontalSpacing;
+    switch (m_justify) {
+    case Justify::Start:
+        break;
+    case Justify::End:
+        x += extra;
+        break;
+    case Justify::SpaceBetween:
+        if (count > 1)
+            gap += extra / (count - 1);
+        break;
+    case Justify::Fill:
+        for (int i = 0; i < count; ++i)
+            line[i].width += extra / count + (i < extra % count ? 1 : 0);
+        break;
+    }
+}
+
+int FlowLayout::arrange(const QRect& rect, bool apply) const
+{
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    const int available = std::max(0, area.width());
     int y = area.top();
     bool first = true;
-    for (QList<Placed>& line : lines) {
+    for (QList<Placed>& line : breakIntoLines(available)) {
         if (line.isEmpty())
             continue;
-        int content = 0;
-        for (const Placed& placed : line)
-            content += placed.width;
-        const int count = int(line.size());
-        const int extra = std::max(0, available - content - (count - 1) * m_horizontalSpacing);
         int x = area.left();
-        int gap = m_horizontalSpacing;
-        switch (m_justify) {
-        case Justify::Start:
-            break;
-        case Justify::End:
-            x += extra;
-            break;
-        case Justify::SpaceBetween:
-            if (count > 1)
-                gap += extra / (count - 1);
-            break;
-        case Justify::Fill:
-            for (int i = 0; i < count; ++i)
-                line[i].width += extra / count + (i < extra % count ? 1 : 0);
-            break;
-        }
+        int gap = 0;
+        justifyLine(line, available, x, gap);
         int lineHeight = 0;
         for (const Placed& placed : line)
             lineHeight = std::max(lineHeight, heightAt(placed.item, placed.width));

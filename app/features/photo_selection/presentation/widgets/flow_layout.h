@@ -35,8 +35,19 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
+    struct Placed {
+        QLayoutItem* item;
+        int width;
+    };
+    using Lines = QList<QList<Placed>>;
+
     // Places the items in `rect` (only measures when `apply` is false); answers the height used.
     int arrange(const QRect& rect, bool apply) const;
+    // The shown items in lines of at most `available` width, each at the width it gets.
+    Lines breakIntoLines(int available) const;
+    // Spreads the line's room by the justification: where it starts (`x`), the gap between its
+    // items and, to fill it, their widths.
+    void justifyLine(QList<Placed>& line, int available, int& x, int& gap) const;
 
     QList<QLayoutItem*> m_items;
     Justify m_justify;

@@ -3,8 +3,10 @@
 #include "core/bloc/bloc_provider.h"
 #include "core/platform/drop_zone_tracker.h"
 #include "core/theme/app_theme.h"
+#include "features/photo_selection/domain/services/app_functions.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 #include "features/photo_selection/presentation/bloc/sync/remote_tree_pruning.h"
+#include "features/photo_selection/presentation/bloc/uploaded_selection.h"
 #include "features/photo_selection/presentation/import/import_actions.h"
 #include "features/photo_selection/presentation/widgets/file_tile_grid.h"
 #include "features/photo_selection/presentation/widgets/flow_layout.h"
@@ -165,18 +167,15 @@ QWidget* RawFilesSection::buildSyncBar()
             [this, selection] { blocOf(this).add(SyncSelectedFiles{selection()}); });
     connect(m_unSyncSelected, &QPushButton::clicked, this, [this, selection] {
         const QStringList ids = selection();
-        const RemoteObjectList tree = remoteTree();
-        RemoteObjectList files = remote_tree::selectedNodes(remote_tree::lookupOf(tree), ids);
-        files.removeIf([](const RemoteObjectEntity& node) { return !remote_tree::isUploadedFile(node); });
-        confirmUnsync(this, m_unSyncSelected->text(), remote_tree::pickedCount(tree, files),
+        const RemoteObjectList files = remote_tree::selectedUploadedFiles(remote_tree::lookupOf(remoteTree()), ids);
+        confirmUnsync(this, m_unSyncSelected->text(), pickedAmong(files),
             [panel = QPointer<RawFilesSection>(this), ids] {
                 if (panel)
                     blocOf(panel).add(UnSyncSelectedFiles{ids});
             });
     });
     connect(m_unSyncAll, &QPushButton::clicked, this, [this] {
-        const RemoteObjectList tree = remoteTree();
-        confirmUnsync(this, m_unSyncAll->text(), remote_tree::pickedCount(tree, remote_tree::uploadedFiles(tree)),
+        confirmUnsync(this, m_unSyncAll->text(), pickedAmong(remote_tree::uploadedFiles(remoteTree())),
             [panel = QPointer<RawFilesSection>(this)] {
                 if (panel)
                     blocOf(panel).add(UnSyncAllFiles{});
@@ -189,6 +188,16 @@ RemoteObjectList RawFilesSection::remoteTree() const
 {
     const auto* data = std::get_if<PhotoSelectionData>(&blocOf(this).state());
     return data ? data->project.remoteFiles() : RemoteObjectList();
+}
+
+int RawFilesSection::pickedAmong(const RemoteObjectList& files) const
+{
+    const auto* data = std::get_if<PhotoSelectionData>(&blocOf(this).state());
+    if (!data)
+        return 0;
+    const PhotoSelectionProjectModel& project = data->project;
+    return AppFunctions::pickedFileCount(
+        AppFunctions::buildSelectedLocalTree(project.rawFiles(), project.remoteFiles()), files);
 }
 
 void RawFilesSection::render(const PhotoSelectionState& state)

@@ -58,6 +58,8 @@ private:
     void render(const PhotoSelectionState& state);
     // The uploaded tree of the container's latest data state; empty without one.
     RemoteObjectList remoteTree() const;
+    // How many of the files the client picked, as the picked panel shows them; 0 without data.
+    int pickedAmong(const RemoteObjectList& files) const;
 
     QWidget* m_header = nullptr;
     FolderBrowser* m_browser = nullptr;

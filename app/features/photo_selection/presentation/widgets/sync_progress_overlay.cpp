@@ -79,6 +79,19 @@ SyncProgressOverlay::SyncProgressOverlay(QWidget* area)
     heading->addWidget(m_syncIcon);
     heading->addWidget(m_label, 1);
 
+    layOutOverall();
+    m_sections = {buildSection(QStringLiteral("Compression"), core::Glyph::Compress, kCompressionColor),
+                  buildSection(QStringLiteral("Upload"), core::Glyph::CloudUpload, kUploadColor),
+                  buildSection(QStringLiteral("Skipped"), core::Glyph::Skip, kSkippedColor)};
+
+    styleTimeChip();
+    layOutCard(heading);
+    area->installEventFilter(this);
+    hide();
+}
+
+void SyncProgressOverlay::layOutOverall()
+{
     auto* overallColumn = new QVBoxLayout(m_overall);
     overallColumn->setContentsMargins(0, 0, 0, 0);
     overallColumn->setSpacing(8);
@@ -89,11 +102,10 @@ SyncProgressOverlay::SyncProgressOverlay(QWidget* area)
     overallColumn->addWidget(m_overallBar);
     m_percent->setObjectName(QStringLiteral("syncPercent"));
     m_overallBar->setObjectName(QStringLiteral("syncOverallBar"));
+}
 
-    m_sections = {buildSection(QStringLiteral("Compression"), core::Glyph::Compress, kCompressionColor),
-                  buildSection(QStringLiteral("Upload"), core::Glyph::CloudUpload, kUploadColor),
-                  buildSection(QStringLiteral("Skipped"), core::Glyph::Skip, kSkippedColor)};
-
+void SyncProgressOverlay::styleTimeChip()
+{
     m_chip->setObjectName(QStringLiteral("syncTimeChip"));
     QColor tint = core::AppColors::accent;
     tint.setAlphaF(0.12f);
@@ -109,7 +121,10 @@ SyncProgressOverlay::SyncProgressOverlay(QWidget* area)
     chipRow->setSpacing(6);
     chipRow->addWidget(m_clock);
     chipRow->addWidget(m_remaining);
+}
 
+void SyncProgressOverlay::layOutCard(QHBoxLayout* heading)
+{
     // In a short panel the card scrolls inside the covered area instead of being cut off.
     m_cardScroll->setObjectName(QStringLiteral("syncProgressScroll"));
     m_cardScroll->setFrameShape(QFrame::NoFrame);
@@ -129,9 +144,6 @@ SyncProgressOverlay::SyncProgressOverlay(QWidget* area)
     for (SectionRow& section : m_sections)
         layout->addWidget(section.box);
     layout->addWidget(m_chip, 0, Qt::AlignLeft);
-
-    area->installEventFilter(this);
-    hide();
 }
 
 SyncProgressOverlay::SectionRow SyncProgressOverlay::buildSection(const QString& title, core::Glyph glyph, const QColor& color)

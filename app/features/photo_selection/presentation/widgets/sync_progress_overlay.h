@@ -13,6 +13,7 @@
 #include <optional>
 
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 
@@ -66,6 +67,12 @@ private:
         QColor color;
     };
 
+    // The overall line (title and percentage) above its bar.
+    void layOutOverall();
+    // The tinted chip with the clock and the time remaining.
+    void styleTimeChip();
+    // The card in its scroll area: heading, current file, overall, the sections and the chip.
+    void layOutCard(QHBoxLayout* heading);
     SectionRow buildSection(const QString& title, core::Glyph glyph, const QColor& color);
     // A row or overlay that was hidden (arriving) shows its fill at once; a shown one glides.
     static void showSection(SectionRow& row, std::optional<int> done, std::optional<int> total, bool arriving);

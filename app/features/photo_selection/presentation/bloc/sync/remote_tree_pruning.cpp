@@ -43,19 +43,6 @@ void collectNodes(const RemoteObjectList& nodes, QHash<QString, RemoteObjectEnti
     }
 }
 
-void collectPickedFiles(const RemoteObjectList& nodes, bool inherited, QSet<QString>& ids)
-{
-    for (const RemoteObjectEntity& node : nodes) {
-        const bool picked = inherited || node.isPicked();
-        if (node.type() != kFolder) {
-            if (picked)
-                ids.insert(node.id());
-        } else if (node.children()) {
-            collectPickedFiles(*node.children(), picked, ids);
-        }
-    }
-}
-
 std::optional<RemoteObjectEntity> prunedNode(const RemoteObjectEntity& node, const QSet<QString>& removedIds)
 {
     if (removedIds.contains(node.id()))
@@ -96,16 +83,6 @@ QHash<QString, RemoteObjectEntity> lookupOf(const RemoteObjectList& tree)
     QHash<QString, RemoteObjectEntity> byId;
     collectNodes(tree, byId);
     return byId;
-}
-
-int pickedCount(const RemoteObjectList& tree, const RemoteObjectList& files)
-{
-    QSet<QString> picked;
-    collectPickedFiles(tree, false, picked);
-    int count = 0;
-    for (const RemoteObjectEntity& file : files)
-        count += picked.contains(file.id()) ? 1 : 0;
-    return count;
 }
 
 RemoteObjectList pruned(const RemoteObjectList& tree, const QSet<QString>& removedIds)

@@ -1,5 +1,4 @@
-// Picking uploaded files out of a project's uploaded tree, telling which the client picked, and
-// taking nodes out of it.
+// Picking uploaded files out of a project's uploaded tree and taking nodes out of it.
 #pragma once
 
 #include "features/photo_selection/data/models/remote_object_model.h"
@@ -23,10 +22,6 @@ RemoteObjectList selectedNodes(const QHash<QString, RemoteObjectEntity>& lookup,
 // Every node of the tree by id, each node before its children; a later node of an id replaces
 // an earlier one.
 QHash<QString, RemoteObjectEntity> lookupOf(const RemoteObjectList& tree);
-
-// How many of the files the client picked: by its own status "C" (in any case) or by that of a
-// folder above it in the tree, as the picked tree counts them.
-int pickedCount(const RemoteObjectList& tree, const RemoteObjectList& files);
 
 // The tree without the nodes whose ids are given (and what lies below them); a folder left
 // with no entries goes too, and so on up.

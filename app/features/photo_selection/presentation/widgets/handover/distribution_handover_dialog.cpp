@@ -19,7 +19,16 @@ DistributionHandOverDialog::DistributionHandOverDialog(QWidget* parent) : QWidge
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
+    column->addLayout(buildHeader());
+    column->addWidget(buildInfo());
+    column->addLayout(buildButtons());
 
+    connect(m_cancel, &QPushButton::clicked, this, &DistributionHandOverDialog::closeDialog);
+    connect(m_upload, &QPushButton::clicked, this, &DistributionHandOverDialog::uploadRequested);
+}
+
+QHBoxLayout* DistributionHandOverDialog::buildHeader()
+{
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     auto* mark = new QLabel(this);
@@ -39,8 +48,11 @@ DistributionHandOverDialog::DistributionHandOverDialog(QWidget* parent) : QWidge
     close->setToolTip(QStringLiteral("Close"));
     connect(close, &QPushButton::clicked, this, &DistributionHandOverDialog::closeDialog);
     header->addWidget(close, 0, Qt::AlignTop);
-    column->addLayout(header);
+    return header;
+}
 
+QWidget* DistributionHandOverDialog::buildInfo()
+{
     auto* info = new QWidget(this);
     info->setObjectName(QStringLiteral("distributionInfo"));
     info->setAttribute(Qt::WA_StyledBackground);
@@ -60,8 +72,11 @@ DistributionHandOverDialog::DistributionHandOverDialog(QWidget* parent) : QWidge
     // At most three lines.
     text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 3 + 2);
     infoRow->addWidget(text, 1);
-    column->addWidget(info);
+    return info;
+}
 
+QHBoxLayout* DistributionHandOverDialog::buildButtons()
+{
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     m_cancel = core::dialog_parts::textButton(QStringLiteral("Cancel"), this);
@@ -74,10 +89,7 @@ DistributionHandOverDialog::DistributionHandOverDialog(QWidget* parent) : QWidge
                                 .arg(core::AppColors::accent.name()));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_upload);
-    column->addLayout(buttons);
-
-    connect(m_cancel, &QPushButton::clicked, this, &DistributionHandOverDialog::closeDialog);
-    connect(m_upload, &QPushButton::clicked, this, &DistributionHandOverDialog::uploadRequested);
+    return buttons;
 }
 
 DistributionHandOverDialog* DistributionHandOverDialog::open(QWidget* anchor)

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QHBoxLayout;
 class QPushButton;
 
 namespace kv::core {
@@ -28,6 +29,12 @@ Q_SIGNALS:
 
 private:
     explicit DistributionHandOverDialog(QWidget* parent);
+    // The mark, the two titles and the close button.
+    QHBoxLayout* buildHeader();
+    // The box that says what the upload does.
+    QWidget* buildInfo();
+    // Cancel and "Upload to Distribution", at the end of the row.
+    QHBoxLayout* buildButtons();
 
     QPointer<core::DialogOverlay> m_overlay;
     QPushButton* m_upload = nullptr;
