@@ -5,7 +5,6 @@
 #include "core/logging/log_categories.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/logged_urls.h"
-#include "core/utils/worker.h"
 #include "core/widgets/network_image_cache.h"
 #include "features/digital_album/presentation/widgets/album_parts.h"
 #include "features/digital_album/presentation/widgets/album_view_rules.h"
@@ -116,12 +115,7 @@ QCoro::Task<void> PageDetailDialog::load(QString url)
         showFailure();
         co_return;
     }
-    QImage image;
-    try {
-        image = co_await core::onWorker(core::images::decodeAcceptedPicture, reply->readAll());
-    } catch (...) {
-        image = QImage();
-    }
+    const QImage image = co_await core::images::decodeAcceptedPictureOnWorker(reply->readAll());
     if (!guard.stillCurrent())
         co_return;
     if (image.isNull()) {
