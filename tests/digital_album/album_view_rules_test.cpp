@@ -1,5 +1,6 @@
 // The album screen's decisions from values: texts, actions by status, the strip's drop rule and
 // image choice, the create dialog's name check and the checks before pages are added.
+#include "features/digital_album/domain/services/album_page_names.h"
 #include "features/digital_album/presentation/widgets/album_view_rules.h"
 #include "features/digital_album/presentation/widgets/picker_compression.h"
 

@@ -1,6 +1,6 @@
 // Storing a picked picture of a portfolio section: what is not a regular file is refused with
 // its reason before anything is read, and the compressed copy goes whatever the outcome.
-#include "features/portfolio/presentation/sections/portfolio_image_upload.h"
+#include "features/portfolio/presentation/uploads/portfolio_image_upload.h"
 #include "hostile_files.h"
 #include "test_await.h"
 #include "test_cloud.h"

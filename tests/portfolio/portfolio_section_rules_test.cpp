@@ -2,6 +2,7 @@
 // theme values shown, chips and the finder of the edited portfolio by state.
 #include "portfolio_fixture.h"
 
+#include "features/portfolio/domain/portfolio_image_names.h"
 #include "features/portfolio/presentation/sections/portfolio_finder.h"
 #include "features/portfolio/presentation/sections/section_rules.h"
 #include "features/portfolio/presentation/sections/services_management_widget.h"

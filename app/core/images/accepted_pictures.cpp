@@ -1,6 +1,7 @@
 #include "core/images/accepted_pictures.h"
 
 #include "core/utils/content_type.h"
+#include "core/utils/worker.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -40,6 +41,15 @@ QImage decodeAcceptedPicture(const QByteArray& bytes)
         return {};
     const std::unique_ptr<QImageReader> reader = acceptedPictureReader(&buffer);
     return reader ? reader->read() : QImage();
+}
+
+QCoro::Task<QImage> decodeAcceptedPictureOnWorker(QByteArray bytes)
+{
+    try {
+        co_return co_await onWorker(decodeAcceptedPicture, std::move(bytes));
+    } catch (...) {
+        co_return QImage();
+    }
 }
 
 } // namespace kv::core::images

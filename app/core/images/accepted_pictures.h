@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QImage>
 #include <QIODevice>
 #include <QImageReader>
@@ -19,5 +20,7 @@ std::unique_ptr<QImageReader> acceptedPictureReader(QIODevice* device);
 
 // `bytes` decoded when they hold an accepted picture; a null image otherwise.
 QImage decodeAcceptedPicture(const QByteArray& bytes);
+// The same on a worker thread, for the UI thread to await; a null image when anything fails.
+QCoro::Task<QImage> decodeAcceptedPictureOnWorker(QByteArray bytes);
 
 } // namespace kv::core::images

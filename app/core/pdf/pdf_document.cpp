@@ -174,24 +174,30 @@ struct Document::State {
         HPDF_Page_EndPath(page);
     }
 
+    // The file of a resource font, written into the PDF's font folder (made on first use).
+    QString writtenOut(const QString& resource)
+    {
+        const QString failure = QStringLiteral("Cannot write the font ") + resource + QStringLiteral(" for the PDF");
+        if (!fontFolder) {
+            try {
+                fontFolder.emplace(QDir::tempPath(), TemporaryFolderKind::pdfFonts);
+            } catch (const std::runtime_error&) {
+                throw AppException(failure);
+            }
+        }
+        const QString path = fontFolder->filePath(resource.section(QLatin1Char('/'), -1));
+        QFile::remove(path);
+        if (!QFile::copy(resource, path))
+            throw AppException(failure);
+        return path;
+    }
+
     // The libharu name of the font in `source`, loaded on first use.
     const char* loadFont(const QString& source)
     {
         if (const auto found = loadedFonts.constFind(source); found != loadedFonts.constEnd())
             return *found;
-        QString path = source;
-        if (source.startsWith(QLatin1Char(':'))) {
-            try {
-                if (!fontFolder)
-                    fontFolder.emplace(QDir::tempPath(), TemporaryFolderKind::pdfFonts);
-            } catch (const std::runtime_error&) {
-                // Told below, as any font that cannot be written.
-            }
-            path = fontFolder ? fontFolder->filePath(source.section(QLatin1Char('/'), -1)) : QString();
-            QFile::remove(path);
-            if (!fontFolder || !QFile::copy(source, path))
-                throw AppException(QStringLiteral("Cannot write the font ") + source + QStringLiteral(" for the PDF"));
-        }
+        const QString path = source.startsWith(QLatin1Char(':')) ? writtenOut(source) : source;
         // Of a font collection, the first face.
         const QByteArray file = QFile::encodeName(path);
         const char* name = checked(path.endsWith(QLatin1String(".ttc"), Qt::CaseInsensitive)

@@ -3,13 +3,12 @@
 #include "core/logging/log_categories.h"
 #include "core/platform/standard_directories.h"
 #include "core/utils/file_names.h"
+#include "core/utils/worker.h"
 #include "kavisto/private_files.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <filesystem>
@@ -18,30 +17,35 @@
 namespace kv::core {
 namespace {
 
-// The project's folder path; throws on any problem.
-QCoro::Task<QString> projectFolderPath(QString projectId)
+struct ProjectFolder {
+    QString documents;
+    // Ends in "/".
+    QString path;
+};
+
+// The project's folder and the documents folder it lies under; throws on any problem.
+QCoro::Task<ProjectFolder> projectFolder(QString projectId)
 {
     if (!LocalStorageService::isSafeFolderName(projectId))
         throw std::runtime_error("project id is not a plain folder name: " + projectId.toStdString());
     const QString documents = co_await app::StandardDirectories::documentsDirectory();
     if (documents.isEmpty())
         throw std::runtime_error("documents directory not found");
-    co_return documents + QStringLiteral("/kavisto/projects/") + projectId + QLatin1Char('/');
+    co_return ProjectFolder{documents, documents + QStringLiteral("/kavisto/projects/") + projectId + QLatin1Char('/')};
 }
 
 // Builds the folder path and makes sure the folder exists; throws on any problem.
 QCoro::Task<QString> ensureProjectFolder(QString projectId, bool log)
 {
-    const QString path = co_await projectFolderPath(projectId);
+    const ProjectFolder folder = co_await projectFolder(projectId);
     if (log)
-        qCInfo(lcFiles).noquote() << "📁 Project folder:" << path;
-    if (!QDir(path).exists()) {
+        qCInfo(lcFiles).noquote() << "📁 Project folder:" << folder.path;
+    if (!QDir(folder.path).exists()) {
         // kavisto/, projects/ and the project's folder are made for the owner alone.
-        const QString documents = QDir::cleanPath(path + QStringLiteral("/../../.."));
-        if (!QDir().mkpath(documents) || !private_files::makeFolder(QDir::cleanPath(path)))
-            throw std::runtime_error("could not create folder " + path.toStdString());
+        if (!QDir().mkpath(folder.documents) || !private_files::makeFolder(QDir::cleanPath(folder.path)))
+            throw std::runtime_error("could not create folder " + folder.path.toStdString());
     }
-    co_return path;
+    co_return folder.path;
 }
 
 // The mode a new file of this user gets: 0666 less the umask, which only /proc tells without
@@ -112,7 +116,7 @@ QCoro::Task<void> LocalStorageService::restrictProjectFolders()
     try {
         const QString documents = co_await app::StandardDirectories::documentsDirectory();
         if (!documents.isEmpty())
-            co_await QtConcurrent::run(&LocalStorageService::restrictProjectFoldersUnder, documents);
+            co_await onWorker(&LocalStorageService::restrictProjectFoldersUnder, documents);
     } catch (const std::exception& error) {
         qCWarning(lcFiles).noquote() << "❌ Project folders not restricted to their owner:" << error.what();
     } catch (...) {
@@ -144,7 +148,7 @@ bool LocalStorageService::isSafeFolderName(const QString& projectId)
 QCoro::Task<bool> LocalStorageService::isInsideProjectFolder(QString projectId, QString path)
 {
     try {
-        co_return isInsideFolder(co_await projectFolderPath(projectId), path);
+        co_return isInsideFolder((co_await projectFolder(projectId)).path, path);
     } catch (const std::exception& error) {
         qCWarning(lcFiles).noquote() << "❌ Failed to check a path against the project folder:" << error.what();
     } catch (...) {
@@ -194,7 +198,7 @@ QCoro::Task<std::optional<QString>> LocalStorageService::getLocalStorageRootPath
 QCoro::Task<bool> LocalStorageService::writeFileToLocalFolder(QString sourceFilePath, QString destinationPath)
 {
     try {
-        co_return co_await QtConcurrent::run(copyReplacing, sourceFilePath, destinationPath);
+        co_return co_await onWorker(copyReplacing, sourceFilePath, destinationPath);
     } catch (const std::exception& error) {
         qCWarning(lcFiles).noquote() << "❌ Failed to write file to local folder:" << error.what();
     } catch (...) {

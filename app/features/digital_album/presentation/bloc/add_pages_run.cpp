@@ -5,7 +5,7 @@
 #include "core/services/image_upload_service.h"
 #include "core/services/performance_settings_service.h"
 #include "core/utils/unique_stamp.h"
-#include "features/digital_album/presentation/widgets/album_view_rules.h"
+#include "features/digital_album/domain/services/album_page_names.h"
 
 #include <algorithm>
 #include <exception>

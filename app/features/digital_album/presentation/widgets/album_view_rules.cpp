@@ -180,18 +180,6 @@ std::optional<QString> albumIntakeProblem(const DigitalAlbumEntity& album, int f
     return std::nullopt;
 }
 
-QString lowerExtension(const QString& path)
-{
-    const QString name = path.section(QLatin1Char('/'), -1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
-}
-
-QString pageFileName(const QString& path, int64_t order)
-{
-    return QStringLiteral("page_%1.%2").arg(order).arg(lowerExtension(path));
-}
-
 int filesForPercent(int percent, int total)
 {
     if (total <= 0)

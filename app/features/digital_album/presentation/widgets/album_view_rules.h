@@ -72,11 +72,6 @@ std::optional<QString> chosenFileProblem(const QString& path, int position);
 // can. A stale generating album is refused too: the store holds it as generating.
 std::optional<QString> albumIntakeProblem(const DigitalAlbumEntity& album, int fileCount);
 
-// The page's file name for an upload: "page_<order>.<ext>" with the extension in lower case.
-QString pageFileName(const QString& path, int64_t order);
-// The lower-cased text after the last dot of the path's last part (empty without one).
-QString lowerExtension(const QString& path);
-
 // "<x>" of "<x> of <n> files" for a percentage: 0 at 0 %, n at 100 %, rounded down between.
 int filesForPercent(int percent, int total);
 

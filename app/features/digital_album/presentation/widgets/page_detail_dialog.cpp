@@ -1,5 +1,6 @@
 #include "features/digital_album/presentation/widgets/page_detail_dialog.h"
 
+#include "core/bloc/bloc.h"
 #include "core/images/accepted_pictures.h"
 #include "core/logging/log_categories.h"
 #include "core/theme/app_theme.h"
@@ -8,9 +9,10 @@
 #include "features/digital_album/presentation/widgets/album_parts.h"
 #include "features/digital_album/presentation/widgets/album_view_rules.h"
 
+#include <QCoroNetworkReply>
 #include <QHBoxLayout>
-#include <QBuffer>
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPainter>
@@ -19,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace kv::digital_album {
 
@@ -26,7 +29,6 @@ PageDetailDialog::PageDetailDialog(QWidget* anchor, const AlbumPageEntity& page,
     : core::DialogOverlay(anchor, true)
 {
     setObjectName(QStringLiteral("pageDetailDialog"));
-    m_network.setProxy(QNetworkProxy::NoProxy);
     const QWidget* window = anchor->window();
     const int maxWidth = std::min(800, isNarrowWindow(window->width()) ? int(window->width() * 0.95) : 800);
     panel()->setMaximumWidth(maxWidth);
@@ -90,55 +92,66 @@ PageDetailDialog::PageDetailDialog(QWidget* anchor, const AlbumPageEntity& page,
     load(page.imageUrl);
 }
 
-void PageDetailDialog::load(const QString& url)
+QCoro::Task<void> PageDetailDialog::load(QString url)
 {
+    const core::AsyncGuard guard(this);
     // Only this machine's store is ever fetched.
     if (!core::NetworkImageCache::isFetchable(url)) {
         showFailure();
-        return;
+        co_return;
     }
-    QNetworkReply* reply = m_network.get(QNetworkRequest(QUrl(url)));
-    reply->setParent(this);
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        m_ring->setFraction(total > 0 ? double(received) / double(total) : -1);
+    QNetworkAccessManager client;
+    client.setProxy(QNetworkProxy::NoProxy);
+    std::unique_ptr<QNetworkReply> reply(client.get(QNetworkRequest(QUrl(url))));
+    album_parts::ProgressRing* ring = m_ring;
+    connect(reply.get(), &QNetworkReply::downloadProgress, ring, [ring](qint64 received, qint64 total) {
+        ring->setFraction(total > 0 ? double(received) / double(total) : -1);
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        const QByteArray bytes = reply->readAll();
-        const QImage image = reply->error() == QNetworkReply::NoError ? core::images::decodeAcceptedPicture(bytes) : QImage();
-        if (image.isNull()) {
-            const QString why = reply->error() != QNetworkReply::NoError
-                                    ? core::networkErrorForLog(*reply)
-                                    : QStringLiteral("the picture at ") + core::urlForLog(reply->url())
-                                          + QStringLiteral(" does not decode");
-            qCWarning(lcAlbum).noquote() << "Page image load error: " + why;
-            showFailure();
-            return;
-        }
-        const QWidget* window = this->window();
-        // The picture takes the place of the waiting box: what the panel leaves inside its
-        // padding, less the height of the rest.
-        const QMargins padding = panelLayout()->contentsMargins();
-        const int widthInside = panel()->maximumWidth() - padding.left() - padding.right();
-        const int besides = panelLayout()->sizeHint().height() - m_box->height();
-        const QSize room(std::min({760, int(window->width() * 0.9) - 40, widthInside}), panel()->maximumHeight() - besides);
-        const qreal dpr = devicePixelRatioF();
-        QImage fitted = image.scaled(room * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        fitted.setDevicePixelRatio(dpr);
-        QPixmap rounded(fitted.size());
-        rounded.setDevicePixelRatio(dpr);
-        rounded.fill(Qt::transparent);
-        QPainter painter(&rounded);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(fitted.size()) / dpr), 8, 8);
-        painter.setClipPath(clip);
-        painter.drawImage(QPointF(0, 0), fitted);
-        painter.end();
-        m_image->setPixmap(rounded);
-        m_box->hide();
-        m_image->show();
-    });
+    co_await qCoro(reply.get()).waitForFinished();
+    if (!guard.stillCurrent())
+        co_return;
+    if (reply->error() != QNetworkReply::NoError) {
+        qCWarning(lcAlbum).noquote() << "Page image load error: " + core::networkErrorForLog(*reply);
+        showFailure();
+        co_return;
+    }
+    const QImage image = co_await core::images::decodeAcceptedPictureOnWorker(reply->readAll());
+    if (!guard.stillCurrent())
+        co_return;
+    if (image.isNull()) {
+        qCWarning(lcAlbum).noquote() << "Page image load error: the picture at " + core::urlForLog(reply->url())
+                                            + QStringLiteral(" does not decode");
+        showFailure();
+        co_return;
+    }
+    showImage(image);
+}
+
+void PageDetailDialog::showImage(const QImage& image)
+{
+    const QWidget* window = this->window();
+    // The picture takes the place of the waiting box: what the panel leaves inside its
+    // padding, less the height of the rest.
+    const QMargins padding = panelLayout()->contentsMargins();
+    const int widthInside = panel()->maximumWidth() - padding.left() - padding.right();
+    const int besides = panelLayout()->sizeHint().height() - m_box->height();
+    const QSize room(std::min({760, int(window->width() * 0.9) - 40, widthInside}), panel()->maximumHeight() - besides);
+    const qreal dpr = devicePixelRatioF();
+    QImage fitted = image.scaled(room * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    fitted.setDevicePixelRatio(dpr);
+    QPixmap rounded(fitted.size());
+    rounded.setDevicePixelRatio(dpr);
+    rounded.fill(Qt::transparent);
+    QPainter painter(&rounded);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(fitted.size()) / dpr), 8, 8);
+    painter.setClipPath(clip);
+    painter.drawImage(QPointF(0, 0), fitted);
+    painter.end();
+    m_image->setPixmap(rounded);
+    m_box->hide();
+    m_image->show();
 }
 
 void PageDetailDialog::showFailure()

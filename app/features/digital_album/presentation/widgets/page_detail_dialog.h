@@ -6,8 +6,9 @@
 #include "core/widgets/dialog_overlay.h"
 #include "features/digital_album/domain/entities/album_page_entity.h"
 
-#include <QNetworkAccessManager>
+#include <QCoroTask>
 
+class QImage;
 class QLabel;
 
 namespace kv::digital_album {
@@ -28,10 +29,11 @@ public:
     double progress() const;
 
 private:
-    void load(const QString& url);
+    // The picture is decoded off the UI thread; the dialog may close before it is.
+    QCoro::Task<void> load(QString url);
+    void showImage(const QImage& image);
     void showFailure();
 
-    QNetworkAccessManager m_network;
     QWidget* m_box;
     album_parts::ProgressRing* m_ring;
     QWidget* m_failure;

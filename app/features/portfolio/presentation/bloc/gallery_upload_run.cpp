@@ -2,9 +2,9 @@
 
 #include "core/logging/log_categories.h"
 #include "core/utils/unique_stamp.h"
+#include "features/portfolio/domain/portfolio_image_names.h"
 #include "features/portfolio/presentation/bloc/portfolio_management_bloc.h"
-#include "features/portfolio/presentation/sections/portfolio_image_upload.h"
-#include "features/portfolio/presentation/sections/section_rules.h"
+#include "features/portfolio/presentation/uploads/portfolio_image_upload.h"
 
 #include <QFileInfo>
 #include <QWidget>

@@ -7,7 +7,7 @@
 #include "features/portfolio/presentation/bloc/portfolio_management_bloc.h"
 #include "features/portfolio/presentation/sections/gallery_item_editor_dialog.h"
 #include "features/portfolio/presentation/sections/gallery_view.h"
-#include "features/portfolio/presentation/sections/portfolio_image_upload.h"
+#include "features/portfolio/presentation/sections/picture_picking.h"
 #include "features/portfolio/presentation/sections/section_parts.h"
 #include "features/portfolio/presentation/sections/section_rules.h"
 

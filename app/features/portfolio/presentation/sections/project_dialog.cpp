@@ -6,9 +6,10 @@
 #include "core/widgets/dialog_overlay.h"
 #include "core/widgets/snack_bar.h"
 #include "features/portfolio/presentation/sections/network_picture.h"
-#include "features/portfolio/presentation/sections/portfolio_image_upload.h"
+#include "features/portfolio/presentation/sections/picture_picking.h"
 #include "features/portfolio/presentation/sections/section_parts.h"
 #include "features/portfolio/presentation/sections/section_rules.h"
+#include "features/portfolio/presentation/uploads/portfolio_image_upload.h"
 
 #include <QCalendarWidget>
 #include <QDate>

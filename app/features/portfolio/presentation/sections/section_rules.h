@@ -29,13 +29,6 @@ std::optional<QString> socialUrlProblem(const QString& text);
 // Pictures are read only from http(s) addresses; any other stored value shows as broken.
 bool isLoadableImageUrl(const QString& url);
 
-// The title of a new gallery image: the part of the name before its first ".", its first
-// character upper case; "New Photo" when that part is empty.
-QString imageTitle(const QString& fileName);
-
-// "<prefix>_<ms>_<stem><ext>": the stem is the name without its last extension.
-QString storedImageName(const QString& prefix, qint64 millis, const QString& fileName);
-
 // The gallery images of one category, in gallery order; "All" keeps every image.
 inline const QString kAllCategories = QStringLiteral("All");
 QList<PortfolioGalleryItem> filteredGallery(const QList<PortfolioGalleryItem>& gallery, const QString& category);

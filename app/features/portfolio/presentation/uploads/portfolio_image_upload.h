@@ -5,21 +5,10 @@
 
 #include <QCoroTask>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
-#include <optional>
-
-class QWidget;
 
 namespace kv::portfolio {
-
-// The picture files the sections take.
-inline const QStringList kImageExtensions{QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("jpeg"),
-                                          QStringLiteral("jpg"),  QStringLiteral("png"), QStringLiteral("webp")};
-
-// The signed-in user's id as the accounts container holds it; none while nobody is signed in.
-std::optional<QString> signedInUserId(const QWidget* view);
 
 struct PortfolioImageTarget {
     QString userId;

@@ -1,14 +1,12 @@
-#include "features/portfolio/presentation/sections/portfolio_image_upload.h"
+#include "features/portfolio/presentation/uploads/portfolio_image_upload.h"
 
-#include "core/bloc/bloc_provider.h"
 #include "core/cloud/storage.h"
 #include "core/logging/log_categories.h"
-#include "core/services/signed_in_user_service.h"
 #include "core/utils/app_functions.h"
 #include "core/utils/content_type.h"
 #include "core/utils/unique_stamp.h"
 #include "core/utils/user_file.h"
-#include "features/portfolio/presentation/sections/section_rules.h"
+#include "features/portfolio/domain/portfolio_image_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,11 +15,6 @@
 #include <stdexcept>
 
 namespace kv::portfolio {
-
-std::optional<QString> signedInUserId(const QWidget* view)
-{
-    return core::BlocProvider::of<core::SignedInUserService>(view).userId();
-}
 
 QCoro::Task<QString> uploadPortfolioImage(QString localPath, QString fileName, PortfolioImageTarget target)
 {
