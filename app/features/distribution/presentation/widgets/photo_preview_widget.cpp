@@ -3,7 +3,6 @@
 #include "core/bloc/bloc.h"
 #include "core/images/accepted_pictures.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/worker.h"
 #include "core/widgets/network_image_cache.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/painted_icons.h"
@@ -253,12 +252,7 @@ QCoro::Task<void> PhotoPreviewWidget::load(QString url)
         showFailure();
         co_return;
     }
-    QImage image;
-    try {
-        image = co_await core::onWorker(core::images::decodeAcceptedPicture, reply->readAll());
-    } catch (...) {
-        image = QImage();
-    }
+    const QImage image = co_await core::images::decodeAcceptedPictureOnWorker(reply->readAll());
     if (!guard.stillCurrent())
         co_return;
     if (image.isNull())
