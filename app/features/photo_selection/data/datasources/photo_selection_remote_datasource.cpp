@@ -77,7 +77,12 @@ ValueList mergedRemoteTree(cloud::DocumentSnapshot snapshot, ValueList nodes)
 {
     ValueList tree = node_maps::topLevel(snapshot.data(), kRemoteFiles);
     node_maps::requireMapsThroughout(tree);
+    // The batch's chains become one small tree first, so that each folder of the stored tree is
+    // copied once per batch, not once per node: a shoot's folder holds thousands of entries.
+    ValueList batch;
     for (const Value& node : nodes)
+        node_maps::mergeNodeIntoList(node.toMap(), batch);
+    for (const Value& node : batch)
         node_maps::mergeNodeIntoList(node.toMap(), tree);
     return tree;
 }
