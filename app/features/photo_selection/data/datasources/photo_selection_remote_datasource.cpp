@@ -94,18 +94,18 @@ ValueList prunedRemoteTree(cloud::DocumentSnapshot snapshot, QSet<QString> ids)
     return tree;
 }
 
-// A synced batch's merge and an un-sync's prune walk the whole tree, tens of milliseconds for a
-// season's project: they run off the UI thread, where large values end, and the document as read
-// is let go there.
+// A synced batch's merge stays on the UI thread: it copies each stored folder once per batch, and
+// made on a worker the merged trees kept memory of the photo decoders' heaps alive during a sync.
 QCoro::Task<bool> mergeRemoteFiles(cloud::Transaction& transaction, cloud::DocumentReference ref, ValueList nodes)
 {
     cloud::DocumentSnapshot snapshot = co_await transaction.get(ref);
-    ValueList tree
-        = co_await core::onWorkerIn(core::largeValueThread(), &mergedRemoteTree, std::move(snapshot), std::move(nodes));
+    ValueList tree = mergedRemoteTree(std::move(snapshot), std::move(nodes));
     setTree(transaction, ref, kRemoteFiles, std::move(tree));
     co_return true;
 }
 
+// An un-sync's prune walks the whole tree, tens of milliseconds for a season's project: it runs
+// where large values end, and the document as read is let go there.
 QCoro::Task<bool> pruneRemoteFiles(cloud::Transaction& transaction, cloud::DocumentReference ref, QSet<QString> ids)
 {
     cloud::DocumentSnapshot snapshot = co_await transaction.get(ref);
