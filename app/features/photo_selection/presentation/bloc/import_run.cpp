@@ -4,12 +4,11 @@
 #include "core/services/local_storage_service.h"
 #include "core/utils/app_functions.h"
 #include "core/utils/task_pool.h"
+#include "core/utils/worker.h"
 #include "features/photo_selection/presentation/bloc/pooled_run.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -138,7 +137,7 @@ QCoro::Task<std::optional<ImportRun::Outcome>> ImportRun::handOver()
         co_return Outcome{};
     }
 
-    const import_copies::Plan plan = co_await QtConcurrent::run(import_copies::plan, copies);
+    const import_copies::Plan plan = co_await core::onWorker(import_copies::plan, copies);
     if (containerDone())
         co_return std::nullopt;
     if (plan.error) {
@@ -190,7 +189,7 @@ QCoro::Task<std::optional<ImportRun::Outcome>> ImportRun::record(
     if (recorded.isFailure()) {
         qCWarning(lcImport).noquote() << "Import not recorded, taking its copies back:" << recorded.failure()->message();
         core::AppFunctions::showToast(recorded.failure()->message());
-        co_await QtConcurrent::run(import_copies::removeCopies, written, createdFolders);
+        co_await core::onWorker(import_copies::removeCopies, written, createdFolders);
         if (containerDone())
             co_return std::nullopt;
         co_return Outcome{};

@@ -4,12 +4,11 @@
 #include "core/services/local_storage_service.h"
 #include "core/utils/app_functions.h"
 #include "core/utils/task_pool.h"
+#include "core/utils/worker.h"
 #include "features/photo_selection/presentation/bloc/pooled_run.h"
 #include "features/photo_selection/presentation/bloc/raw_tree_paths.h"
 #include "features/photo_selection/presentation/bloc/removal_deletions.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <vector>
 
@@ -74,7 +73,7 @@ QCoro::Task<std::optional<QStringList>> RemovalRun::deleteLocalCopies(QString pr
     }
     for (const LocalObjectEntity& node : m_request.nodes) {
         if (node.isFolder())
-            co_await QtConcurrent::run(removal_deletions::deleteFolder, projectFolder, node.localFilePath(), stillUsed);
+            co_await core::onWorker(removal_deletions::deleteFolder, projectFolder, node.localFilePath(), stillUsed);
     }
     if (containerDone())
         co_return std::nullopt;
