@@ -6,7 +6,6 @@
 #include "core/utils/app_functions.h"
 #include "features/photo_selection/presentation/bloc/sync/remote_tree_pruning.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_limits.h"
-#include "features/photo_selection/presentation/bloc/uploaded_selection.h"
 
 #include <QPointer>
 

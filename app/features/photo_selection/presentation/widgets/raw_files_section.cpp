@@ -6,7 +6,6 @@
 #include "features/photo_selection/domain/services/app_functions.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 #include "features/photo_selection/presentation/bloc/sync/remote_tree_pruning.h"
-#include "features/photo_selection/presentation/bloc/uploaded_selection.h"
 #include "features/photo_selection/presentation/import/import_actions.h"
 #include "features/photo_selection/presentation/widgets/file_tile_grid.h"
 #include "features/photo_selection/presentation/widgets/flow_layout.h"

@@ -78,6 +78,13 @@ RemoteObjectList selectedNodes(const QHash<QString, RemoteObjectEntity>& lookup,
     return out;
 }
 
+RemoteObjectList selectedUploadedFiles(const QHash<QString, RemoteObjectEntity>& lookup, const QStringList& ids)
+{
+    RemoteObjectList files = selectedNodes(lookup, ids);
+    files.removeIf([](const RemoteObjectEntity& node) { return !isUploadedFile(node); });
+    return files;
+}
+
 QHash<QString, RemoteObjectEntity> lookupOf(const RemoteObjectList& tree)
 {
     QHash<QString, RemoteObjectEntity> byId;

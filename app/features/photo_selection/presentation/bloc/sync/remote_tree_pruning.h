@@ -19,6 +19,10 @@ RemoteObjectList uploadedFiles(const RemoteObjectList& tree);
 // ids that name no node are skipped.
 RemoteObjectList selectedNodes(const QHash<QString, RemoteObjectEntity>& lookup, const QStringList& ids);
 
+// The uploaded files among the nodes the ids name and everything below them, in the order met,
+// each once: what an un-sync of a raw-panel selection deletes and what its question counts.
+RemoteObjectList selectedUploadedFiles(const QHash<QString, RemoteObjectEntity>& lookup, const QStringList& ids);
+
 // Every node of the tree by id, each node before its children; a later node of an id replaces
 // an earlier one.
 QHash<QString, RemoteObjectEntity> lookupOf(const RemoteObjectList& tree);
