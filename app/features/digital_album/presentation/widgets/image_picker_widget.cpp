@@ -231,86 +231,106 @@ QCoro::Task<void> ImagePickerWidget::pickImages()
 QCoro::Task<void> ImagePickerWidget::processSelectedFiles(QStringList files)
 {
     const core::AsyncGuard guard(this);
-    QStringList accepted;
-    QStringList toCompress;
-    QStringList problems;
+    PickedFiles picked = sortPicked(files);
+    if (!picked.toCompress.isEmpty()) {
+        co_await compressLarge(std::move(picked.toCompress), picked);
+        if (!guard.stillCurrent())
+            co_return;
+    }
+    addAccepted(picked);
+}
+
+ImagePickerWidget::PickedFiles ImagePickerWidget::sortPicked(const QStringList& files)
+{
+    PickedFiles picked;
     for (const QString& file : files) {
         const QString extension = pickedExtension(file);
         if (!kImageExtensions.contains(extension)) {
-            problems << QStringLiteral("Unsupported format: ") + extension;
+            picked.problems << QStringLiteral("Unsupported format: ") + extension;
             continue;
         }
         const QFileInfo info(file);
         if (const auto refusal = core::checkUserFile(file, core::kMaxPictureFileBytes)) {
-            problems << (refusal->kind == core::UserFileRefusal::Kind::tooLarge
-                             ? tooLargeProblem()
-                             : QStringLiteral("Cannot read file: "))
-                            + baseName(file);
+            picked.problems << (refusal->kind == core::UserFileRefusal::Kind::tooLarge
+                                    ? tooLargeProblem()
+                                    : QStringLiteral("Cannot read file: "))
+                                   + baseName(file);
             continue;
         }
         if (!info.isReadable()) {
-            problems << QStringLiteral("Cannot read file: ") + baseName(file);
+            picked.problems << QStringLiteral("Cannot read file: ") + baseName(file);
             continue;
         }
-        (info.size() <= kKeepAsPickedBytes ? accepted : toCompress) << file;
+        (info.size() <= kKeepAsPickedBytes ? picked.accepted : picked.toCompress) << file;
     }
+    return picked;
+}
 
-    if (!toCompress.isEmpty()) {
-        m_compressing = true;
-        m_total = int(toCompress.size());
-        m_percent = 0;
-        m_status = QStringLiteral("Preparing compression...");
-        m_dialog = new CompressionDialog(this);
-        // It cannot be closed by hand, so it goes with the panel.
-        connect(this, &QObject::destroyed, m_dialog.data(), &QWidget::close);
-        m_dialog->open();
+QCoro::Task<void> ImagePickerWidget::compressLarge(QStringList files, PickedFiles& picked)
+{
+    const core::AsyncGuard guard(this);
+    m_compressing = true;
+    m_total = int(files.size());
+    m_percent = 0;
+    m_status = QStringLiteral("Preparing compression...");
+    m_dialog = new CompressionDialog(this);
+    // It cannot be closed by hand, so it goes with the panel.
+    connect(this, &QObject::destroyed, m_dialog.data(), &QWidget::close);
+    m_dialog->open();
+    refresh();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString file = files[i];
+        m_status = QStringLiteral("Compressing ") + baseName(file) + QStringLiteral("...");
         refresh();
-        for (int i = 0; i < toCompress.size(); ++i) {
-            const QString file = toCompress[i];
-            m_status = QStringLiteral("Compressing ") + baseName(file) + QStringLiteral("...");
-            refresh();
-            const PickerCompression answer = co_await core::onWorker(&compressPickedImage, file, m_temporaryFolder);
-            if (!guard.stillCurrent()) {
-                if (answer.isSuccess)
-                    QDir(copyFolder(answer.copyPath)).removeRecursively();
-                co_return;
-            }
+        const PickerCompression answer = co_await core::onWorker(&compressPickedImage, file, m_temporaryFolder);
+        if (!guard.stillCurrent()) {
             if (answer.isSuccess)
-                m_copies->add(copyFolder(answer.copyPath));
-            // The upload takes at most 10 MiB: a file that stays as large is refused now, not
-            // after the whole selection was confirmed.
-            const bool stillTooLarge = (!answer.isSuccess || answer.unchanged) &&
-                                       QFileInfo(file).size() > core::ImageUploadService::kMaxImageBytes;
-            if (stillTooLarge) {
-                problems << tooLargeProblem() + baseName(file);
-                if (answer.isSuccess)
-                    m_copies->discard(copyFolder(answer.copyPath));
-            } else if (answer.isSuccess) {
-                accepted << answer.copyPath;
-            } else {
-                qCWarning(lcAlbum).noquote() << "Compression of " + file + " failed: " + answer.errorMessage;
-                accepted << file;
-            }
-            m_percent = int(std::lround(double(i + 1) / m_total * 100));
-            refresh();
+                QDir(copyFolder(answer.copyPath)).removeRecursively();
+            co_return;
         }
-        m_compressing = false;
-        m_status.clear();
-        m_percent = 0;
-        if (m_dialog)
-            m_dialog->close();
+        takeCompressed(file, answer, picked);
+        m_percent = int(std::lround(double(i + 1) / m_total * 100));
         refresh();
     }
+    m_compressing = false;
+    m_status.clear();
+    m_percent = 0;
+    if (m_dialog)
+        m_dialog->close();
+    refresh();
+}
 
-    m_selected << accepted;
+void ImagePickerWidget::takeCompressed(const QString& file, const PickerCompression& answer, PickedFiles& picked)
+{
+    if (answer.isSuccess)
+        m_copies->add(copyFolder(answer.copyPath));
+    // The upload takes at most 10 MiB: a file that stays as large is refused now, not after the
+    // whole selection was confirmed.
+    const bool stillTooLarge = (!answer.isSuccess || answer.unchanged)
+        && QFileInfo(file).size() > core::ImageUploadService::kMaxImageBytes;
+    if (stillTooLarge) {
+        picked.problems << tooLargeProblem() + baseName(file);
+        if (answer.isSuccess)
+            m_copies->discard(copyFolder(answer.copyPath));
+    } else if (answer.isSuccess) {
+        picked.accepted << answer.copyPath;
+    } else {
+        qCWarning(lcAlbum).noquote() << "Compression of " + file + " failed: " + answer.errorMessage;
+        picked.accepted << file;
+    }
+}
+
+void ImagePickerWidget::addAccepted(const PickedFiles& picked)
+{
+    m_selected << picked.accepted;
     if (m_selected.size() > m_maxImages) {
         discardCopies(m_selected.mid(m_maxImages));
         m_selected = m_selected.mid(0, m_maxImages);
         showError(QStringLiteral("Only %1 images allowed. Some images were not added.").arg(m_maxImages));
     }
     refresh();
-    if (!problems.isEmpty())
-        showError(QStringLiteral("Some files were invalid: ") + problems.mid(0, 3).join(QStringLiteral(", ")));
+    if (!picked.problems.isEmpty())
+        showError(QStringLiteral("Some files were invalid: ") + picked.problems.mid(0, 3).join(QStringLiteral(", ")));
 }
 
 void ImagePickerWidget::removeImage(int position)

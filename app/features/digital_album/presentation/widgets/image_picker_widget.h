@@ -23,6 +23,7 @@ namespace kv::digital_album {
 
 class CompressionDialog;
 class PickerPreviews;
+struct PickerCompression;
 
 class ImagePickerWidget : public QWidget {
     Q_OBJECT
@@ -74,6 +75,19 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    // The picked files sorted: kept as picked, to be compressed first, and refused with why.
+    struct PickedFiles {
+        QStringList accepted;
+        QStringList toCompress;
+        QStringList problems;
+    };
+    static PickedFiles sortPicked(const QStringList& files);
+    // Compresses the large files one by one behind the compression dialog; what each gives is
+    // accepted or refused into `picked`.
+    QCoro::Task<void> compressLarge(QStringList files, PickedFiles& picked);
+    void takeCompressed(const QString& file, const PickerCompression& answer, PickedFiles& picked);
+    // Adds the accepted files up to the limit and tells the problems.
+    void addAccepted(const PickedFiles& picked);
     void refresh();
     void showError(const QString& message);
     // Removes the compressed copies among these entries.

@@ -9,8 +9,9 @@
 //   started, and import and removal on the raw folder that was open then. They publish and
 //   change the in-memory trees only while that project is the open one; the document is
 //   changed in any case.
-// - Import, removal and export are runs beside the container (ImportRun, RemovalRun,
-//   ExportRun): the handler starts one, shows its progress and awaits its end, then applies it.
+// - Import, removal, sync and export are runs beside the container (ImportRun, RemovalRun,
+//   SyncRun, ExportRun): the handler starts one, shows its progress and awaits its end, then
+//   applies it.
 // - The busy flag is the set of running operations; each clears its own entry on every way
 //   out, and a new load clears them all.
 // - Published data states are snapshots sharing their trees with the container.
@@ -32,6 +33,7 @@
 #include "features/photo_selection/presentation/bloc/remote_lookup_cache.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_tree.h"
 #include "features/photo_selection/presentation/bloc/sync/upsert_queue.h"
+#include "features/photo_selection/presentation/bloc/sync_run.h"
 
 #include <QSet>
 
@@ -66,21 +68,6 @@ private:
         // Drops the busy entry when the operation's last copy of the ticket goes, on any path.
         std::shared_ptr<void> busyRelease;
     };
-    struct SyncRun;
-    // What the sync runs share, over all runs: files in their compression or upload step
-    // (waiting for a slot included), and what the progress states show.
-    struct SyncCounters {
-        int activeCompressions = 0;
-        int activeUploads = 0;
-        int totalFilesToCompress = 0;
-        int compressedFiles = 0;
-        int totalFilesToUpload = 0;
-        int uploadedFiles = 0;
-        int skippedFiles = 0;
-        std::optional<QString> currentFile;
-        std::optional<std::chrono::steady_clock::time_point> startTime;
-        int etaTotalFiles = 0;
-    };
 
     QCoro::Task<void> onStarted(Started event, Emitter& emit);
     QCoro::Task<void> onSetIsDropZoneEntered(SetIsDropZoneEntered event, Emitter& emit);
@@ -102,24 +89,22 @@ private:
 
     // A sync run: every unsynced file (no selection) or the selected files, synced or not.
     QCoro::Task<void> runSync(std::optional<QStringList> selection, Emitter& emit);
-    // Compresses, uploads and records one file; every outcome counts the file as processed
-    // once. Answers an error text only when the throttle could not read its settings.
-    QCoro::Task<std::optional<QString>> syncFile(SyncRun* run, sync_tree::Leaf leaf);
-    // The compressed copy of the file, or none after its attempts failed.
-    QCoro::Task<std::optional<QString>> compressForSync(SyncRun* run, QString path, QString name, qint64 size);
-    // The upload's answer, or none after its attempts failed.
-    QCoro::Task<std::optional<core::Result<QStringList>>> uploadForSync(
-        SyncRun* run, QString copy, QString nodeId, QString name, qint64 size);
-    // Waits once when more files are in their compression or upload step than the settings allow.
-    QCoro::Task<void> throttleIfNeeded();
-    // Logs when more files are in their compression or upload step than the settings allow.
-    QCoro::Task<void> monitorResources();
-    // Puts the synced file's node into the run's tree and queues it for the document.
-    void recordSynced(SyncRun* run, const sync_tree::Leaf& leaf, const RemoteObjectEntity& node);
-    // Publishes a progress state of the run at this stage.
-    void emitProgress(SyncRun* run, const QString& stage);
-    // Counts the file as processed and publishes the progress with the label in force.
-    void endFile(SyncRun* run);
+    // The run's pools and settings, once the "Preparing to compress" step is shown; none when
+    // the handler ended meanwhile.
+    QCoro::Task<std::optional<SyncRun::Request>> syncRequest(const Ticket& ticket, bool all, Emitter& emit);
+    // The counters of a run of `total` files, before its first file.
+    void resetSyncCounters(int total);
+    // Drops the run's busy entry and, when its project is open, publishes the failure.
+    void failSync(const Ticket& ticket, const QString& message, Emitter& emit);
+    // The file is synced in the open project's uploaded tree while it is the ticket's project.
+    bool syncedNow(const Ticket& ticket, const QString& fileId) const;
+    // Shows the run's steps and puts its synced files into the tree.
+    void followSync(SyncRun* run, const Ticket& ticket, Emitter& emit);
+    // Queues the synced file's chain for the document and puts its node into the open tree.
+    void recordSynced(const Ticket& ticket, const sync_tree::Leaf& leaf, const RemoteObjectEntity& node,
+        const core::RunProgress& progress, Emitter& emit);
+    // Publishes a progress state of the run with the shared counters.
+    void publishSyncStep(const Ticket& ticket, const core::RunProgress& progress, Emitter& emit);
     // Files whose nodes could not be saved read as not synced again.
     void forgetUnsavedNodes(const QString& projectId, const RemoteObjectList& nodes);
 
@@ -188,7 +173,8 @@ private:
     bool m_exportRunning = false;
     // Projects with a sync or un-sync under way.
     QSet<QString> m_syncRuns;
-    SyncCounters m_sync;
+    // Shared with the runs, which may outlive the container.
+    std::shared_ptr<SyncCounters> m_sync = std::make_shared<SyncCounters>();
     // Outlives the runs that fill it; owned as a child.
     UpsertQueue* m_upserts = nullptr;
 };
