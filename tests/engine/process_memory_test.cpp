@@ -1,13 +1,16 @@
-// Small blocks freed in numbers, on the thread that took them or on another one, are left in no
-// fast bin once the process is set up as the host sets it up.
+// Once the process is set up as the host sets it up, small blocks freed in numbers, on the thread
+// that took them or on another one, are left in no fast bin, and threads share two heaps.
 #include "kavisto/engine/process_memory.h"
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <barrier>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,6 +70,54 @@ INSTANTIATE_TEST_SUITE_P(Blocks, ProcessMemory,
                                            FreedBlocks{"entry64", 64, false}, FreedBlocks{"node112", 112, true},
                                            FreedBlocks{"largest120", 120, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The heaps the allocator has made so far.
+int heapCount()
+{
+    char* report = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&report, &size);
+    malloc_info(0, stream);
+    std::fclose(stream);
+    int heaps = 0;
+    for (std::string text(report, size); text.find("<heap nr=") != std::string::npos;
+         text.erase(0, text.find("<heap nr=") + 1))
+        ++heaps;
+    std::free(report);
+    return heaps;
+}
+
+// Threads that allocate at the same moment share the process's two heaps instead of each
+// taking one of its own.
+TEST(ProcessMemoryHeaps, ThreadsThatAllocateAtOnceShareTwoHeaps)
+{
+    if (kSanitizedAllocator)
+        GTEST_SKIP() << "the sanitizer's allocator has heaps of its own";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            configureProcessMemory();
+            const int before = heapCount();
+            constexpr int kThreads = 8;
+            // Each thread holds its block until every one has taken one, so none can wait for
+            // another's heap by turns.
+            std::barrier allHold(kThreads);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < kThreads; ++i) {
+                threads.emplace_back([&allHold] {
+                    void* block = std::malloc(64 << 10);
+                    allHold.arrive_and_wait();
+                    std::free(block);
+                });
+            }
+            for (std::thread& thread : threads)
+                thread.join();
+            const int after = heapCount();
+            std::fprintf(stderr, "%d heaps before, %d after\n", before, after);
+            ::_exit(after <= std::max(before, 2) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "heaps before");
+}
 
 } // namespace
 } // namespace kv::test

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -171,6 +172,18 @@ QString makeTemporaryFolder(const QString& parent, TemporaryFolderKind kind)
                                  + made.errorString().toStdString());
     made.setAutoRemove(false);
     return made.path();
+}
+
+bool removeCompressedCopy(const QString& copy)
+{
+    const QFileInfo info(copy);
+    if (info.exists() && !QFile::remove(copy))
+        return false;
+    QDir folder = info.dir();
+    const QString name = folder.dirName();
+    if (name.startsWith(temporaryFolderPrefix(TemporaryFolderKind::compressed)) && folder.cdUp())
+        folder.rmdir(name);
+    return true;
 }
 
 TemporaryFolder::TemporaryFolder(const QString& parent, TemporaryFolderKind kind)

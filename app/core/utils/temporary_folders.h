@@ -24,6 +24,11 @@ QStringList temporaryFolderPrefixes();
 // throws std::runtime_error with the reason when it cannot. Any thread.
 QString makeTemporaryFolder(const QString& parent, TemporaryFolderKind kind);
 
+// Removes a copy the upload compression made, then its compressed-copies folder once that is
+// empty. False when the copy stays. Any thread: on a disk that discards freed blocks, a removal
+// can wait on the device for a tenth of a second.
+bool removeCompressedCopy(const QString& copy);
+
 // The instance a folder's name (its last segment, a kind's prefix included) names; none for
 // names without one, as older versions made them.
 std::optional<QString> instanceOfTemporaryFolder(const QString& name, const QString& prefix);

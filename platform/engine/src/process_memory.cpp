@@ -11,6 +11,11 @@ namespace {
 // tree takes (about 10 MB).
 constexpr int kMmapThreshold = 16 << 20;
 constexpr int kTrimThreshold = 16 << 20;
+// Each heap keeps its freed decode buffers and its free top. By default every thread that ever
+// took a turn at decoding (pools rotate their threads) may get a heap of its own, up to eight
+// per core, so a long sync grew by as many heaps at their peak. The few threads that decode at
+// once share two.
+constexpr int kMaxHeaps = 2;
 
 } // namespace
 
@@ -19,6 +24,7 @@ void configureProcessMemory()
     mallopt(M_MXFAST, 0);
     mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    mallopt(M_ARENA_MAX, kMaxHeaps);
 }
 
 } // namespace kv

@@ -21,6 +21,7 @@
 #include <QSet>
 
 #include <chrono>
+#include <exception>
 #include <vector>
 
 namespace kv::digital_album {
@@ -127,15 +128,17 @@ std::optional<FileOutcome> refusalOf(const QString& path)
 QCoro::Task<QString> uploadedUrl(std::shared_ptr<RunContext> context, QString path, QString upload)
 {
     QString url;
+    std::exception_ptr failure;
     try {
         url = co_await core::ImageUploadService::uploadImage(context->album.id, upload, context->projectId);
     } catch (...) {
-        if (upload != path)
-            QFile::remove(upload);
-        throw;
+        failure = std::current_exception();
     }
+    // Off the UI thread: on a disk that discards freed blocks, a removal can wait on the device.
     if (upload != path)
-        QFile::remove(upload);
+        co_await core::onWorker([upload] { QFile::remove(upload); });
+    if (failure)
+        std::rethrow_exception(failure);
     co_return url;
 }
 

@@ -6,13 +6,12 @@
 #include "core/services/performance_settings_service.h"
 #include "core/utils/app_functions.h"
 #include "core/utils/task_pool.h"
+#include "core/utils/temporary_folders.h"
 #include "core/utils/worker.h"
 #include "features/photo_selection/presentation/bloc/pooled_run.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_limits.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_source.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -46,17 +45,10 @@ void showRefused(const QString& name, const sync_source::Refusal& refusal)
 }
 
 // The copy and the folder its compression call made for it alone; never the project's own file.
-void cleanupTempFile(QString copy)
+void removeCopy(QString copy)
 {
-    const QFileInfo info(copy);
-    if (info.exists() && !QFile::remove(copy)) {
+    if (!core::removeCompressedCopy(copy))
         qCWarning(lcSync).noquote() << "Could not delete the compressed copy" << copy;
-        return;
-    }
-    QDir folder = info.dir();
-    const QString name = folder.dirName();
-    if (name.startsWith(QLatin1String("kavisto-compressed-")) && folder.cdUp())
-        folder.rmdir(name);
 }
 
 } // namespace
@@ -150,7 +142,7 @@ QCoro::Task<void> SyncRun::uploadAndRecord(sync_tree::Leaf leaf, QString copy, b
     // The copy goes whatever the upload's outcome, even when the container has closed meanwhile.
     // Off the UI thread: freeing a file's blocks can wait on the disk for a tenth of a second.
     if (ownCopy)
-        co_await core::onWorker(&cleanupTempFile, copy);
+        co_await core::onWorker(&removeCopy, copy);
     if (containerDone())
         co_return;
     if (!uploaded) {

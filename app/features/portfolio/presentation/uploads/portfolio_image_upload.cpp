@@ -4,12 +4,11 @@
 #include "core/logging/log_categories.h"
 #include "core/utils/app_functions.h"
 #include "core/utils/content_type.h"
+#include "core/utils/temporary_folders.h"
 #include "core/utils/unique_stamp.h"
 #include "core/utils/user_file.h"
 #include "features/portfolio/domain/portfolio_image_names.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -63,10 +62,8 @@ CompressedCopy::~CompressedCopy()
 {
     if (QFileInfo(m_copyPath).absoluteFilePath() == QFileInfo(m_pickedPath).absoluteFilePath())
         return;
-    if (!QFile::remove(m_copyPath))
+    if (!core::removeCompressedCopy(m_copyPath))
         qCWarning(lcPortfolio).noquote() << "⚠️ Could not delete the compressed copy" << m_copyPath;
-    // The copy's own folder, made for that one compression call; removed only when empty.
-    QDir().rmdir(QFileInfo(m_copyPath).absolutePath());
 }
 
 } // namespace kv::portfolio

@@ -10,7 +10,8 @@ namespace kv {
 // decode picks them up one cold block at a time and the store thread's next large request stops
 // to merge them first. Merged blocks reach the top of their heap, so each heap also keeps up to
 // 16 MiB free there: a tree freed and decoded again reuses its pages instead of faulting them in
-// anew.
+// anew. All threads share two heaps, so memory a thread freed serves the next thread's decode
+// instead of staying in a heap of its own.
 void configureProcessMemory();
 
 } // namespace kv
