@@ -177,6 +177,41 @@ TEST_F(TreeWritersTest, ChainWhoseTopFolderIsStoredDeeperMergesThere)
     EXPECT_EQ(ids(childrenOf(*find(stored, QStringLiteral("A")))), (QStringList{"f"}));
 }
 
+TEST_F(TreeWritersTest, ABatchMergesIntoALargeFolderInPlaceAndAppendsTheNewInOrder)
+{
+    const QString id = uniqueId();
+    RemoteObjectList shoot;
+    QStringList shootIds;
+    for (int i = 0; i < 2000; ++i) {
+        const QString file = QStringLiteral("f%1").arg(i);
+        shoot.append(remoteFile(file, file + QStringLiteral(".jpg"), QStringLiteral("old")));
+        shootIds << file;
+    }
+    storeRemote(id,
+        {remoteFolder(QStringLiteral("S"), QStringLiteral("S"), shoot),
+            remoteFolder(QStringLiteral("P"), QStringLiteral("P"),
+                {remoteFolder(QStringLiteral("D"), QStringLiteral("D"),
+                    {remoteFile(QStringLiteral("d1"), QStringLiteral("d1.jpg"), QStringLiteral("u"))})})});
+
+    const auto file = [](const QString& fileId, const QString& url) {
+        return remoteFile(fileId, fileId + QStringLiteral(".jpg"), url);
+    };
+    const RemoteObjectList batch{remoteFolder(QStringLiteral("S"), QStringLiteral("S"),
+                                     {file(QStringLiteral("f5"), QStringLiteral("new5")), file(QStringLiteral("n1"), "n"),
+                                         file(QStringLiteral("f1999"), QStringLiteral("new1999")),
+                                         file(QStringLiteral("n2"), "n")}),
+        remoteFolder(QStringLiteral("D"), QStringLiteral("D"), {file(QStringLiteral("d2"), "u")})};
+    ASSERT_TRUE(await(datasource.createRemoteFiles(id, batch)).isValue());
+
+    const ValueList stored = storedTree(id, QStringLiteral("remoteFiles"));
+    EXPECT_EQ(ids(stored), (QStringList{"S", "P"}));
+    EXPECT_EQ(ids(childrenOf(stored[0])), (shootIds + QStringList{"n1", "n2"}));
+    EXPECT_EQ((*find(stored, QStringLiteral("f5")))["url"].toString(), QStringLiteral("new5"));
+    EXPECT_EQ((*find(stored, QStringLiteral("f6")))["url"].toString(), QStringLiteral("old"));
+    EXPECT_EQ((*find(stored, QStringLiteral("f1999")))["url"].toString(), QStringLiteral("new1999"));
+    EXPECT_EQ(ids(childrenOf(*find(stored, QStringLiteral("D")))), (QStringList{"d1", "d2"}));
+}
+
 TEST_F(TreeWritersTest, APickedNodeStaysPickedThroughAMerge)
 {
     const QString id = uniqueId();

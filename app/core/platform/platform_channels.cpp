@@ -1,6 +1,7 @@
 #include "core/platform/platform_channels.h"
 
 #include "core/logging/log_categories.h"
+#include "core/platform/reply_copies.h"
 #include "kavisto/channels/encoded_size.h"
 #include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/method_channel.h"
@@ -83,7 +84,7 @@ private:
     {
         std::unique_ptr<Reply> reply(static_cast<Reply*>(userData));
         --messenger().m_pendingReplies;
-        (*reply)(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+        (*reply)(messenger().m_replyCopies.copy(data, size));
     }
 
     static void onMessage(const uint8_t* data, size_t size, KvResponder* responder, void* userData)
@@ -129,6 +130,7 @@ private:
 
     std::map<QString, std::unique_ptr<Box>> m_handlers;
     int m_pendingReplies = 0;
+    ReplyCopies m_replyCopies;
 };
 
 AppMessenger& messenger()

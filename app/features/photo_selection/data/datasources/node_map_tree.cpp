@@ -4,6 +4,9 @@
 #include "features/photo_selection/data/models/local_object_model.h"
 #include "features/photo_selection/data/models/remote_object_model.h"
 
+#include <QHash>
+
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -53,12 +56,6 @@ bool findPath(const ValueList& level, const QString& id, std::vector<size_t>& pa
     return false;
 }
 
-bool holdsId(const ValueList& level, const QString& id)
-{
-    std::vector<size_t> path;
-    return findPath(level, id, path);
-}
-
 // Appends the items to the entries of the node at the end of the path, copying the nodes on the way.
 Value appendAlong(const Value& node, const std::vector<size_t>& path, size_t depth, const ValueList& items)
 {
@@ -70,6 +67,8 @@ Value appendAlong(const Value& node, const std::vector<size_t>& path, size_t dep
         entries[path[depth]] = appendAlong(entries[path[depth]], path, depth + 1, items);
     return withEntries(node, std::move(entries));
 }
+
+void mergeInto(const ValueList& incoming, ValueList& level);
 
 Value mergedNode(const Value& stored, const ValueMap& incoming)
 {
@@ -88,8 +87,7 @@ Value mergedNode(const Value& stored, const ValueMap& incoming)
     if (incomingEntries && incomingEntries->isList()) {
         const ValueList* storedEntries = entriesOf(stored);
         ValueList entries = storedEntries ? *storedEntries : ValueList();
-        for (const Value& child : incomingEntries->toList())
-            mergeNodeIntoList(child.toMap(), entries);
+        mergeInto(incomingEntries->toList(), entries);
         cloud::setField(node, kChildren, Value(std::move(entries)));
     }
     return Value(std::move(node));
@@ -145,6 +143,74 @@ std::optional<Value> prunedNode(const Value& node, const QSet<QString>& ids)
     return changed ? withEntries(node, std::move(kept)) : node;
 }
 
+// Ids held at any depth below a node, each taken for `position` unless an earlier node of the
+// level holds it too: a merge goes to the first node in order whose entries hold the id.
+void noteIdsBelow(const Value& node, size_t position, QHash<QString, size_t>& below)
+{
+    const ValueList* entries = entriesOf(node);
+    if (!entries)
+        return;
+    for (const Value& child : *entries) {
+        if (child.isMap()) {
+            const QString id = idText(child);
+            const auto found = below.find(id);
+            if (found == below.end())
+                below.insert(id, position);
+            else if (*found > position)
+                *found = position;
+        }
+        noteIdsBelow(child, position, below);
+    }
+}
+
+QHash<QString, size_t> idsBelow(const ValueList& level)
+{
+    QHash<QString, size_t> below;
+    for (size_t i = 0; i < level.size(); ++i)
+        noteIdsBelow(level[i], i, below);
+    return below;
+}
+
+// Merges the incoming nodes into a level as mergeNodeIntoList does one by one, with the level's
+// ids looked up once: a shoot's folder holds thousands of entries, and a batch dozens of files.
+void mergeInto(const ValueList& incoming, ValueList& level)
+{
+    requireMaps(incoming);
+    requireMaps(level);
+    QHash<QString, size_t> here;
+    for (size_t i = level.size(); i-- > 0;)
+        here.insert(idText(level[i]), i); // backwards, so that the first of an id stays
+    std::optional<QHash<QString, size_t>> below; // made at the first id not found at this level
+    std::map<size_t, ValueList> deeper;
+    for (const Value& node : incoming) {
+        const QString key = idText(node);
+        size_t position = 0;
+        if (const auto found = here.constFind(key); found != here.cend()) {
+            position = *found;
+            level[position] = mergedNode(level[position], node.toMap());
+        } else {
+            if (!below)
+                below = idsBelow(level);
+            if (const auto held = below->constFind(key); held != below->cend()) {
+                position = *held;
+                deeper[position].push_back(node);
+            } else {
+                position = level.size();
+                here.insert(key, position);
+                level.push_back(node);
+            }
+        }
+        // What the node brings below is found there by the nodes after it.
+        if (below)
+            noteIdsBelow(node, position, *below);
+    }
+    for (auto& [position, nodes] : deeper) {
+        ValueList entries = *entriesOf(level[position]);
+        mergeInto(nodes, entries);
+        level[position] = withEntries(level[position], std::move(entries));
+    }
+}
+
 } // namespace
 
 QString idText(const Value& node)
@@ -187,24 +253,7 @@ void insertIntoFolder(ValueList& tree, const ValueList& items, const QString& pa
 
 void mergeNodeIntoList(const ValueMap& incoming, ValueList& level)
 {
-    requireMaps(level);
-    const QString key = idText(Value(incoming));
-    for (Value& node : level) {
-        if (idText(node) == key) {
-            node = mergedNode(node, incoming);
-            return;
-        }
-    }
-    for (Value& node : level) {
-        const ValueList* entries = entriesOf(node);
-        if (entries && holdsId(*entries, key)) {
-            ValueList below = *entries;
-            mergeNodeIntoList(incoming, below);
-            node = withEntries(node, std::move(below));
-            return;
-        }
-    }
-    level.emplace_back(incoming);
+    mergeInto(ValueList{Value(incoming)}, level);
 }
 
 void removeObjects(ValueList& level, const QSet<QString>& ids)
