@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -61,9 +60,8 @@ private:
 
 void writeNewFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    if (const std::optional<QString> error = writeTemporaryCopy(path, bytes))
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + error->toStdString());
 }
 
 QString compressOne(const QString& path, CopyFolder& folder)

@@ -8,6 +8,7 @@
 #include "core/logging/log_categories.h"
 #include "core/utils/content_type.h"
 #include "core/utils/date_time.h"
+#include "core/utils/temporary_folders.h"
 #include "core/utils/temporary_items.h"
 #include "core/utils/timeout.h"
 #include "core/utils/unique_stamp.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <chrono>
@@ -212,8 +212,7 @@ QCoro::Task<QString> thumbnailOf(QString albumId, QString filePath, QString proj
         throw AppException(QStringLiteral("Failed to create thumbnail file"));
     }
     const QString localPath = QDir(folder).filePath(QStringLiteral("thumbnail_%1_%2.jpg").arg(stamp).arg(fourDigits(stamp)));
-    QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(thumbnail.jpeg) != thumbnail.jpeg.size() || !file.commit())
+    if (writeTemporaryCopy(localPath, thumbnail.jpeg))
         throw AppException(QStringLiteral("Failed to create thumbnail file"));
     const qint64 thumbnailLength = QFileInfo(localPath).size();
     if (thumbnailLength <= 0)

@@ -186,6 +186,22 @@ bool removeCompressedCopy(const QString& copy)
     return true;
 }
 
+std::optional<QString> writeTemporaryCopy(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return file.errorString();
+    if (file.write(bytes) == bytes.size() && file.flush()) {
+        file.close();
+        if (file.error() == QFileDevice::NoError)
+            return std::nullopt;
+    }
+    const QString error = file.errorString();
+    file.close();
+    QFile::remove(path);
+    return error;
+}
+
 TemporaryFolder::TemporaryFolder(const QString& parent, TemporaryFolderKind kind)
     : m_path(makeTemporaryFolder(parent, kind))
 {

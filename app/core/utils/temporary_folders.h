@@ -6,6 +6,7 @@
 // instances whose lock it can take.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,12 @@ QString makeTemporaryFolder(const QString& parent, TemporaryFolderKind kind);
 // empty. False when the copy stays. Any thread: on a disk that discards freed blocks, a removal
 // can wait on the device for a tenth of a second.
 bool removeCompressedCopy(const QString& copy);
+
+// Writes a copy into one of these folders, replacing a file of that name. Not synced to disk: the
+// copy lives only until its caller has used it, and a crash leaves it to the sweep at start; a
+// sync per copy made each compression wait on the disk. A failed write leaves no partial file.
+// Answers why it failed, or nothing. Any thread.
+std::optional<QString> writeTemporaryCopy(const QString& path, const QByteArray& bytes);
 
 // The instance a folder's name (its last segment, a kind's prefix included) names; none for
 // names without one, as older versions made them.

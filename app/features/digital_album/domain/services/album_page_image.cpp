@@ -2,8 +2,8 @@
 
 #include "core/images/image_decoding.h"
 #include "core/images/jpeg_encoding.h"
+#include "core/utils/temporary_folders.h"
 
-#include <QSaveFile>
 #include <QThreadPool>
 
 #include <cmath>
@@ -35,9 +35,8 @@ bool reduceIfLarge(const QString& path, const QString& copyPath)
     if (target == upright)
         return false;
     const QByteArray jpeg = core::images::encodeJpeg(image, kAlbumPageQuality);
-    QSaveFile file(copyPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
-        throw std::runtime_error("cannot write " + copyPath.toStdString() + ": " + file.errorString().toStdString());
+    if (const std::optional<QString> error = core::writeTemporaryCopy(copyPath, jpeg))
+        throw std::runtime_error("cannot write " + copyPath.toStdString() + ": " + error->toStdString());
     return true;
 }
 

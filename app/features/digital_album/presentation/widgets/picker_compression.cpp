@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 #include <exception>
@@ -59,8 +58,7 @@ PickerCompression compressPickedImage(const QString& path, const QString& tempor
         } else {
             const QByteArray bytes =
                 core::images::encodeJpeg(core::images::decodeUpright(header, target, VIPS_KERNEL_CUBIC), kPickerJpegQuality);
-            QSaveFile copy(copyPath);
-            if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
+            if (core::writeTemporaryCopy(copyPath, bytes))
                 throw std::runtime_error("Cannot write " + copyPath.toStdString());
         }
         folder.release();

@@ -3,12 +3,12 @@
 #include "core/images/image_decoding.h"
 #include "core/images/jpeg_encoding.h"
 #include "core/logging/log_categories.h"
+#include "core/utils/temporary_folders.h"
 #include "core/utils/worker.h"
 #include "features/distribution/domain/distribution_errors.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -52,9 +52,8 @@ void writeCopy(const QString& source, const QString& target, PhotoCompressionSer
     const core::images::ImageHeader header = headerOrFail(source, "Failed to decode image", "could not decode the image");
     const QByteArray bytes =
         encodedAt(header, PhotoCompressionService::copySize(header.uprightSize(), plan.longerSide), plan.quality);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("cannot write " + target.toStdString() + ": " + file.errorString().toStdString());
+    if (const std::optional<QString> error = core::writeTemporaryCopy(target, bytes))
+        throw std::runtime_error("cannot write " + target.toStdString() + ": " + error->toStdString());
 }
 
 QByteArray makeThumbnail(const QString& source)
