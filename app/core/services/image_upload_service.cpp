@@ -212,7 +212,7 @@ QCoro::Task<QString> thumbnailOf(QString albumId, QString filePath, QString proj
         throw AppException(QStringLiteral("Failed to create thumbnail file"));
     }
     const QString localPath = QDir(folder).filePath(QStringLiteral("thumbnail_%1_%2.jpg").arg(stamp).arg(fourDigits(stamp)));
-    if (writeTemporaryCopy(localPath, thumbnail.jpeg))
+    if (const std::optional<QString> failure = writeTemporaryCopy(localPath, thumbnail.jpeg))
         throw AppException(QStringLiteral("Failed to create thumbnail file"));
     const qint64 thumbnailLength = QFileInfo(localPath).size();
     if (thumbnailLength <= 0)

@@ -58,7 +58,7 @@ PickerCompression compressPickedImage(const QString& path, const QString& tempor
         } else {
             const QByteArray bytes =
                 core::images::encodeJpeg(core::images::decodeUpright(header, target, VIPS_KERNEL_CUBIC), kPickerJpegQuality);
-            if (core::writeTemporaryCopy(copyPath, bytes))
+            if (const std::optional<QString> failure = core::writeTemporaryCopy(copyPath, bytes))
                 throw std::runtime_error("Cannot write " + copyPath.toStdString());
         }
         folder.release();
