@@ -5,20 +5,27 @@
 # progressive), each under a name of its own (hard links where the file system allows, else
 # copies); with --crops, each one re-encoded with a small crop of its own instead, so that no two
 # are alike.
-# Usage: bench/sync/run.sh [--crops] [photos...]   (default 300)
+# Usage: bench/sync/run.sh [--crops] [--runs K] [photos...]   (default 300, one run)
 # Each count runs in a process of its own (its peak RSS is that count's) and prints its lines;
-# with more than one count, a last line per later count compares it with the first.
+# with --runs K, the counts run in turn K times over. With more than one count, a last line per
+# later count compares it with the first, by the median of each figure over the runs: peak RSS
+# moves by a fifth between runs of the same code.
 set -euo pipefail
+usage() { echo "usage: bench/sync/run.sh [--crops] [--runs K] [photos...]" >&2; exit 2; }
 kind=originals
-if [ "${1:-}" = "--crops" ]; then
-  kind=crops
-  shift
-fi
+runs=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --crops) kind=crops; shift ;;
+    --runs) [[ "${2:-}" =~ ^[1-9][0-9]*$ ]] || usage; runs=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(300)
 most=0
 for count in "${counts[@]}"; do
-  [[ "$count" =~ ^[1-9][0-9]*$ ]] || { echo "usage: bench/sync/run.sh [--crops] [photos...]" >&2; exit 2; }
+  [[ "$count" =~ ^[1-9][0-9]*$ ]] || usage
   [ "$count" -le "$most" ] || most=$count
 done
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -64,24 +71,45 @@ if [ "$kind" = crops ]; then
   photos=("$work"/crops/photo_*.jpg)
 fi
 
-for count in "${counts[@]}"; do
-  inputs="$work/$count/$kind"
-  mkdir -p "$inputs"
-  name_photos "$count" "$inputs" "${photos[@]}"
-  QT_QPA_PLATFORM=offscreen build/bin/bench_sync --figures "$work/$count.figures" "$inputs"
-  rm -rf "$inputs"
+for ((run = 1; run <= runs; run++)); do
+  for count in "${counts[@]}"; do
+    inputs="$work/$count/$kind"
+    mkdir -p "$inputs"
+    name_photos "$count" "$inputs" "${photos[@]}"
+    QT_QPA_PLATFORM=offscreen build/bin/bench_sync --figures "$work/$count.$run.figures" "$inputs"
+    rm -rf "$inputs"
+  done
 done
 
 # Figures: photos photos/s peak-RSS-MB stall-ms most-UI-CPU-ms pool-reference-photos/s all-cores-photos/s
+# Each figure's median over the runs of one count, on one line, with an eighth: the median of each
+# run's ratio to its own same-pool reference.
+median_figures() { # FILE...
+  perl -e '
+    my @columns;
+    for my $file (@ARGV) {
+      open(my $in, "<", $file) or die "cannot read $file\n";
+      my @figures = split " ", scalar <$in>;
+      push @figures, $figures[1] / $figures[5];
+      push @{$columns[$_]}, $figures[$_] for 0 .. $#figures;
+    }
+    my @medians = map {
+      my @sorted = sort { $a <=> $b } @$_;
+      my $middle = int(@sorted / 2);
+      @sorted % 2 ? $sorted[$middle] : ($sorted[$middle - 1] + $sorted[$middle]) / 2
+    } @columns;
+    print "@medians\n";' "$@"
+}
 first="${counts[0]}"
 for count in "${counts[@]:1}"; do
-  awk -v kind="$kind" -v load="$(cut -d' ' -f1 /proc/loadavg)" '
-    NR == 1 { n1 = $1; r1 = $2; m1 = $3; b1 = $5; q1 = $2 / $6 }
+  { median_figures "$work/$first".*.figures; median_figures "$work/$count".*.figures; } | awk -v kind="$kind" \
+      -v runs="$runs" -v load="$(cut -d' ' -f1 /proc/loadavg)" '
+    NR == 1 { n1 = $1; r1 = $2; m1 = $3; b1 = $5; q1 = $8 }
     NR == 2 {
-      printf "sync %d -> %d photos (%s), each in a process of its own: peak RSS %.0f -> %.0f MB, ratio %.2f " \
+      printf "sync %d -> %d photos (%s), each in a process of its own, medians of %d runs: peak RSS %.0f -> %.0f MB, ratio %.2f " \
              "(aim <= 1.15); %.1f -> %.1f photos/s, ratio %.2f (aim >= 0.9); longest UI stall at %d %.1f ms " \
              "(aim <= 50); most UI-thread CPU between two beats %.1f -> %.1f ms, ratio %.2f (aim: flat); " \
              "ratio to the same-pool reference %.2f -> %.2f; load average %s\n",
-             n1, $1, kind, m1, $3, $3 / m1, r1, $2, $2 / r1, $1, $4, b1, $5, $5 / b1, q1, $2 / $6, load
-    }' "$work/$first.figures" "$work/$count.figures"
+             n1, $1, kind, runs, m1, $3, $3 / m1, r1, $2, $2 / r1, $1, $4, b1, $5, $5 / b1, q1, $8, load
+    }'
 done

@@ -73,18 +73,21 @@ QSize thumbnailSize(QSize upright, int side)
                  std::max(1, int(std::lround(upright.height() / shrink))));
 }
 
+// `image` as loaded, resampled with `kernel` to exactly `target` (as stored); not computed yet.
+vips::VImage resized(vips::VImage image, QSize target, VipsKernel kernel)
+{
+    if (image.width() == target.width() && image.height() == target.height())
+        return image;
+    return image.resize(double(target.width()) / image.width(),
+                        vips::VImage::option()->set("vscale", double(target.height()) / image.height())->set("kernel", kernel));
+}
+
 // `image` as loaded, resampled with `kernel` to exactly `target` (as stored), then turned upright.
 vips::VImage resizedUpright(vips::VImage image, QSize target, VipsKernel kernel)
 {
-    if (image.width() != target.width() || image.height() != target.height()) {
-        image = image.resize(double(target.width()) / image.width(),
-                             vips::VImage::option()
-                                 ->set("vscale", double(target.height()) / image.height())
-                                 ->set("kernel", kernel));
-    }
     // Decoded here, in this job's thread; the small result also gives the rotation the random
     // access it needs.
-    return image.copy_memory().autorot();
+    return resized(std::move(image), target, kernel).copy_memory().autorot();
 }
 
 // A progressive JPEG that can shrink by 8 while it loads is read from its DC values alone: the
@@ -100,6 +103,31 @@ std::optional<vips::VImage> dcEighth(const ImageHeader& header, QSize storedTarg
     if (image)
         image->set(VIPS_META_ORIENTATION, header.orientation);
     return image;
+}
+
+enum class Residence { Memory, Stream };
+
+vips::VImage uprightAt(const ImageHeader& header, QSize uprightSize, VipsKernel kernel, Metadata metadata,
+                       Residence residence)
+{
+    ensureVipsStarted();
+    if (uprightSize.isEmpty())
+        throw std::invalid_argument("decodeUpright: empty target size");
+    const QSize target = swapsSides(header.orientation) ? uprightSize.transposed() : uprightSize;
+    try {
+        const std::optional<vips::VImage> eighth =
+            metadata == Metadata::NotNeeded ? dcEighth(header, target) : std::nullopt;
+        vips::VImage image =
+            eighth ? *eighth : vips::VImage::new_from_source(openSource(header.path), "", loadOptions(header, target));
+        // The file may have been replaced since its header was read.
+        if (qint64(image.width()) * image.height() > kMaxDecodablePixels)
+            throw UndecodableImage("Too many pixels to decode in " + quoted(header.path));
+        if (residence == Residence::Stream && header.orientation == 1)
+            return resized(std::move(image), target, kernel);
+        return resizedUpright(std::move(image), target, kernel);
+    } catch (const vips::VError& error) {
+        throw UndecodableImage("Cannot decode " + quoted(header.path) + ": " + lastVipsError(error));
+    }
 }
 
 } // namespace
@@ -148,22 +176,12 @@ ImageHeader readImageHeader(const QString& path)
 
 vips::VImage decodeUpright(const ImageHeader& header, QSize uprightSize, VipsKernel kernel, Metadata metadata)
 {
-    ensureVipsStarted();
-    if (uprightSize.isEmpty())
-        throw std::invalid_argument("decodeUpright: empty target size");
-    const QSize target = swapsSides(header.orientation) ? uprightSize.transposed() : uprightSize;
-    try {
-        const std::optional<vips::VImage> eighth =
-            metadata == Metadata::NotNeeded ? dcEighth(header, target) : std::nullopt;
-        vips::VImage image =
-            eighth ? *eighth : vips::VImage::new_from_source(openSource(header.path), "", loadOptions(header, target));
-        // The file may have been replaced since its header was read.
-        if (qint64(image.width()) * image.height() > kMaxDecodablePixels)
-            throw UndecodableImage("Too many pixels to decode in " + quoted(header.path));
-        return resizedUpright(image, target, kernel);
-    } catch (const vips::VError& error) {
-        throw UndecodableImage("Cannot decode " + quoted(header.path) + ": " + lastVipsError(error));
-    }
+    return uprightAt(header, uprightSize, kernel, metadata, Residence::Memory);
+}
+
+vips::VImage streamUpright(const ImageHeader& header, QSize uprightSize, VipsKernel kernel)
+{
+    return uprightAt(header, uprightSize, kernel, Metadata::Kept, Residence::Stream);
 }
 
 vips::VImage decodeThumbnail(const ImageHeader& header, int side)

@@ -55,6 +55,11 @@ enum class Metadata { Kept, NotNeeded };
 vips::VImage decodeUpright(const ImageHeader& header, QSize uprightSize, VipsKernel kernel,
                            Metadata metadata = Metadata::Kept);
 
+// As decodeUpright, but a picture that needs no turning is not held in memory: it decodes while
+// its one reader (an encoder) takes its pixels, so the two overlap. Read it once, in this job;
+// a failure to decode then comes from the reader.
+vips::VImage streamUpright(const ImageHeader& header, QSize uprightSize, VipsKernel kernel);
+
 // The picture upright, fitted into a `side` × `side` square (never enlarged) by libvips'
 // thumbnail operation, which shrinks while it loads; held in memory. A progressive JPEG at least
 // eight times that size is read from its DC values instead and keeps no metadata. Throws

@@ -68,7 +68,7 @@ QString compressOne(const QString& path, CopyFolder& folder)
 {
     try {
         const ImageHeader header = readImageHeader(path);
-        const vips::VImage image = decodeUpright(header, uploadCopySize(header.uprightSize()), VIPS_KERNEL_CUBIC);
+        const vips::VImage image = streamUpright(header, uploadCopySize(header.uprightSize()), VIPS_KERNEL_CUBIC);
         const QByteArray jpeg = encodeJpeg(image, kUploadCopyQuality);
         const QString copy = folder.reserve(QFileInfo(path).fileName());
         writeNewFile(copy, jpeg);
