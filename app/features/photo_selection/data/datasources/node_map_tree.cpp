@@ -5,6 +5,7 @@
 #include "features/photo_selection/data/models/remote_object_model.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <map>
 #include <optional>
@@ -143,9 +144,20 @@ std::optional<Value> prunedNode(const Value& node, const QSet<QString>& ids)
     return changed ? withEntries(node, std::move(kept)) : node;
 }
 
-// Ids held at any depth below a node, each taken for `position` unless an earlier node of the
-// level holds it too: a merge goes to the first node in order whose entries hold the id.
-void noteIdsBelow(const Value& node, size_t position, QHash<QString, size_t>& below)
+// The ids a merge looks for: those of the incoming nodes. A shoot's folder holds thousands of
+// entries and a batch dozens of files, so only these are indexed.
+QSet<QString> idsOf(const ValueList& nodes)
+{
+    QSet<QString> ids;
+    ids.reserve(qsizetype(nodes.size()));
+    for (const Value& node : nodes)
+        ids.insert(idText(node));
+    return ids;
+}
+
+// Wanted ids held at any depth below a node, each taken for `position` unless an earlier node of
+// the level holds it too: a merge goes to the first node in order whose entries hold the id.
+void noteIdsBelow(const Value& node, size_t position, const QSet<QString>& wanted, QHash<QString, size_t>& below)
 {
     const ValueList* entries = entriesOf(node);
     if (!entries)
@@ -153,33 +165,38 @@ void noteIdsBelow(const Value& node, size_t position, QHash<QString, size_t>& be
     for (const Value& child : *entries) {
         if (child.isMap()) {
             const QString id = idText(child);
-            const auto found = below.find(id);
-            if (found == below.end())
-                below.insert(id, position);
-            else if (*found > position)
-                *found = position;
+            if (wanted.contains(id)) {
+                const auto found = below.find(id);
+                if (found == below.end())
+                    below.insert(id, position);
+                else if (*found > position)
+                    *found = position;
+            }
         }
-        noteIdsBelow(child, position, below);
+        noteIdsBelow(child, position, wanted, below);
     }
 }
 
-QHash<QString, size_t> idsBelow(const ValueList& level)
+QHash<QString, size_t> idsBelow(const ValueList& level, const QSet<QString>& wanted)
 {
     QHash<QString, size_t> below;
     for (size_t i = 0; i < level.size(); ++i)
-        noteIdsBelow(level[i], i, below);
+        noteIdsBelow(level[i], i, wanted, below);
     return below;
 }
 
-// Merges the incoming nodes into a level as mergeNodeIntoList does one by one, with the level's
-// ids looked up once: a shoot's folder holds thousands of entries, and a batch dozens of files.
+// Merges the incoming nodes into a level as mergeNodeIntoList does one by one, with the level
+// walked once for the incoming ids.
 void mergeInto(const ValueList& incoming, ValueList& level)
 {
     requireMaps(incoming);
     requireMaps(level);
-    QHash<QString, size_t> here;
-    for (size_t i = level.size(); i-- > 0;)
-        here.insert(idText(level[i]), i); // backwards, so that the first of an id stays
+    const QSet<QString> wanted = idsOf(incoming);
+    QHash<QString, size_t> here; // the first position of each wanted id at this level
+    for (size_t i = 0; i < level.size(); ++i) {
+        if (QString id = idText(level[i]); wanted.contains(id) && !here.contains(id))
+            here.insert(std::move(id), i);
+    }
     std::optional<QHash<QString, size_t>> below; // made at the first id not found at this level
     std::map<size_t, ValueList> deeper;
     for (const Value& node : incoming) {
@@ -190,7 +207,7 @@ void mergeInto(const ValueList& incoming, ValueList& level)
             level[position] = mergedNode(level[position], node.toMap());
         } else {
             if (!below)
-                below = idsBelow(level);
+                below = idsBelow(level, wanted);
             if (const auto held = below->constFind(key); held != below->cend()) {
                 position = *held;
                 deeper[position].push_back(node);
@@ -202,7 +219,7 @@ void mergeInto(const ValueList& incoming, ValueList& level)
         }
         // What the node brings below is found there by the nodes after it.
         if (below)
-            noteIdsBelow(node, position, *below);
+            noteIdsBelow(node, position, wanted, *below);
     }
     for (auto& [position, nodes] : deeper) {
         ValueList entries = *entriesOf(level[position]);
