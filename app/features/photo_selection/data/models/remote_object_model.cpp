@@ -13,17 +13,40 @@ constexpr const char* kRecord = "remote node";
 
 } // namespace
 
-RemoteObjectModel::RemoteObjectModel(QString id, QString name, QString type, std::optional<QString> url,
-    core::DateTime createdAt, QString status, std::optional<RemoteObjectList> children)
-    : m_id(std::move(id))
-    , m_name(std::move(name))
-    , m_type(std::move(type))
-    , m_url(std::move(url))
-    , m_createdAt(createdAt)
-    , m_status(std::move(status))
-    , m_children(std::move(children))
+struct RemoteObjectModel::Fields : QSharedData {
+    QString id;
+    QString name;
+    QString type;
+    std::optional<QString> url;
+    core::DateTime createdAt;
+    QString status;
+    std::optional<RemoteObjectList> children;
+};
+
+RemoteObjectModel::RemoteObjectModel()
+    : d(new Fields)
 {
 }
+
+RemoteObjectModel::RemoteObjectModel(QString id, QString name, QString type, std::optional<QString> url,
+    core::DateTime createdAt, QString status, std::optional<RemoteObjectList> children)
+    : d(new Fields{{}, std::move(id), std::move(name), std::move(type), std::move(url), createdAt, std::move(status),
+          std::move(children)})
+{
+}
+
+RemoteObjectModel::RemoteObjectModel(const RemoteObjectModel& other) = default;
+RemoteObjectModel& RemoteObjectModel::operator=(const RemoteObjectModel& other) = default;
+RemoteObjectModel::~RemoteObjectModel() = default;
+
+const QString& RemoteObjectModel::id() const { return d->id; }
+const QString& RemoteObjectModel::name() const { return d->name; }
+const QString& RemoteObjectModel::type() const { return d->type; }
+const std::optional<QString>& RemoteObjectModel::url() const { return d->url; }
+const core::DateTime& RemoteObjectModel::createdAt() const { return d->createdAt; }
+const QString& RemoteObjectModel::status() const { return d->status; }
+const std::optional<RemoteObjectList>& RemoteObjectModel::children() const { return d->children; }
+std::optional<RemoteObjectList>& RemoteObjectModel::children() { return d->children; }
 
 bool RemoteObjectModel::isPickedStatus(const QString& status)
 {
@@ -33,20 +56,20 @@ bool RemoteObjectModel::isPickedStatus(const QString& status)
 ValueMap RemoteObjectModel::toMap() const
 {
     Value children;
-    if (m_children) {
+    if (d->children) {
         ValueList maps;
-        maps.reserve(size_t(m_children->size()));
-        for (const RemoteObjectEntity& child : *m_children)
+        maps.reserve(size_t(d->children->size()));
+        for (const RemoteObjectEntity& child : *d->children)
             maps.emplace_back(child.toMap());
         children = Value(std::move(maps));
     }
     return {
-        {Value("id"), Value(m_id)},
-        {Value("name"), Value(m_name)},
-        {Value("type"), Value(m_type)},
-        {Value("url"), m_url ? Value(*m_url) : Value()},
-        {Value("createdAt"), Value(m_createdAt.millisecondsSinceEpoch())},
-        {Value("status"), Value(m_status)},
+        {Value("id"), Value(d->id)},
+        {Value("name"), Value(d->name)},
+        {Value("type"), Value(d->type)},
+        {Value("url"), d->url ? Value(*d->url) : Value()},
+        {Value("createdAt"), Value(d->createdAt.millisecondsSinceEpoch())},
+        {Value("status"), Value(d->status)},
         {Value("children"), std::move(children)},
     };
 }
@@ -81,7 +104,7 @@ RemoteObjectEntity RemoteObjectModel::toEntity() const
 RemoteObjectModel RemoteObjectModel::copyWith(std::optional<RemoteObjectList> children) const
 {
     RemoteObjectModel copy(*this);
-    copy.m_children = std::move(children);
+    copy.d->children = std::move(children);
     return copy;
 }
 
@@ -93,14 +116,16 @@ QString RemoteObjectModel::toString() const
 QString RemoteObjectModel::describe(const QString& className) const
 {
     return QStringLiteral("%1(id: %2, name: %3, type: %4, url: %5, createdAt: %6, status: %7, children: %8)")
-        .arg(className, m_id, m_name, m_type, m_url.value_or(QStringLiteral("null")), m_createdAt.toString(), m_status,
-            core::text_form::list(m_children));
+        .arg(className, d->id, d->name, d->type, d->url.value_or(QStringLiteral("null")), d->createdAt.toString(),
+            d->status, core::text_form::list(d->children));
 }
 
 bool RemoteObjectModel::operator==(const RemoteObjectModel& other) const
 {
-    return m_id == other.m_id && m_name == other.m_name && m_type == other.m_type && m_url == other.m_url
-        && m_createdAt == other.m_createdAt && m_status == other.m_status && m_children == other.m_children;
+    if (d == other.d)
+        return true;
+    return d->id == other.d->id && d->name == other.d->name && d->type == other.d->type && d->url == other.d->url
+        && d->createdAt == other.d->createdAt && d->status == other.d->status && d->children == other.d->children;
 }
 
 size_t qHash(const RemoteObjectModel& node, size_t seed)

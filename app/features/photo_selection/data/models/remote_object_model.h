@@ -6,6 +6,7 @@
 #include "kavisto/channels/value.h"
 
 #include <QList>
+#include <QSharedDataPointer>
 #include <QString>
 
 #include <optional>
@@ -27,23 +28,28 @@ public:
     // Written by no part of this system; a sync does not upload such a node's file again.
     static inline const QString kStatusSynced = QStringLiteral("SYNCED");
 
-    RemoteObjectModel() = default;
+    RemoteObjectModel();
     RemoteObjectModel(QString id, QString name, QString type, std::optional<QString> url, core::DateTime createdAt,
         QString status, std::optional<RemoteObjectList> children);
+    // The fields are shared until one copy changes: a shoot's folder holds thousands of nodes,
+    // and each synced file copies the folder's list.
+    RemoteObjectModel(const RemoteObjectModel& other);
+    RemoteObjectModel& operator=(const RemoteObjectModel& other);
+    ~RemoteObjectModel();
 
-    const QString& id() const { return m_id; }
-    const QString& name() const { return m_name; }
-    const QString& type() const { return m_type; }
+    const QString& id() const;
+    const QString& name() const;
+    const QString& type() const;
     // The download URL of a file's uploaded object; none for folders and failed uploads.
-    const std::optional<QString>& url() const { return m_url; }
+    const std::optional<QString>& url() const;
     // The raw node's creation time, not the upload's.
-    const core::DateTime& createdAt() const { return m_createdAt; }
-    const QString& status() const { return m_status; }
-    const std::optional<RemoteObjectList>& children() const { return m_children; }
-    std::optional<RemoteObjectList>& children() { return m_children; }
+    const core::DateTime& createdAt() const;
+    const QString& status() const;
+    const std::optional<RemoteObjectList>& children() const;
+    std::optional<RemoteObjectList>& children();
 
     static bool isPickedStatus(const QString& status);
-    bool isPicked() const { return isPickedStatus(m_status); }
+    bool isPicked() const { return isPickedStatus(status()); }
 
     // Every key always present, in field order: "url" and "children" may be null, the date is
     // integer milliseconds.
@@ -64,13 +70,8 @@ protected:
     QString describe(const QString& className) const;
 
 private:
-    QString m_id;
-    QString m_name;
-    QString m_type;
-    std::optional<QString> m_url;
-    core::DateTime m_createdAt;
-    QString m_status;
-    std::optional<RemoteObjectList> m_children;
+    struct Fields;
+    QSharedDataPointer<Fields> d;
 };
 
 class RemoteObjectEntity : public RemoteObjectModel {
