@@ -47,6 +47,7 @@ public:
             m_last = now;
             const double cpu = threadCpuMs();
             m_worstBusyMs = std::max(m_worstBusyMs, cpu - m_lastCpuMs);
+            m_busyMs.push_back(cpu - m_lastCpuMs);
             m_lastCpuMs = cpu;
         });
     }
@@ -55,12 +56,24 @@ public:
         m_worst = 0;
         m_last = m_clock.nsecsElapsed();
         m_worstBusyMs = 0;
+        m_busyMs.clear();
         m_lastCpuMs = threadCpuMs();
         m_timer.start(m_beatMs);
     }
     // The most CPU time the UI thread spent between two ticks: the stall less the time it only
     // waited for a core, which on a busy machine can dwarf the work itself.
     double worstBusyMs() const { return m_worstBusyMs; }
+    // The CPU time between two ticks that this share of the ticks stays within (0.999: all but
+    // the busiest thousandth). The most alone is one tick's, and a longer run has more ticks.
+    double busyShareMs(double share) const
+    {
+        if (m_busyMs.empty())
+            return 0;
+        std::vector<double> sorted = m_busyMs;
+        const auto rank = std::min(sorted.size() - 1, size_t(double(sorted.size()) * share));
+        std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(rank), sorted.end());
+        return sorted[rank];
+    }
     double stopMs()
     {
         m_timer.stop();
@@ -77,6 +90,7 @@ private:
     qint64 m_worst = 0;
     double m_lastCpuMs = 0;
     double m_worstBusyMs = 0;
+    std::vector<double> m_busyMs;
 };
 
 inline double msSince(const QElapsedTimer& t)

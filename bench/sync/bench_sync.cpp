@@ -7,8 +7,9 @@
 // reference: photos per second of the sync and of the reference, the sync's peak RSS and longest
 // UI-thread stall (10 ms heartbeat), with the stall of the same beat while the UI thread only waits
 // for the references and the UI thread's most CPU time between two beats, which the machine's load
-// does not inflate. With --figures FILE it also writes those figures to FILE on one line:
-// "photos photos/s peak-RSS-MB stall-ms most-UI-CPU-ms pool-reference-photos/s all-cores-photos/s".
+// does not inflate, and the most in all but the busiest thousandth of the beats. With --figures
+// FILE it also writes those figures to FILE on one line: "photos photos/s peak-RSS-MB stall-ms
+// most-UI-CPU-ms pool-reference-photos/s all-cores-photos/s UI-CPU-of-999-in-1000-beats-ms".
 // Run: bench/sync/run.sh [--crops] [photos...]
 #include "bench_app.h"
 #include "bench_measure.h"
@@ -112,6 +113,7 @@ QCoro::Task<void> syncCase()
     const double syncMs = msSince(t);
     const double stall = stalls.stopMs();
     const double busy = stalls.worstBusyMs();
+    const double busyBody = stalls.busyShareMs(0.999);
 
     const auto* data = dataOf(bloc->state());
     const qsizetype synced = data ? ps::remote_tree::uploadedFiles(data->project.remoteFiles()).size() : 0;
@@ -125,9 +127,10 @@ QCoro::Task<void> syncCase()
     const double peakRss = peakRssMb();
     std::printf("sync %lld photos (%s, %d compressions at a time): %.1f photos/s; reference %s: %.1f photos/s; ratio "
                 "%.2f (aim >= 0.9); peak RSS %.0f MB (aim < 600), longest UI stall %.1f ms (aim <= 50; %.1f ms while "
-                "idle during the references; at most %.1f ms of UI-thread CPU between two beats), load average %.1f\n",
+                "idle during the references; at most %.1f ms of UI-thread CPU between two beats, and %.1f ms in all "
+                "but the busiest thousandth of them), load average %.1f\n",
         photos, qUtf8Printable(kind), pool, rate, qUtf8Printable(samePool.text), samePoolRate, rate / samePoolRate,
-        peakRss, stall, idleStall, busy, loadAverage());
+        peakRss, stall, idleStall, busy, busyBody, loadAverage());
     std::printf("sync %lld photos (%s) beside the reference on every core: %.1f photos/s; reference %s: %.1f photos/s; "
                 "ratio %.2f\n",
         photos, qUtf8Printable(kind), rate, qUtf8Printable(allCores.text), allCoresRate, rate / allCoresRate);
@@ -135,7 +138,7 @@ QCoro::Task<void> syncCase()
     if (!g_figures.isEmpty()) {
         QFile figures(g_figures);
         if (!figures.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || figures.write(QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+            || figures.write(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
                                  .arg(photos)
                                  .arg(rate)
                                  .arg(peakRss)
@@ -143,6 +146,7 @@ QCoro::Task<void> syncCase()
                                  .arg(busy)
                                  .arg(samePoolRate)
                                  .arg(allCoresRate)
+                                 .arg(busyBody)
                                  .toUtf8())
                    < 0)
             throw std::runtime_error("cannot write " + g_figures.toStdString());
