@@ -13,16 +13,6 @@ constexpr const char* kRecord = "remote node";
 
 } // namespace
 
-struct RemoteObjectModel::Fields : QSharedData {
-    QString id;
-    QString name;
-    QString type;
-    std::optional<QString> url;
-    core::DateTime createdAt;
-    QString status;
-    std::optional<RemoteObjectList> children;
-};
-
 RemoteObjectModel::RemoteObjectModel()
     : d(new Fields)
 {
@@ -34,19 +24,6 @@ RemoteObjectModel::RemoteObjectModel(QString id, QString name, QString type, std
           std::move(children)})
 {
 }
-
-RemoteObjectModel::RemoteObjectModel(const RemoteObjectModel& other) = default;
-RemoteObjectModel& RemoteObjectModel::operator=(const RemoteObjectModel& other) = default;
-RemoteObjectModel::~RemoteObjectModel() = default;
-
-const QString& RemoteObjectModel::id() const { return d->id; }
-const QString& RemoteObjectModel::name() const { return d->name; }
-const QString& RemoteObjectModel::type() const { return d->type; }
-const std::optional<QString>& RemoteObjectModel::url() const { return d->url; }
-const core::DateTime& RemoteObjectModel::createdAt() const { return d->createdAt; }
-const QString& RemoteObjectModel::status() const { return d->status; }
-const std::optional<RemoteObjectList>& RemoteObjectModel::children() const { return d->children; }
-std::optional<RemoteObjectList>& RemoteObjectModel::children() { return d->children; }
 
 bool RemoteObjectModel::isPickedStatus(const QString& status)
 {

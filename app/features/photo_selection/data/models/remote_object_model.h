@@ -31,22 +31,17 @@ public:
     RemoteObjectModel();
     RemoteObjectModel(QString id, QString name, QString type, std::optional<QString> url, core::DateTime createdAt,
         QString status, std::optional<RemoteObjectList> children);
-    // The fields are shared until one copy changes: a shoot's folder holds thousands of nodes,
-    // and each synced file copies the folder's list.
-    RemoteObjectModel(const RemoteObjectModel& other);
-    RemoteObjectModel& operator=(const RemoteObjectModel& other);
-    ~RemoteObjectModel();
 
-    const QString& id() const;
-    const QString& name() const;
-    const QString& type() const;
+    const QString& id() const { return d->id; }
+    const QString& name() const { return d->name; }
+    const QString& type() const { return d->type; }
     // The download URL of a file's uploaded object; none for folders and failed uploads.
-    const std::optional<QString>& url() const;
+    const std::optional<QString>& url() const { return d->url; }
     // The raw node's creation time, not the upload's.
-    const core::DateTime& createdAt() const;
-    const QString& status() const;
-    const std::optional<RemoteObjectList>& children() const;
-    std::optional<RemoteObjectList>& children();
+    const core::DateTime& createdAt() const { return d->createdAt; }
+    const QString& status() const { return d->status; }
+    const std::optional<RemoteObjectList>& children() const { return d->children; }
+    std::optional<RemoteObjectList>& children() { return d->children; }
 
     static bool isPickedStatus(const QString& status);
     bool isPicked() const { return isPickedStatus(status()); }
@@ -70,7 +65,17 @@ protected:
     QString describe(const QString& className) const;
 
 private:
-    struct Fields;
+    // Shared until one copy changes: a shoot's folder holds thousands of nodes, and each synced
+    // file copies the folder's list.
+    struct Fields : QSharedData {
+        QString id;
+        QString name;
+        QString type;
+        std::optional<QString> url;
+        core::DateTime createdAt;
+        QString status;
+        std::optional<RemoteObjectList> children;
+    };
     QSharedDataPointer<Fields> d;
 };
 
