@@ -112,7 +112,7 @@ vips::VImage uprightAt(const ImageHeader& header, QSize uprightSize, VipsKernel 
 {
     ensureVipsStarted();
     if (uprightSize.isEmpty())
-        throw std::invalid_argument("decodeUpright: empty target size");
+        throw std::invalid_argument("decoding to an empty size");
     const QSize target = swapsSides(header.orientation) ? uprightSize.transposed() : uprightSize;
     try {
         const std::optional<vips::VImage> eighth =

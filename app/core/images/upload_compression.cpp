@@ -58,12 +58,6 @@ private:
     QHash<QString, int> m_timesSeen;
 };
 
-void writeNewFile(const QString& path, const QByteArray& bytes)
-{
-    if (const std::optional<QString> error = writeTemporaryCopy(path, bytes))
-        throw std::runtime_error("cannot write " + path.toStdString() + ": " + error->toStdString());
-}
-
 QString compressOne(const QString& path, CopyFolder& folder)
 {
     try {
@@ -71,7 +65,7 @@ QString compressOne(const QString& path, CopyFolder& folder)
         const vips::VImage image = streamUpright(header, uploadCopySize(header.uprightSize()), VIPS_KERNEL_CUBIC);
         const QByteArray jpeg = encodeJpeg(image, kUploadCopyQuality);
         const QString copy = folder.reserve(QFileInfo(path).fileName());
-        writeNewFile(copy, jpeg);
+        writeTemporaryCopyOrThrow(copy, jpeg);
         return copy;
     } catch (const UnknownImageFormat&) {
         // Not a picture: handed back as it is, nothing to report.

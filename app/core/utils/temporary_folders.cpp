@@ -202,6 +202,12 @@ std::optional<QString> writeTemporaryCopy(const QString& path, const QByteArray&
     return error;
 }
 
+void writeTemporaryCopyOrThrow(const QString& path, const QByteArray& bytes)
+{
+    if (const std::optional<QString> error = writeTemporaryCopy(path, bytes))
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + error->toStdString());
+}
+
 TemporaryFolder::TemporaryFolder(const QString& parent, TemporaryFolderKind kind)
     : m_path(makeTemporaryFolder(parent, kind))
 {

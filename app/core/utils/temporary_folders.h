@@ -35,6 +35,8 @@ bool removeCompressedCopy(const QString& copy);
 // sync per copy made each compression wait on the disk. A failed write leaves no partial file.
 // Answers why it failed, or nothing. Any thread.
 std::optional<QString> writeTemporaryCopy(const QString& path, const QByteArray& bytes);
+// The same for a job that fails as a whole: throws std::runtime_error with the path and why.
+void writeTemporaryCopyOrThrow(const QString& path, const QByteArray& bytes);
 
 // The instance a folder's name (its last segment, a kind's prefix included) names; none for
 // names without one, as older versions made them.

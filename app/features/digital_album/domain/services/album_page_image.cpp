@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <malloc.h>
-#include <stdexcept>
 
 namespace kv::digital_album {
 
@@ -35,8 +34,7 @@ bool reduceIfLarge(const QString& path, const QString& copyPath)
     if (target == upright)
         return false;
     const QByteArray jpeg = core::images::encodeJpeg(image, kAlbumPageQuality);
-    if (const std::optional<QString> error = core::writeTemporaryCopy(copyPath, jpeg))
-        throw std::runtime_error("cannot write " + copyPath.toStdString() + ": " + error->toStdString());
+    core::writeTemporaryCopyOrThrow(copyPath, jpeg);
     return true;
 }
 

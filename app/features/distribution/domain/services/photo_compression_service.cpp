@@ -52,8 +52,7 @@ void writeCopy(const QString& source, const QString& target, PhotoCompressionSer
     const core::images::ImageHeader header = headerOrFail(source, "Failed to decode image", "could not decode the image");
     const QByteArray bytes =
         encodedAt(header, PhotoCompressionService::copySize(header.uprightSize(), plan.longerSide), plan.quality);
-    if (const std::optional<QString> error = core::writeTemporaryCopy(target, bytes))
-        throw std::runtime_error("cannot write " + target.toStdString() + ": " + error->toStdString());
+    core::writeTemporaryCopyOrThrow(target, bytes);
 }
 
 QByteArray makeThumbnail(const QString& source)

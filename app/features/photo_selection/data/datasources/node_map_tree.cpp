@@ -185,8 +185,8 @@ QHash<QString, size_t> idsBelow(const ValueList& level, const QSet<QString>& wan
     return below;
 }
 
-// Merges the incoming nodes into a level as mergeNodeIntoList does one by one, with the level
-// walked once for the incoming ids.
+// Merges the incoming nodes into a level in order, each as mergeNodeIntoList says, with the
+// level walked once for the incoming ids.
 void mergeInto(const ValueList& incoming, ValueList& level)
 {
     requireMaps(incoming);
