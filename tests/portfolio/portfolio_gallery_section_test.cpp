@@ -129,7 +129,7 @@ TEST_F(PortfolioGallerySectionTest, ARunStoresEachFileInTurnAndSkipsTheOneThatFa
         EXPECT_TRUE(metadata.customMetadata.isEmpty());
         EXPECT_TRUE(metadata.fullPath.startsWith(QStringLiteral("portfolios/%1/%2/gallery/").arg(userId, given.id)));
     }
-    EXPECT_EQ(leftCopies(stem + ".png"), 0) << "the compressed copy is deleted once stored";
+    EXPECT_TRUE(waitFor([&] { return leftCopies(stem + ".png") == 0; })) << "the compressed copy is deleted once stored";
     EXPECT_TRUE(QFile::exists(cases[0].path) && QFile::exists(cases[2].path)) << "picked files stay";
     ASSERT_TRUE(waitForIdle());
     auto* fresh = current<GalleryManagementWidget>();

@@ -4,6 +4,7 @@
 #include "hostile_files.h"
 #include "test_await.h"
 #include "test_cloud.h"
+#include "test_wait.h"
 
 #include <QDir>
 #include <QImage>
@@ -73,7 +74,8 @@ TEST_F(PortfolioImageUploadTest, AFailedUploadLeavesNoCompressedCopy)
     ASSERT_TRUE(image.save(picked, "PNG"));
     // Compressed first, then refused: the portfolio has no id yet.
     EXPECT_EQ(storeError(picked, QString()), kLead + QStringLiteral("the portfolio has not been saved yet"));
-    EXPECT_TRUE(compressedFolders().isEmpty()) << compressedFolders().join(' ').toStdString();
+    EXPECT_TRUE(kv::test::waitFor([] { return compressedFolders().isEmpty(); }))
+        << compressedFolders().join(' ').toStdString();
     EXPECT_TRUE(QFile::exists(picked));
 }
 

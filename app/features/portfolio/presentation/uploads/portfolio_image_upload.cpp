@@ -10,6 +10,7 @@
 #include "features/portfolio/domain/portfolio_image_names.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <stdexcept>
 
@@ -62,8 +63,11 @@ CompressedCopy::~CompressedCopy()
 {
     if (QFileInfo(m_copyPath).absoluteFilePath() == QFileInfo(m_pickedPath).absoluteFilePath())
         return;
-    if (!core::removeCompressedCopy(m_copyPath))
-        qCWarning(lcPortfolio).noquote() << "⚠️ Could not delete the compressed copy" << m_copyPath;
+    // Off the UI thread: freeing a file's blocks can wait on the disk for a tenth of a second.
+    QThreadPool::globalInstance()->start([copy = m_copyPath] {
+        if (!core::removeCompressedCopy(copy))
+            qCWarning(lcPortfolio).noquote() << "⚠️ Could not delete the compressed copy" << copy;
+    });
 }
 
 } // namespace kv::portfolio

@@ -30,8 +30,8 @@ QCoro::Task<QString> storePortfolioImage(QString pickedPath, PortfolioImageTarge
 QCoro::Task<QString> uploadPortfolioImage(QString localPath, QString fileName, PortfolioImageTarget target);
 
 // The compressed copy of one picked picture (the picked path itself when it is not
-// compressed), deleted with the folder of its compression call when this goes; never the
-// picked file.
+// compressed), deleted with the folder of its compression call on a worker thread when this
+// goes; never the picked file.
 class CompressedCopy {
 public:
     // Refuses a picked path that is no regular file of at most core::kMaxPictureFileBytes,
