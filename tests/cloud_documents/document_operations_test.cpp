@@ -51,6 +51,42 @@ TEST_F(DocumentOperations, SetWithMergeMergesMapsDeeplyAndDeletesMarkedFields)
                           {"added", 1.5}}));
 }
 
+// A merge of whole fields is written into the stored text; the other writes of its commit see it.
+TEST_F(DocumentOperations, MergesOfWholeFieldsCombineWithTheOtherWritesOfACommit)
+{
+    const DocumentReference ref = collection().doc(QStringLiteral("w"));
+    const Value settings(makeFields({{"width", 100}}));
+    await(ref.set(makeFields({{"name", "A"}, {"tree", Value(ValueList{Value(1), Value(2)})}, {"settings", settings}, {"count", 1}})));
+
+    WriteBatch batch = db.batch();
+    batch.set(ref, makeFields({{"tree", Value(ValueList{Value(3)})}}), SetOptions{true});
+    batch.set(ref, makeFields({{"added", true}, {"tree", Value(ValueList{Value(4)})}}), SetOptions{true});
+    await(batch.commit());
+    EXPECT_EQ(await(ref.get()).data(), makeFields({{"name", "A"}, {"tree", Value(ValueList{Value(4)})}, {"settings", settings},
+                                                   {"count", 1}, {"added", true}}));
+
+    WriteBatch thenUpdate = db.batch();
+    thenUpdate.set(ref, makeFields({{"tree", Value(ValueList{})}}), SetOptions{true});
+    thenUpdate.update(ref, makeFields({{"settings.width", 5}}));
+    thenUpdate.set(ref, makeFields({{"count", 2}}), SetOptions{true});
+    await(thenUpdate.commit());
+    EXPECT_EQ(await(ref.get()).data(), makeFields({{"name", "A"}, {"tree", Value(ValueList{})},
+                                                   {"settings", Value(makeFields({{"width", 5}}))}, {"count", 2},
+                                                   {"added", true}}));
+
+    WriteBatch thenReplace = db.batch();
+    thenReplace.set(ref, makeFields({{"tree", Value(ValueList{Value(5)})}}), SetOptions{true});
+    thenReplace.set(ref, makeFields({{"only", 1}}));
+    await(thenReplace.commit());
+    EXPECT_EQ(await(ref.get()).data(), makeFields({{"only", 1}}));
+
+    WriteBatch thenRemove = db.batch();
+    thenRemove.set(ref, makeFields({{"tree", Value(ValueList{Value(6)})}}), SetOptions{true});
+    thenRemove.remove(ref);
+    await(thenRemove.commit());
+    EXPECT_FALSE(await(ref.get()).exists());
+}
+
 TEST_F(DocumentOperations, SetWithMergeCreatesAMissingDocument)
 {
     const DocumentReference ref = collection().doc(QStringLiteral("new"));

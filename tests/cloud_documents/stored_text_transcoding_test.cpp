@@ -1,6 +1,7 @@
 // A document read goes from its stored typed JSON straight to the channel codec. Whatever the
 // fields hold, the bytes are those of the decoded fields encoded as before, at any position in a
 // message, and they decode to the same values and kinds.
+#include "field_ops.h"
 #include "store_error.h"
 #include "store_timestamp.h"
 #include "typed_json.h"
@@ -136,6 +137,82 @@ TEST_P(StoredTextTranscoding, GivesTheBytesOfTheDecodedFields)
 
 INSTANTIATE_TEST_SUITE_P(Documents, StoredTextTranscoding, ::testing::ValuesIn(documents()),
                          [](const ::testing::TestParamInfo<Document>& info) { return std::string(info.param.name); });
+
+// A merge of whole fields, written into the stored text without decoding the rest: the bytes
+// are those of the merged fields encoded whole.
+TEST_P(StoredTextTranscoding, SplicingWholeFieldsGivesTheBytesOfTheMergedFields)
+{
+    const ValueMap& stored = GetParam().fields;
+    const std::string text = storedText(stored);
+    const StoreTimestamp serverTime = *StoreTimestamp::parse("2026-12-16T10:00:00.000001Z");
+    std::vector<ValueMap> merges = {
+        {},
+        fields({{"added", Value(ValueList{Value("x"), Value(fields({{"in", 1}}))})}}),
+        fields({{"added", 1}, {"alsoAdded", "two"}}),
+    };
+    if (!stored.empty()) {
+        merges.push_back(fields({{"", 0}}));
+        merges.back().front().first = stored.front().first;
+        merges.back().front().second = Value(ValueList{Value(int64_t(7))});
+        ValueMap lastAndNew = fields({{"new", nullptr}, {"", 0}});
+        lastAndNew.back().first = stored.back().first;
+        lastAndNew.back().second = Value(QStringLiteral("replaced \" \\ 📷"));
+        merges.push_back(std::move(lastAndNew));
+    }
+    for (const ValueMap& merge : merges) {
+        ASSERT_TRUE(replacesWholeFields(merge));
+        ValueMap merged = stored;
+        mergeFields(merged, merge);
+        std::string whole;
+        encodeFieldsText(whole, merged, serverTime);
+        std::string spliced;
+        spliceFieldsText(spliced, text, merge, serverTime);
+        EXPECT_EQ(spliced, whole);
+    }
+}
+
+TEST(StoredTextSplicing, OnlyWholeFieldsAreSpliced)
+{
+    EXPECT_TRUE(replacesWholeFields(fields({{"list", Value(ValueList{Value(fields({{"in", 1}}))})}, {"n", nullptr}})));
+    EXPECT_FALSE(replacesWholeFields(fields({{"map", Value(fields({{"in", 1}}))}}))); // maps merge deeply
+    EXPECT_FALSE(replacesWholeFields(fields({{"gone", Value::extension(cloud_wire::kDeleteField, {})}})));
+    EXPECT_FALSE(replacesWholeFields(fields({{"", 1}})));
+}
+
+TEST(StoredTextSplicing, KeepsStoredFieldsAsTheyAreWrittenAndRefusesBrokenText)
+{
+    const ValueMap merge = fields({{"a", 2}, {"z", true}});
+    std::string out;
+    spliceFieldsText(out, R"( { "a" : { "stringValue" : "x" } , "\u0062":{"integerValue":7} } )", merge, StoreTimestamp{});
+    EXPECT_EQ(out, R"({"a" : {"integerValue":"2"},"\u0062":{"integerValue":7},"z":{"booleanValue":true}})");
+    EXPECT_EQ(decodeFieldsText(out), fields({{"a", 2}, {"b", 7}, {"z", true}}));
+
+    const std::string broken[] = {
+        "",
+        "{",
+        "}",
+        R"({"a":{"stringValue":"x"})",
+        R"({"b":{"stringValue":"x"}}})",
+        R"({"b":{"stringValue":"x"},})",
+        R"({"b" {"stringValue":"x"}})",
+        R"({"b":{"stringValue":"x}})",
+        R"({"a":{"stringValue":"1"},"a":{"integerValue":"2"}})",
+        R"({"b":{"stringValue":"x"}} trailing)",
+    };
+    for (const std::string& text : broken) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(spliceFieldsText(out, text, merge, StoreTimestamp{}), StoreError);
+    }
+}
+
+// A query's field is found behind fields nested as deeply as a document may hold.
+TEST(StoredTextFieldLookup, StepsOverTheDeepestFields)
+{
+    for (const bool maps : {true, false}) {
+        const std::string text = storedText(fields({{"deep", nested(maps ? 127 : 250, maps)}, {"name", "x"}}));
+        EXPECT_TRUE(fieldEquals(text, {"name"}, Value("x"))) << (maps ? "maps" : "lists");
+    }
+}
 
 // Stored text written by other means: any spacing, escapes where none are needed, numbers
 // without quotes.

@@ -187,6 +187,27 @@ TEST_F(StoredTypes, DamagedRowsGiveDataLossInsteadOfGarbage)
     }
 }
 
+// A merge of whole fields steps over the stored fields it leaves: one damaged inside stays as
+// it was, still refused when read; text that is not a document at all fails the merge.
+TEST_F(StoredTypes, AMergeOfWholeFieldsKeepsTheOtherStoredFieldsAsTheyAre)
+{
+    await(collection().doc(QStringLiteral("opens_the_store")).set({}));
+    writeRawRow(collectionName(), QStringLiteral("inner"), R"({"a": {"stringValue": 5}, "b": {"integerValue": "1"}})");
+    const DocumentReference inner = collection().doc(QStringLiteral("inner"));
+    await(inner.set(makeFields({{"b", 2}, {"c", "new"}}), SetOptions{true}));
+    const std::optional<StoredRow> row = readStoredRow(inner.path());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->data, nlohmann::ordered_json::parse(
+                             R"({"a": {"stringValue": 5}, "b": {"integerValue": "2"}, "c": {"stringValue": "new"}})"));
+    EXPECT_EQ(errorCode(inner.get()), error_code::dataLoss);
+
+    const char* broken = R"({"a": {"stringValue": "x"}, "b": )";
+    writeRawRow(collectionName(), QStringLiteral("broken"), broken);
+    const DocumentReference ref = collection().doc(QStringLiteral("broken"));
+    EXPECT_EQ(errorCode(ref.set(makeFields({{"b", 2}}), SetOptions{true})), error_code::dataLoss);
+    EXPECT_EQ(errorCode(ref.get()), error_code::dataLoss);
+}
+
 // Collects what is logged, from any thread (the store logs on its own).
 class LogCapture {
 public:

@@ -49,12 +49,15 @@ Value documentSnapshot(const QString& path, bool exists, ValueMap data, int64_t 
 }
 
 // What one commit knows of a document it touches. The stored data is read and decoded only
-// when a write builds on it (update, merge), so replacing a large document never reads it.
+// when a write builds on it (update, merge), so replacing a large document never reads it. A
+// merge that only replaces whole fields is kept apart instead: the stored text then takes those
+// fields at the end, and its other fields are never decoded.
 struct PendingDocument {
     DocumentPath path;
     bool exists = false;
     bool loaded = false; // data holds the document's current fields
     ValueMap data;
+    ValueMap replacedFields; // while not loaded: whole fields merged over the stored text
     std::string createTime;
 
     ValueMap& fields(sqlite3* db)
@@ -67,14 +70,41 @@ struct PendingDocument {
                 if (s.step())
                     data = decodeFieldsText(s.columnView(0));
             }
+            mergeFields(data, replacedFields);
+            replacedFields.clear();
             loaded = true;
         }
         return data;
     }
+    void merge(sqlite3* db, const ValueMap& incoming)
+    {
+        if (loaded || !exists || !replacesWholeFields(incoming)) {
+            ValueMap& current = fields(db);
+            if (!exists)
+                current.clear();
+            mergeFields(current, incoming);
+            return;
+        }
+        mergeFields(replacedFields, incoming);
+    }
     void replace(ValueMap incoming)
     {
         data = std::move(incoming);
+        replacedFields.clear();
         loaded = true;
+    }
+    // The document's text as it is to be stored, in `out`.
+    void encode(sqlite3* db, std::string& out, const StoreTimestamp& now)
+    {
+        if (loaded) {
+            encodeFieldsText(out, data, now);
+            return;
+        }
+        SqliteStatement s(db, "SELECT data FROM documents WHERE path = ?1");
+        s.bind(1, path.path);
+        if (!s.step())
+            throw StoreError(error_code::internal, QStringLiteral("The document %1 went missing").arg(path.path));
+        spliceFieldsText(out, s.columnView(0), replacedFields, now);
     }
 };
 
@@ -292,14 +322,10 @@ Value DocumentDatabase::commit(const Value& args)
         const bool existed = doc.exists;
         if (op == QLatin1String("set")) {
             const Value& merge = argument(write, "merge");
-            if (merge.isBool() && merge.toBool()) {
-                ValueMap& fields = doc.fields(m_db.handle());
-                if (!doc.exists)
-                    fields.clear();
-                mergeFields(fields, writeData(write));
-            } else {
+            if (merge.isBool() && merge.toBool())
+                doc.merge(m_db.handle(), writeData(write));
+            else
                 doc.replace(writeData(write));
-            }
             doc.exists = true;
         } else if (op == QLatin1String("update")) {
             if (!doc.exists)
@@ -334,7 +360,7 @@ Value DocumentDatabase::commit(const Value& args)
             if (doc.exists) {
                 upsert.reset();
                 upsert.bind(1, doc.path.path).bind(2, doc.path.collection).bind(3, doc.path.id);
-                encodeFieldsText(m_text, doc.fields(m_db.handle()), now);
+                doc.encode(m_db.handle(), m_text, now);
                 upsert.bindUntilReset(4, m_text).bind(5, version);
                 upsert.bind(6, doc.createTime).bind(7, nowText);
                 upsert.run();

@@ -4,6 +4,7 @@
 
 #include "kavisto/channels/cloud_types.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -228,6 +229,9 @@ void writeValue(std::string& out, const Value& value, const StoreTimestamp& serv
 }
 
 constexpr int kMaxDepth = 256;
+// Each typed level is up to three levels of plain JSON: the typed value, its payload, its
+// fields or values.
+constexpr int kMaxPlainDepth = 3 * (kMaxDepth + 1);
 
 // Reading JSON tokens from text; throws StoreError("data-loss") on malformed input.
 class JsonCursor {
@@ -454,6 +458,58 @@ protected:
     {
         const std::string_view text = readString();
         return QByteArray::fromBase64(QByteArray(text.data(), qsizetype(text.size())));
+    }
+
+    void skipString()
+    {
+        expect('"');
+        while (m_p != m_end) {
+            const char c = *m_p++;
+            if (c == '"')
+                return;
+            if (c == '\\') {
+                if (m_p == m_end)
+                    break;
+                ++m_p;
+            }
+        }
+        corrupt("unterminated text");
+    }
+
+    void skipValue(int depth)
+    {
+        if (depth > kMaxPlainDepth)
+            corrupt("nested too deeply");
+        skipSpace();
+        if (m_p == m_end)
+            corrupt("missing value");
+        const char open = *m_p;
+        if (open == '"') {
+            skipString();
+            return;
+        }
+        if (open == '{' || open == '[') {
+            ++m_p;
+            const char close = open == '{' ? '}' : ']';
+            if (consume(close))
+                return;
+            do {
+                if (open == '{') {
+                    skipString();
+                    expect(':');
+                }
+                skipValue(depth + 1);
+            } while (consume(','));
+            expect(close);
+            return;
+        }
+        // A number, true, false or null.
+        const char* start = m_p;
+        while (m_p != m_end && *m_p != ',' && *m_p != '}' && *m_p != ']' && *m_p != ' ' && *m_p != '\n'
+               && *m_p != '\r' && *m_p != '\t')
+            ++m_p;
+        if (m_p == start)
+            corrupt("unexpected character");
     }
 
     // From a map's or an array's payload, {"fields": {...}} or {"values": [...]}, to the start of
@@ -856,58 +912,71 @@ private:
         expect(':');
         return true;
     }
+};
 
-    void skipString()
+
+// Copies a document's fields, putting replacements in place of the stored values of their names
+// and the rest after them. Stored values are stepped over, never built.
+class FieldSplicer : private JsonCursor {
+public:
+    FieldSplicer(std::string_view stored, std::string& out)
+        : JsonCursor(stored)
+        , m_out(out)
     {
-        expect('"');
-        while (m_p != m_end) {
-            const char c = *m_p++;
-            if (c == '"')
-                return;
-            if (c == '\\') {
-                if (m_p == m_end)
-                    break;
-                ++m_p;
-            }
-        }
-        corrupt("unterminated text");
     }
 
-    void skipValue(int depth)
+    void write(const ValueMap& replacements, const StoreTimestamp& serverTime)
     {
-        if (depth > kMaxDepth)
-            corrupt("nested too deeply");
-        skipSpace();
-        if (m_p == m_end)
-            corrupt("missing value");
-        const char open = *m_p;
-        if (open == '"') {
-            skipString();
-            return;
-        }
-        if (open == '{' || open == '[') {
-            ++m_p;
-            const char close = open == '{' ? '}' : ']';
-            if (consume(close))
-                return;
+        std::vector<std::string> names;
+        names.reserve(replacements.size());
+        for (const auto& [key, value] : replacements)
+            names.push_back(key.toString().toStdString());
+        std::vector<bool> written(replacements.size(), false);
+        m_out.push_back('{');
+        bool first = true;
+        expect('{');
+        if (!consume('}')) {
             do {
-                if (open == '{') {
-                    skipString();
-                    expect(':');
+                skipSpace();
+                const char* fieldStart = m_p;
+                const std::string_view name = readString();
+                const auto found = std::find(names.begin(), names.end(), name);
+                expect(':');
+                skipSpace();
+                const char* valueStart = m_p;
+                skipValue(0);
+                if (!first)
+                    m_out.push_back(',');
+                first = false;
+                if (found == names.end()) {
+                    m_out.append(fieldStart, size_t(m_p - fieldStart));
+                    continue;
                 }
-                skipValue(depth + 1);
+                const size_t index = size_t(found - names.begin());
+                if (written[index])
+                    corrupt("repeated field");
+                m_out.append(fieldStart, size_t(valueStart - fieldStart));
+                writeValue(m_out, replacements[index].second, serverTime, 1);
+                written[index] = true;
             } while (consume(','));
-            expect(close);
-            return;
+            expect('}');
         }
-        // A number, true, false or null.
-        const char* start = m_p;
-        while (m_p != m_end && *m_p != ',' && *m_p != '}' && *m_p != ']' && *m_p != ' ' && *m_p != '\n'
-               && *m_p != '\r' && *m_p != '\t')
-            ++m_p;
-        if (m_p == start)
-            corrupt("unexpected character");
+        expectEnd();
+        for (size_t i = 0; i < replacements.size(); ++i) {
+            if (written[i])
+                continue;
+            if (!first)
+                m_out.push_back(',');
+            first = false;
+            writeQString(m_out, replacements[i].first.toString());
+            m_out.push_back(':');
+            writeValue(m_out, replacements[i].second, serverTime, 1);
+        }
+        m_out.push_back('}');
     }
+
+private:
+    std::string& m_out;
 };
 
 } // namespace
@@ -923,6 +992,23 @@ std::string encodeValueText(const Value& value, const StoreTimestamp& serverTime
     std::string out;
     writeValue(out, value, serverTime, 0);
     return out;
+}
+
+bool replacesWholeFields(const ValueMap& incoming)
+{
+    return std::all_of(incoming.begin(), incoming.end(), [](const auto& entry) {
+        const auto& [key, value] = entry;
+        return key.isString() && !key.toString().isEmpty() && !value.isMap()
+               && !cloud_wire::isExtension(value, cloud_wire::kDeleteField);
+    });
+}
+
+void spliceFieldsText(std::string& out, std::string_view stored, const ValueMap& replacements,
+                      const StoreTimestamp& serverTime)
+{
+    out.clear();
+    out.reserve(stored.size());
+    FieldSplicer(stored, out).write(replacements, serverTime);
 }
 
 ValueMap decodeFieldsText(std::string_view text)

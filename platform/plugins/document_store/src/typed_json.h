@@ -24,6 +24,16 @@ void encodeFieldsText(std::string& out, const ValueMap& fields, const StoreTimes
 // One typed value, e.g. {"integerValue":"5"}.
 std::string encodeValueText(const Value& value, const StoreTimestamp& serverTime);
 
+// Whether merging `incoming` into a document only replaces or adds whole top-level fields: every
+// name a non-empty text, no value a map (maps merge deeply) or a field-delete sentinel.
+bool replacesWholeFields(const ValueMap& incoming);
+// The stored document text with such fields merged in, as encodeFieldsText would write the merged
+// fields: a stored field of the same name keeps its place and takes the new value, the others
+// follow the stored ones. The stored values are only stepped over, so a large field that stays
+// costs no decoding. `replacements` holds each name once. Throws StoreError("data-loss") for
+// stored text that is not a JSON object, and as encodeFieldsText for a value it cannot keep.
+void spliceFieldsText(std::string& out, std::string_view stored, const ValueMap& replacements,
+                      const StoreTimestamp& serverTime);
 // Throws StoreError("data-loss") for text that is not typed JSON.
 ValueMap decodeFieldsText(std::string_view text);
 // Writes the map that decodeFieldsText would give straight to the codec, without building it.
