@@ -171,6 +171,23 @@ TEST_P(StoredTextTranscoding, SplicingWholeFieldsGivesTheBytesOfTheMergedFields)
     }
 }
 
+// Texts that are no JSON object of fields.
+std::vector<std::string> notJsonObjects()
+{
+    return {
+        "",
+        "{",
+        "}",
+        R"({"a":{"stringValue":"x"})",
+        R"({"a":{"stringValue":"x"}}})",
+        R"({"a":{"stringValue":"x"}]})",
+        R"({"a":{"stringValue":"x"},})",
+        R"({"a" {"stringValue":"x"}})",
+        R"({"a":{"stringValue":"x}})",
+        R"({"a":{"stringValue":"x"}} trailing)",
+    };
+}
+
 TEST(StoredTextSplicing, OnlyWholeFieldsAreSpliced)
 {
     EXPECT_TRUE(replacesWholeFields(fields({{"list", Value(ValueList{Value(fields({{"in", 1}}))})}, {"n", nullptr}})));
@@ -187,18 +204,8 @@ TEST(StoredTextSplicing, KeepsStoredFieldsAsTheyAreWrittenAndRefusesBrokenText)
     EXPECT_EQ(out, R"({"a" : {"integerValue":"2"},"\u0062":{"integerValue":7},"z":{"booleanValue":true}})");
     EXPECT_EQ(decodeFieldsText(out), fields({{"a", 2}, {"b", 7}, {"z", true}}));
 
-    const std::string broken[] = {
-        "",
-        "{",
-        "}",
-        R"({"a":{"stringValue":"x"})",
-        R"({"b":{"stringValue":"x"}}})",
-        R"({"b":{"stringValue":"x"},})",
-        R"({"b" {"stringValue":"x"}})",
-        R"({"b":{"stringValue":"x}})",
-        R"({"a":{"stringValue":"1"},"a":{"integerValue":"2"}})",
-        R"({"b":{"stringValue":"x"}} trailing)",
-    };
+    std::vector<std::string> broken = notJsonObjects();
+    broken.emplace_back(R"({"a":{"stringValue":"1"},"a":{"integerValue":"2"}})"); // a replaced name twice
     for (const std::string& text : broken) {
         SCOPED_TRACE(text);
         EXPECT_THROW(spliceFieldsText(out, text, merge, StoreTimestamp{}), StoreError);
@@ -237,16 +244,8 @@ TEST(StoredTextTranscodingOfOtherTexts, AreReadAsTheDecoderReadsThem)
 
 TEST(StoredTextTranscodingOfOtherTexts, RefusesWhatTheDecoderRefuses)
 {
-    const std::string texts[] = {
-        "",
-        "{",
-        "}",
-        R"({"a":{"stringValue":"x"})",
-        R"({"a":{"stringValue":"x"}}})",
-        R"({"a":{"stringValue":"x"}]})",
-        R"({"a":{"stringValue":"x"},})",
-        R"({"a" {"stringValue":"x"}})",
-        R"({"a":{"stringValue":"x}})",
+    std::vector<std::string> texts = notJsonObjects();
+    texts.insert(texts.end(), {
         R"({"a":{"unknownValue":1}})",
         R"({"a":{"integerValue":"5.5"}})",
         R"({"a":{"arrayValue":{"values":[{"nullValue":null},]}}})",
@@ -254,8 +253,7 @@ TEST(StoredTextTranscodingOfOtherTexts, RefusesWhatTheDecoderRefuses)
         R"({"a":{"mapValue":{"other":{}}}})",
         R"({"a":{"timestampValue":"yesterday"}})",
         R"({"a":{"booleanValue":maybe}})",
-        R"({"a":{"stringValue":"x"}} trailing)",
-    };
+    });
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         EXPECT_THROW(decodeFieldsText(text), StoreError);
