@@ -914,7 +914,6 @@ private:
     }
 };
 
-
 // Copies a document's fields, putting replacements in place of the stored values of their names
 // and the rest after them. Stored values are stepped over, never built.
 class FieldSplicer : private JsonCursor {
