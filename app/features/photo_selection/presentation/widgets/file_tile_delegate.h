@@ -50,7 +50,9 @@ private:
     bool m_compact = false;
     int m_gap = 8;
     QSize m_cellSize;
-    mutable QCache<QString, QList<QStaticText>> m_shapedLines{4096};
+    // About twenty screens of tiles: each entry keeps its glyphs' layout, and a wheel fling
+    // through a large folder would otherwise fill it with names scrolled past.
+    mutable QCache<QString, QList<QStaticText>> m_shapedLines{1024};
 };
 
 } // namespace kv::photo_selection
