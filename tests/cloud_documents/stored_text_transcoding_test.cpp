@@ -151,13 +151,9 @@ TEST_P(StoredTextTranscoding, SplicingWholeFieldsGivesTheBytesOfTheMergedFields)
         fields({{"added", 1}, {"alsoAdded", "two"}}),
     };
     if (!stored.empty()) {
-        merges.push_back(fields({{"", 0}}));
-        merges.back().front().first = stored.front().first;
-        merges.back().front().second = Value(ValueList{Value(int64_t(7))});
-        ValueMap lastAndNew = fields({{"new", nullptr}, {"", 0}});
-        lastAndNew.back().first = stored.back().first;
-        lastAndNew.back().second = Value(QStringLiteral("replaced \" \\ 📷"));
-        merges.push_back(std::move(lastAndNew));
+        merges.push_back(ValueMap{{stored.front().first, Value(ValueList{Value(int64_t(7))})}});
+        merges.push_back(ValueMap{{Value("new"), Value(nullptr)},
+                                  {stored.back().first, Value(QStringLiteral("replaced \" \\ 📷"))}});
     }
     for (const ValueMap& merge : merges) {
         ASSERT_TRUE(replacesWholeFields(merge));

@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace kv::document_store {
 
 namespace {
@@ -89,6 +91,14 @@ void mergeFields(ValueMap& target, const ValueMap& incoming)
     removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
     for (qsizetype at : removed)
         eraseAt(target, at);
+}
+
+bool replacesWholeFields(const ValueMap& incoming)
+{
+    return std::all_of(incoming.begin(), incoming.end(), [](const auto& entry) {
+        const auto& [key, value] = entry;
+        return key.isString() && !key.toString().isEmpty() && !value.isMap() && !isDelete(value);
+    });
 }
 
 namespace {

@@ -993,15 +993,6 @@ std::string encodeValueText(const Value& value, const StoreTimestamp& serverTime
     return out;
 }
 
-bool replacesWholeFields(const ValueMap& incoming)
-{
-    return std::all_of(incoming.begin(), incoming.end(), [](const auto& entry) {
-        const auto& [key, value] = entry;
-        return key.isString() && !key.toString().isEmpty() && !value.isMap()
-               && !cloud_wire::isExtension(value, cloud_wire::kDeleteField);
-    });
-}
-
 void spliceFieldsText(std::string& out, std::string_view stored, const ValueMap& replacements,
                       const StoreTimestamp& serverTime)
 {

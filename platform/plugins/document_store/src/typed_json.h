@@ -24,10 +24,8 @@ void encodeFieldsText(std::string& out, const ValueMap& fields, const StoreTimes
 // One typed value, e.g. {"integerValue":"5"}.
 std::string encodeValueText(const Value& value, const StoreTimestamp& serverTime);
 
-// Whether merging `incoming` into a document only replaces or adds whole top-level fields: every
-// name a non-empty text, no value a map (maps merge deeply) or a field-delete sentinel.
-bool replacesWholeFields(const ValueMap& incoming);
-// The stored document text with such fields merged in, as encodeFieldsText would write the merged
+// The stored document text with fields merged in that replace whole fields
+// (replacesWholeFields, field_ops.h), as encodeFieldsText would write the merged
 // fields: a stored field of the same name keeps its place and takes the new value, the others
 // follow the stored ones. The stored values are only stepped over, so a large field that stays
 // costs no decoding. `replacements` holds each name once. Throws StoreError("data-loss") for
