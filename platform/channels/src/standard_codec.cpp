@@ -1,6 +1,7 @@
 #include "kavisto/channels/standard_codec.h"
 
 #include "codec_io.h"
+#include "kavisto/channels/kept_memory.h"
 
 #include <QStringDecoder>
 
@@ -101,8 +102,8 @@ bool isAscii(const char* p, size_t length)
 
 } // namespace
 
-// Each thread writes its messages in one kept buffer, so a large message grows into memory
-// that is already there instead of fresh pages at every doubling.
+// Each thread writes its messages in one kept buffer, so a message grows into memory that is
+// already there instead of fresh pages at every doubling.
 struct CodecScratch {
     QByteArray bytes;
     bool inUse = false;
@@ -136,7 +137,7 @@ CodecWriter::~CodecWriter()
 {
     if (!m_scratch)
         return;
-    if (m_buffer.size() <= kMaxKeptScratch)
+    if (m_buffer.size() <= kMaxKeptScratch && worthKeeping(size_t(m_buffer.size())))
         m_scratch->bytes.swap(m_buffer);
     m_scratch->inUse = false;
 }
@@ -151,10 +152,12 @@ void CodecWriter::reserveMore(qsizetype count)
 QByteArray CodecWriter::take()
 {
     QByteArray message;
-    if (m_scratch) {
+    if (m_scratch && worthKeeping(size_t(m_buffer.size()))) {
         message = QByteArray(m_data, m_size);
     } else {
+        // A buffer that is not kept becomes the message itself, without a copy beside it.
         m_buffer.truncate(m_size);
+        m_buffer.squeeze();
         message = std::move(m_buffer);
         m_buffer = QByteArray();
         m_data = nullptr;

@@ -1,5 +1,7 @@
 #include "kavisto/engine/process_memory.h"
 
+#include "kavisto/channels/kept_memory.h"
+
 #include <malloc.h>
 
 namespace kv {
@@ -9,7 +11,7 @@ namespace {
 // Blocks from 16 MiB up (full-size pictures) are mapped on their own and go straight back to the
 // system when freed; a heap keeps up to 16 MiB free at its top, more than a 10,000-node value
 // tree takes (about 10 MB).
-constexpr int kMmapThreshold = 16 << 20;
+constexpr int kMmapThreshold = int(kHeapMapsFrom);
 constexpr int kTrimThreshold = 16 << 20;
 // Each heap keeps its freed decode buffers and its free top. By default every thread that ever
 // took a turn at decoding (pools rotate their threads) may get a heap of its own, up to eight

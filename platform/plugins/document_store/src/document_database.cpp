@@ -7,6 +7,7 @@
 #include "typed_json.h"
 
 #include "kavisto/channels/cloud_types.h"
+#include "kavisto/channels/kept_memory.h"
 
 #include <map>
 #include <variant>
@@ -371,7 +372,7 @@ Value DocumentDatabase::commit(const Value& args)
             }
         }
     }
-    if (m_text.capacity() > kMaxKeptText)
+    if (m_text.capacity() > kMaxKeptText || !worthKeeping(m_text.capacity()))
         std::string().swap(m_text);
     transaction.commit();
     return Value();

@@ -1,5 +1,6 @@
 #include "sqlite_memory.h"
 
+#include "kavisto/channels/kept_memory.h"
 #include "kavisto/channels/log_categories.h"
 
 #include <sqlite3.h>
@@ -15,9 +16,7 @@ namespace kv::document_store {
 
 namespace {
 
-// Blocks from this size up hold one record or value of a whole document. The process maps blocks
-// of many megabytes on their own, so without keeping them every write of a large document would
-// touch a fresh page every 4 KiB of it, which costs more than the write itself.
+// Blocks from this size up hold one record or value of a whole document.
 constexpr size_t kLargeBlock = size_t(1) << 20;
 constexpr size_t kMaxKeptBlocks = 2;
 constexpr size_t kMaxKeptBytes = size_t(64) << 20;
@@ -43,7 +42,9 @@ size_t& capacityOf(void* payload)
     return *reinterpret_cast<size_t*>(static_cast<char*>(payload) - kHeader);
 }
 
-// Freed large blocks, kept for reuse. Never destroyed: SQLite may free memory while the process ends.
+// Freed blocks of the size the heap maps on its own, kept for reuse: without them every write of a
+// large document would touch a fresh page every 4 KiB of it, which costs more than the write.
+// Never destroyed: SQLite may free memory while the process ends.
 struct KeptBlocks {
     std::mutex mutex;
     std::vector<void*> blocks; // payloads
@@ -108,7 +109,7 @@ void* allocate(int bytes)
     if (bytes <= 0)
         return nullptr;
     const size_t capacity = capacityFor(size_t(bytes));
-    if (capacity >= kLargeBlock) {
+    if (capacity >= kHeapMapsFrom) {
         if (void* payload = keptBlocks().take(size_t(bytes)))
             return payload;
     }
@@ -124,7 +125,7 @@ void release(void* payload)
 {
     if (!payload)
         return;
-    if (capacityOf(payload) >= kLargeBlock)
+    if (capacityOf(payload) >= kHeapMapsFrom)
         keptBlocks().keep(payload);
     else
         std::free(static_cast<char*>(payload) - kHeader);

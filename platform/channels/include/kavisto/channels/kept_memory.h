@@ -1,0 +1,25 @@
+// Which freed buffers the codec, the document store and the reply copies keep for their next
+// large message, record or text.
+#pragma once
+
+#include <cstddef>
+
+namespace kv {
+
+// The process's heap maps blocks from this size up on their own: freed, they go back to the
+// system, and the next one of that size is faulted in page by page.
+inline constexpr std::size_t kHeapMapsFrom = std::size_t(16) << 20;
+
+// Kept buffers below this cost little whatever holds them.
+inline constexpr std::size_t kKeptFreelyBelow = std::size_t(1) << 20;
+
+// A freed buffer under the mapping size stays in the heap's free memory, where the next large
+// buffer finds it: kept apart instead, each copy along a write of a large document (message,
+// text, record) holds memory of its own, and a long sync's growing document ties up several
+// times its size. Mapped buffers are kept, or each write would fault its pages in afresh.
+constexpr bool worthKeeping(std::size_t capacity)
+{
+    return capacity < kKeptFreelyBelow || capacity >= kHeapMapsFrom;
+}
+
+} // namespace kv
