@@ -23,7 +23,7 @@ QByteArray copyOf(ReplyCopies& copies, const QByteArray& bytes)
 TEST(ReplyCopies, ALargeReplyComesIntoTheMemoryOfTheLastOneOnceThatIsLetGo)
 {
     ReplyCopies copies;
-    const qsizetype size = ReplyCopies::kKeptFrom * 2;
+    const qsizetype size = ReplyCopies::kKeptFrom * 4;
     QByteArray first = copyOf(copies, reply(size, 'a'));
     const char* memory = first.constData();
     first = QByteArray();

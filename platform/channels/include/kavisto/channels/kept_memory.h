@@ -1,5 +1,5 @@
-// Which freed buffers the codec, the document store and the reply copies keep for their next
-// large message, record or text.
+// Which freed buffers the codec and the document store keep for their next large message,
+// record or text.
 #pragma once
 
 #include <cstddef>
