@@ -117,9 +117,6 @@ CodecScratch& scratchBuffer()
     return scratch;
 }
 
-// A buffer kept beyond this size is given back after its message.
-constexpr qsizetype kMaxKeptScratch = qsizetype(64) << 20;
-
 } // namespace
 
 CodecWriter::CodecWriter()
@@ -137,7 +134,7 @@ CodecWriter::~CodecWriter()
 {
     if (!m_scratch)
         return;
-    if (m_buffer.size() <= kMaxKeptScratch && worthKeeping(size_t(m_buffer.size())))
+    if (worthKeeping(size_t(m_buffer.size())))
         m_scratch->bytes.swap(m_buffer);
     m_scratch->inUse = false;
 }

@@ -17,8 +17,6 @@ namespace kv::document_store {
 namespace {
 
 constexpr int kMaxMembershipIds = 10;
-// The typed-JSON buffer is kept between commits up to this size.
-constexpr size_t kMaxKeptText = size_t(64) << 20;
 
 const Value& argument(const Value& args, const char* key)
 {
@@ -372,7 +370,7 @@ Value DocumentDatabase::commit(const Value& args)
             }
         }
     }
-    if (m_text.capacity() > kMaxKeptText || !worthKeeping(m_text.capacity()))
+    if (!worthKeeping(m_text.capacity()))
         std::string().swap(m_text);
     transaction.commit();
     return Value();

@@ -13,13 +13,16 @@ inline constexpr std::size_t kHeapMapsFrom = std::size_t(16) << 20;
 // Kept buffers below this cost little whatever holds them.
 inline constexpr std::size_t kKeptFreelyBelow = std::size_t(1) << 20;
 
+// Larger ones are given back after their use: a document that large is written seldom.
+inline constexpr std::size_t kKeptUpTo = std::size_t(64) << 20;
+
 // A freed buffer under the mapping size stays in the heap's free memory, where the next large
 // buffer finds it: kept apart instead, each copy along a write of a large document (message,
 // text, record) holds memory of its own, and a long sync's growing document ties up several
 // times its size. Mapped buffers are kept, or each write would fault its pages in afresh.
 constexpr bool worthKeeping(std::size_t capacity)
 {
-    return capacity < kKeptFreelyBelow || capacity >= kHeapMapsFrom;
+    return capacity < kKeptFreelyBelow || (capacity >= kHeapMapsFrom && capacity <= kKeptUpTo);
 }
 
 } // namespace kv
