@@ -997,7 +997,10 @@ void spliceFieldsText(std::string& out, std::string_view stored, const ValueMap&
                       const StoreTimestamp& serverTime)
 {
     out.clear();
-    out.reserve(stored.size());
+    // Merges mostly add a little to what is stored (a synced batch adds a few nodes to a tree):
+    // reserving the stored size alone made nearly every write of a large document outgrow its
+    // buffer by a few bytes, and the string doubled it, copying the text and holding both.
+    out.reserve(stored.size() + stored.size() / 8 + 4096);
     FieldSplicer(stored, out).write(replacements, serverTime);
 }
 
