@@ -122,3 +122,34 @@ TEST_F(ImagePrimitives, LowerJpegQualityGivesFewerBytes)
         vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));
     EXPECT_LT(encodeJpeg(noise, 30).size() * 2, encodeJpeg(noise, 95).size());
 }
+
+TEST_F(ImagePrimitives, HeaderTellsWhatAProgressiveJpegHoldsWhileItDecodes)
+{
+    // Two bytes for each sample of each plane; chroma planes of 4:2:0 have a quarter of the samples.
+    struct Case {
+        const char* name;
+        bool progressive;
+        VipsForeignSubsample subsample;
+        bool grey;
+        qint64 bytes;
+    };
+    const Case cases[] = {
+        {"progressive 4:4:4", true, VIPS_FOREIGN_SUBSAMPLE_OFF, false, 320 * 240 * 3 * 2},
+        {"progressive 4:2:0", true, VIPS_FOREIGN_SUBSAMPLE_ON, false, 320 * 240 * 3},
+        {"progressive grey", true, VIPS_FOREIGN_SUBSAMPLE_AUTO, true, 320 * 240 * 2},
+        {"baseline 4:4:4", false, VIPS_FOREIGN_SUBSAMPLE_OFF, false, 0},
+    };
+    for (const Case& c : cases) {
+        vips::VImage image = redBlueHalves(320, 240);
+        if (c.grey)
+            image = image.colourspace(VIPS_INTERPRETATION_B_W);
+        void* data = nullptr;
+        size_t length = 0;
+        image.write_to_buffer(".jpg", &data, &length,
+                              vips::VImage::option()->set("interlace", c.progressive)->set("subsample_mode", c.subsample));
+        const QByteArray bytes(static_cast<const char*>(data), qsizetype(length));
+        g_free(data);
+        EXPECT_EQ(readImageHeader(write(QString::fromLatin1(c.name) + ".jpg", bytes)).wholePictureBytes, c.bytes) << c.name;
+    }
+    EXPECT_EQ(readImageHeader(write("picture.png", pngBytes(redBlueHalves(320, 240)))).wholePictureBytes, 0);
+}

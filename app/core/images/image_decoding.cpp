@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace kv::core::images {
@@ -62,6 +63,18 @@ vips::VOption* loadOptions(const ImageHeader& header, QSize storedTarget)
     if (header.loader.startsWith(QLatin1String("webpload")))
         return options->set("scale", 1.0 / shrink);
     return options;
+}
+
+// The samples of each plane of a JPEG's colour planes against its luma plane, by its chroma
+// subsampling (4:2:0 has half the rows and columns in each of its two chroma planes).
+double jpegPlanes(const vips::VImage& image)
+{
+    const int bands = image.bands();
+    if (bands < 3 || image.get_typeof("jpeg-chroma-subsample") == 0)
+        return bands;
+    const std::string_view subsampling = image.get_string("jpeg-chroma-subsample");
+    const double chroma = subsampling == "4:2:0" ? 0.25 : subsampling == "4:2:2" ? 0.5 : 1.0;
+    return 1 + 2 * chroma + (bands - 3);
 }
 
 // The size libvips' thumbnail gives a picture of `upright` size fitted into `side` × `side`,
@@ -161,6 +174,8 @@ ImageHeader readImageHeader(const QString& path)
         if (image.get_typeof(VIPS_META_LOADER) != 0)
             header.loader = QString::fromUtf8(image.get_string(VIPS_META_LOADER));
         header.interlaced = image.get_typeof("interlaced") != 0 && image.get_int("interlaced") != 0;
+        if (header.interlaced && header.loader.startsWith(QLatin1String("jpegload")))
+            header.wholePictureBytes = qint64(double(image.width()) * image.height() * jpegPlanes(image) * 2);
         if (image.get_typeof(VIPS_META_EXIF_NAME) != 0) {
             size_t length = 0;
             const void* exif = image.get_blob(VIPS_META_EXIF_NAME, &length);

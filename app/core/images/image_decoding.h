@@ -38,6 +38,10 @@ struct ImageHeader {
     int orientation = 1; // EXIF orientation, 1 to 8
     QByteArray exif;     // the EXIF block as stored ("Exif\0\0" first), empty when there is none
     bool interlaced = false; // stored progressively: a progressive JPEG, an interlaced PNG
+    // What its decoder holds for the whole picture before it gives the first line, whatever the
+    // shrink: a progressive JPEG's coefficients, two bytes for each sample of each plane. 0 for
+    // the others, which decode line by line.
+    qint64 wholePictureBytes = 0;
 
     QSize uprightSize() const;
 };

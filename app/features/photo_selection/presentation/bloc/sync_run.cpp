@@ -1,6 +1,7 @@
 #include "features/photo_selection/presentation/bloc/sync_run.h"
 
 #include "core/errors/error_text.h"
+#include "core/images/image_decoding.h"
 #include "core/logging/log_categories.h"
 #include "core/services/local_storage_service.h"
 #include "core/services/performance_settings_service.h"
@@ -9,10 +10,13 @@
 #include "core/utils/temporary_folders.h"
 #include "core/utils/worker.h"
 #include "features/photo_selection/presentation/bloc/pooled_run.h"
+#include "features/photo_selection/presentation/bloc/sync/decode_gate.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_limits.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_source.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -51,6 +55,16 @@ void removeCopy(QString copy)
         qCWarning(lcSync).noquote() << "Could not delete the compressed copy" << copy;
 }
 
+// What decoding the file holds at once; 0 when its header does not read (its compression tells why).
+qint64 wholePictureBytes(QString path)
+{
+    try {
+        return core::images::readImageHeader(path).wholePictureBytes;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 } // namespace
 
 SyncRun::SyncRun(Request request, QObject* owner)
@@ -69,7 +83,9 @@ QCoro::Task<std::optional<SyncRun::Outcome>> SyncRun::handOver()
     core::TaskPool compressPool(m_request.compressLimit);
     core::TaskPool uploadPool(m_request.uploadLimit);
     core::TaskPool filePool(m_request.fileLimit);
+    DecodeGate decodeGate(compressPool);
     m_compressPool = &compressPool;
+    m_decodeGate = &decodeGate;
     m_uploadPool = &uploadPool;
     const std::vector<std::optional<QString>> errors = co_await runPooled<std::optional<QString>>(&filePool,
         size_t(m_request.leaves.size()), [this](size_t i) { return syncFile(m_request.leaves[qsizetype(i)]); });
@@ -169,12 +185,20 @@ QCoro::Task<std::optional<QString>> SyncRun::compress(QString path, QString name
     ++counters.activeCompressions;
     std::optional<QString> copy;
     try {
+        // Read meanwhile: one more turn of the UI thread before each compression slows a long sync.
+        QFuture<qint64> reading = QtConcurrent::run(&wholePictureBytes, path);
         co_await monitorResources();
         if (containerDone())
             co_return std::nullopt;
         counters.currentFile = name;
         step(QStringLiteral("Compressing ") + name);
         const std::chrono::milliseconds limit = co_await calculateCompressTimeout(size);
+        if (containerDone())
+            co_return std::nullopt;
+        const qint64 decodeBytes = co_await reading;
+        if (containerDone())
+            co_return std::nullopt;
+        const DecodeGate::Pass pass = co_await m_decodeGate->enter(decodeBytes);
         if (containerDone())
             co_return std::nullopt;
         const QStringList copies = co_await m_compressPool->run([path, name, limit, sleep = m_request.sleep] {

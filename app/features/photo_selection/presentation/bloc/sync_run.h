@@ -30,6 +30,8 @@ class TaskPool;
 
 namespace kv::photo_selection {
 
+class DecodeGate;
+
 class SyncRun : public core::ReportingRun<SyncRun> {
     Q_OBJECT
     friend class core::ReportingRun<SyncRun>;
@@ -91,6 +93,7 @@ private:
     core::AsyncGuard m_container;
     core::TaskPool* m_compressPool = nullptr;
     core::TaskPool* m_uploadPool = nullptr;
+    DecodeGate* m_decodeGate = nullptr;
     QString m_projectFolder;
     int m_ended = 0;
     int m_synced = 0;
