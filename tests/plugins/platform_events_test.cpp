@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using kv::app::DropTargetEvent;
@@ -189,3 +190,21 @@ TEST_F(DropTargetTest, DropZoneSeesOnlyDragsOverItsOwnArea)
 }
 
 } // namespace
+
+TEST(PlatformEventStreamDeathTest, ASubscriptionThatAStaticHoldsEndsWithTheProcess)
+{
+    // The services live in a static registry, so a process that ends by exit() (Qt's on losing
+    // its display) cancels their subscriptions while the statics go. The messenger they unhook
+    // from was made after the registry, so it would be gone first.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::optional<kv::app::EventSubscription> held;
+            static auto* engine = new kv::test::TestEngine; // never ended, as an engine at exit()
+            auto producer = std::make_shared<RecordingStream>();
+            kv::EventChannel(engine->platformMessenger(), "test/exit-events").setStreamHandler(producer);
+            held = kv::app::subscribeToPlatformEvents("test/exit-events", [](const kv::Value&) {});
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+}

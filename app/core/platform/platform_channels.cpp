@@ -135,8 +135,11 @@ private:
 
 AppMessenger& messenger()
 {
-    static AppMessenger instance;
-    return instance;
+    // Never destroyed: services in static holders unhook their channels while a process that
+    // ends by exit() (Qt's, on losing the display) destroys its statics, and this one was made
+    // after theirs.
+    static auto* instance = new AppMessenger;
+    return *instance;
 }
 
 // Arguments from this size on are encoded on a worker thread.
