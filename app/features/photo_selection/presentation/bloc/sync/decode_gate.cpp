@@ -12,17 +12,6 @@ DecodeGate::Pass::Pass(Pass&& other) noexcept
 {
 }
 
-DecodeGate::Pass& DecodeGate::Pass::operator=(Pass&& other) noexcept
-{
-    if (this != &other) {
-        if (m_gate)
-            m_gate->left(m_heavyBytes);
-        m_gate = std::exchange(other.m_gate, nullptr);
-        m_heavyBytes = other.m_heavyBytes;
-    }
-    return *this;
-}
-
 DecodeGate::Pass::~Pass()
 {
     if (m_gate)

@@ -32,9 +32,8 @@ public:
     // Held from the gate until the file's compression has ended.
     class Pass {
     public:
-        Pass() = default;
         Pass(Pass&& other) noexcept;
-        Pass& operator=(Pass&& other) noexcept;
+        Pass& operator=(Pass&&) = delete;
         Pass(const Pass&) = delete;
         Pass& operator=(const Pass&) = delete;
         ~Pass();
