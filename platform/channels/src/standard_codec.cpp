@@ -104,28 +104,40 @@ bool isAscii(const char* p, size_t length)
 
 // Each thread writes its messages in one kept buffer, so a message grows into memory that is
 // already there instead of fresh pages at every doubling.
+namespace {
+
+// Plain, so it stays readable while the thread's other objects are destroyed.
+thread_local bool t_scratchGone = false;
+
+} // namespace
+
 struct CodecScratch {
     QByteArray bytes;
     bool inUse = false;
+    ~CodecScratch() { t_scratchGone = true; }
 };
 
 namespace {
 
-CodecScratch& scratchBuffer()
+// None once the thread's objects are going: a static's destructor may still send a last
+// message (a subscription's cancel) while a process ends by exit().
+CodecScratch* scratchBuffer()
 {
+    if (t_scratchGone)
+        return nullptr;
     thread_local CodecScratch scratch;
-    return scratch;
+    return &scratch;
 }
 
 } // namespace
 
 CodecWriter::CodecWriter()
 {
-    CodecScratch& scratch = scratchBuffer();
-    if (!scratch.inUse) {
-        scratch.inUse = true;
-        m_scratch = &scratch;
-        m_buffer.swap(scratch.bytes);
+    CodecScratch* scratch = scratchBuffer();
+    if (scratch && !scratch->inUse) {
+        scratch->inUse = true;
+        m_scratch = scratch;
+        m_buffer.swap(scratch->bytes);
         m_data = m_buffer.isEmpty() ? nullptr : m_buffer.data();
     }
 }
