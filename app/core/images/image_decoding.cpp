@@ -65,8 +65,8 @@ vips::VOption* loadOptions(const ImageHeader& header, QSize storedTarget)
     return options;
 }
 
-// The samples of each plane of a JPEG's colour planes against its luma plane, by its chroma
-// subsampling (4:2:0 has half the rows and columns in each of its two chroma planes).
+// How many full-size planes a JPEG's samples make, by its chroma subsampling (4:2:0 has a
+// quarter of the samples in each of its two chroma planes).
 double jpegPlanes(const vips::VImage& image)
 {
     const int bands = image.bands();

@@ -102,8 +102,6 @@ bool isAscii(const char* p, size_t length)
 
 } // namespace
 
-// Each thread writes its messages in one kept buffer, so a message grows into memory that is
-// already there instead of fresh pages at every doubling.
 namespace {
 
 // Plain, so it stays readable while the thread's other objects are destroyed.
@@ -111,6 +109,8 @@ thread_local bool t_scratchGone = false;
 
 } // namespace
 
+// Each thread writes its messages in one kept buffer, so a message grows into memory that is
+// already there instead of fresh pages at every doubling.
 struct CodecScratch {
     QByteArray bytes;
     bool inUse = false;
