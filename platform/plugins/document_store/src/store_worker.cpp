@@ -11,17 +11,18 @@ StoreWorker::StoreWorker() : m_thread(QStringLiteral("document_store")) {}
 
 void StoreWorker::submit(QByteArray message, QString dataRoot, std::function<void(QByteArray)> done)
 {
-    m_thread.run([this, message = std::move(message), dataRoot = std::move(dataRoot), done = std::move(done)]() {
+    m_thread.run([this, message = std::move(message), dataRoot = std::move(dataRoot), done = std::move(done)]() mutable {
         // `this` outlives every job: the thread ends before the database goes.
         // The decoded call and its result are freed after the reply is on its way: a large
-        // document takes a while to free.
+        // document takes a while to free. A commit's written values go before its write, so
+        // that they and SQLite's copy of the document are not held at once.
         Values values;
-        QByteArray reply = run(message, dataRoot, values);
+        QByteArray reply = run(std::move(message), dataRoot, values);
         SerialThread::postToUi([reply = std::move(reply), done]() { done(reply); });
     });
 }
 
-QByteArray StoreWorker::run(const QByteArray& message, const QString& dataRoot, Values& values)
+QByteArray StoreWorker::run(QByteArray message, const QString& dataRoot, Values& values)
 {
     MethodCall& call = values.call;
     try {
@@ -29,6 +30,7 @@ QByteArray StoreWorker::run(const QByteArray& message, const QString& dataRoot, 
     } catch (const std::exception& e) {
         return MethodCodec::encodeErrorEnvelope(error_code::decodeError, QString::fromUtf8(e.what()));
     }
+    message = QByteArray(); // a large commit's bytes are not held through its work
     try {
         if (m_database.root() != dataRoot)
             m_database.open(dataRoot);

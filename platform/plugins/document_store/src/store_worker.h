@@ -28,7 +28,7 @@ private:
         MethodCall call;
         Value result;
     };
-    QByteArray run(const QByteArray& message, const QString& dataRoot, Values& values);
+    QByteArray run(QByteArray message, const QString& dataRoot, Values& values);
 
     DocumentDatabase m_database; // touched on m_thread only
     // Declared last: it ends first, and its last jobs still find the database.
