@@ -4,7 +4,7 @@
 #include "photo_selection_bloc_fixture.h"
 #include "virtual_clock.h"
 
-#include "features/photo_selection/presentation/bloc/sync/sync_tree.h"
+#include "features/photo_selection/presentation/bloc/sync/remote_tree_pruning.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -279,7 +279,7 @@ TEST_F(SyncTest, SyncSelectedTakesTheSelectedFilesAndEverythingBelowSelectedFold
     open(projectId, smallProject(projectId));
     run(ps::SyncSelectedFiles{{"b"}});
     ASSERT_EQ(uploads, QStringList{"b.jpg"});
-    const std::optional<QString> firstUrl = ps::sync_tree::findRemote(lastData()->project.remoteFiles(), "b")->url();
+    const std::optional<QString> firstUrl = ps::remote_tree::lookupOf(lastData()->project.remoteFiles()).value("b").url();
 
     uploads.clear();
     run(ps::SyncSelectedFiles{{"shoot", "missing"}});
@@ -289,7 +289,7 @@ TEST_F(SyncTest, SyncSelectedTakesTheSelectedFilesAndEverythingBelowSelectedFold
     stored.sort();
     EXPECT_EQ(stored, (QStringList{"b", "c"}));
     // b was synced again and kept its stored object.
-    EXPECT_EQ(ps::sync_tree::findRemote(lastData()->project.remoteFiles(), "b")->url(), firstUrl);
+    EXPECT_EQ(ps::remote_tree::lookupOf(lastData()->project.remoteFiles()).value("b").url(), firstUrl);
 
     // Nothing selected that holds a file: no upload, no write.
     uploads.clear();

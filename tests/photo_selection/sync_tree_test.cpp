@@ -1,4 +1,6 @@
+#include "features/photo_selection/presentation/bloc/sync/remote_tree_pruning.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_tree.h"
+#include "features/photo_selection/presentation/bloc/sync/synced_marks.h"
 #include "photo_selection_fixture.h"
 
 namespace kv::test {
@@ -93,8 +95,51 @@ TEST_F(SyncTreeTest, ASyncedFileEntersItsFolderChainKeepingTheFoldersThatStand)
     for (const Case& c : cases) {
         const RemoteObjectList after = tree::withFileInFolder(c.before, node, ancestors);
         EXPECT_EQ(shape(after), c.after) << c.what;
-        EXPECT_EQ(tree::findRemote(after, "c")->url(), "https://x/c") << c.what;
+        EXPECT_EQ(ps::remote_tree::lookupOf(after).value("c").url(), "https://x/c") << c.what;
     }
+}
+
+// The skip test of a sync: the first node of an id, each node before its children, decides.
+TEST_F(SyncTreeTest, SyncedMarksAnswerForTheFirstNodeOfAnIdAndFollowTheFilesASyncPlaces)
+{
+    const QString synced = QStringLiteral("SYNCED");
+    const RemoteObjectList tree{remoteFile("a", "a.jpg", QStringLiteral("https://x/a")),
+        remoteFile("g", "g.jpg", QStringLiteral("https://x/g"), synced),
+        remoteFolder("shoot", "Shoot",
+            {remoteFile("b", "b.jpg", QStringLiteral("https://x/b"), synced), remoteFile("e", "e.jpg", std::nullopt, synced),
+                remoteFile("f", "f.jpg", QStringLiteral("https://x/f")), remoteFile("g", "g.jpg")}),
+        remoteFile("f", "f.jpg", QStringLiteral("https://x/f2"), synced)};
+    ps::SyncedMarks marks;
+    struct Case {
+        const char* id;
+        bool marked;
+    };
+    for (const Case& c :
+        {Case{"a", false}, Case{"b", true}, Case{"e", false}, Case{"f", false}, Case{"g", true}, Case{"missing", false}})
+        EXPECT_EQ(marks.isMarkedSynced(tree, c.id), c.marked) << c.id;
+
+    const LocalObjectList ancestors{rawFolder("shoot", "Shoot", {})};
+    // A new file placed by the sync: the other answers stand.
+    const RemoteObjectList placed = tree::withFileInFolder(tree, remoteFile("n", "n.jpg", QStringLiteral("https://x/n")), ancestors);
+    marks.followPlacement(tree, placed, "n");
+    EXPECT_FALSE(marks.isMarkedSynced(placed, "n"));
+    EXPECT_TRUE(marks.isMarkedSynced(placed, "b"));
+    // A marked file synced again carries the sync's own status.
+    const RemoteObjectList again = tree::withFileInFolder(placed, remoteFile("b", "b.jpg", QStringLiteral("https://x/b2")), ancestors);
+    marks.followPlacement(placed, again, "b");
+    EXPECT_FALSE(marks.isMarkedSynced(again, "b"));
+    // Placed where a later node of its id stood, a file leaves the first node's mark as it was.
+    const RemoteObjectList later = tree::withFileInFolder(again, remoteFile("g", "g.jpg", QStringLiteral("https://x/g2")), ancestors);
+    marks.followPlacement(again, later, "g");
+    EXPECT_TRUE(marks.isMarkedSynced(later, "g"));
+    // A tree that came another way, say a project loaded again, is read afresh.
+    const RemoteObjectList loaded{remoteFile("n", "n.jpg", QStringLiteral("https://x/n"), synced)};
+    EXPECT_TRUE(marks.isMarkedSynced(loaded, "n"));
+    EXPECT_FALSE(marks.isMarkedSynced(loaded, "b"));
+    // A placement into a tree the marks were not made from leaves them to be made again.
+    const RemoteObjectList other = tree::withFileInFolder(tree, remoteFile("m", "m.jpg", QStringLiteral("https://x/m")), ancestors);
+    marks.followPlacement(tree, other, "m");
+    EXPECT_TRUE(marks.isMarkedSynced(other, "b"));
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "features/photo_selection/presentation/bloc/raw_tree_paths.h"
 #include "features/photo_selection/presentation/bloc/remote_lookup_cache.h"
 #include "features/photo_selection/presentation/bloc/sync/sync_tree.h"
+#include "features/photo_selection/presentation/bloc/sync/synced_marks.h"
 #include "features/photo_selection/presentation/bloc/sync/upsert_queue.h"
 #include "features/photo_selection/presentation/bloc/sync_run.h"
 
@@ -97,7 +98,7 @@ private:
     // Drops the run's busy entry and, when its project is open, publishes the failure.
     void failSync(const Ticket& ticket, const QString& message, Emitter& emit);
     // The file is synced in the open project's uploaded tree while it is the ticket's project.
-    bool syncedNow(const Ticket& ticket, const QString& fileId) const;
+    bool syncedNow(const Ticket& ticket, const QString& fileId);
     // Shows the run's steps and puts its synced files into the tree.
     void followSync(SyncRun* run, const Ticket& ticket, Emitter& emit);
     // Queues the synced file's chain for the document and puts its node into the open tree.
@@ -169,6 +170,7 @@ private:
     FolderPath m_cpFolder;
     BusyOperations m_busy;
     RemoteLookupCache m_remoteLookup;
+    SyncedMarks m_syncedMarks;
     core::Generation m_loads;
     bool m_exportRunning = false;
     // Projects with a sync or un-sync under way.

@@ -170,12 +170,9 @@ void PhotoSelectionBloc::failSync(const Ticket& ticket, const QString& message, 
         emit(PhotoSelectionFailed{core::makeServerFailure(message)});
 }
 
-bool PhotoSelectionBloc::syncedNow(const Ticket& ticket, const QString& fileId) const
+bool PhotoSelectionBloc::syncedNow(const Ticket& ticket, const QString& fileId)
 {
-    if (!serves(ticket))
-        return false;
-    const std::optional<RemoteObjectEntity> found = sync_tree::findRemote(m_project->remoteFiles(), fileId);
-    return found && found->status() == RemoteObjectModel::kStatusSynced && found->url();
+    return serves(ticket) && m_syncedMarks.isMarkedSynced(m_project->remoteFiles(), fileId);
 }
 
 void PhotoSelectionBloc::followSync(SyncRun* run, const Ticket& ticket, Emitter& emit)
@@ -197,7 +194,9 @@ void PhotoSelectionBloc::recordSynced(const Ticket& ticket, const sync_tree::Lea
     m_upserts->enqueue(ticket.projectId, sync_tree::chainFor(leaf.ancestors, node));
     if (!serves(ticket))
         return;
-    m_project->remoteFiles() = sync_tree::withFileInFolder(m_project->remoteFiles(), node, leaf.ancestors);
+    const RemoteObjectList before = m_project->remoteFiles();
+    m_project->remoteFiles() = sync_tree::withFileInFolder(before, node, leaf.ancestors);
+    m_syncedMarks.followPlacement(before, m_project->remoteFiles(), node.id());
     m_remoteLookup.invalidate();
     if (emit.isDone())
         return;

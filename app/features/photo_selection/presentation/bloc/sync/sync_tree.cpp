@@ -9,19 +9,6 @@ namespace {
 
 const QString kFolderType = QStringLiteral("folder");
 
-const RemoteObjectEntity* findIn(const RemoteObjectList& nodes, const QString& id)
-{
-    for (const RemoteObjectEntity& node : nodes) {
-        if (node.id() == id)
-            return &node;
-        if (node.children()) {
-            if (const RemoteObjectEntity* found = findIn(*node.children(), id))
-                return found;
-        }
-    }
-    return nullptr;
-}
-
 void collectSynced(const RemoteObjectList& nodes, QSet<QString>& ids)
 {
     for (const RemoteObjectEntity& node : nodes) {
@@ -93,12 +80,6 @@ RemoteObjectList placedIn(
 }
 
 } // namespace
-
-std::optional<RemoteObjectEntity> findRemote(const RemoteObjectList& tree, const QString& id)
-{
-    const RemoteObjectEntity* found = findIn(tree, id);
-    return found ? std::optional<RemoteObjectEntity>(*found) : std::nullopt;
-}
 
 QSet<QString> syncedIds(const RemoteObjectList& tree)
 {

@@ -9,8 +9,6 @@
 #include <QSet>
 #include <QString>
 
-#include <optional>
-
 namespace kv::photo_selection::sync_tree {
 
 // One file of a run with its folders, outermost first; no folders for a top-level file.
@@ -18,9 +16,6 @@ struct Leaf {
     LocalObjectEntity file;
     LocalObjectList ancestors;
 };
-
-// The first node with that id in a walk of the tree, each node before its children.
-std::optional<RemoteObjectEntity> findRemote(const RemoteObjectList& tree, const QString& id);
 
 // The ids of every file node of the uploaded tree that has a download URL.
 QSet<QString> syncedIds(const RemoteObjectList& tree);
