@@ -92,12 +92,6 @@ struct PendingDocument {
         replacedFields.clear();
         loaded = true;
     }
-    // A large document's values need not stay while SQLite builds and writes its record.
-    void release()
-    {
-        ValueMap().swap(data);
-        ValueMap().swap(replacedFields);
-    }
     // The document's text as it is to be stored, in `out`.
     void encode(sqlite3* db, std::string& out, const StoreTimestamp& now)
     {
@@ -231,7 +225,7 @@ void DocumentDatabase::open(const QString& root)
     m_root = root;
 }
 
-Value DocumentDatabase::handle(MethodCall& call, CodecWriter& out)
+Value DocumentDatabase::handle(const MethodCall& call, CodecWriter& out)
 {
     if (!call.arguments.isMap())
         throwInvalid(QStringLiteral("Arguments must be a map"));
@@ -241,7 +235,7 @@ Value DocumentDatabase::handle(MethodCall& call, CodecWriter& out)
         return result;
     }
     if (call.method == QLatin1String("commit"))
-        result = commit(std::move(call.arguments));
+        result = commit(call.arguments);
     else if (call.method == QLatin1String("query"))
         result = query(call.arguments);
     else
@@ -279,7 +273,7 @@ int64_t DocumentDatabase::nextVersion()
     return bump.columnInt(0);
 }
 
-Value DocumentDatabase::commit(Value args)
+Value DocumentDatabase::commit(const Value& args)
 {
     const Value& writes = argument(args, "writes");
     const Value& preconditions = argument(args, "preconditions");
@@ -351,7 +345,6 @@ Value DocumentDatabase::commit(Value args)
         if (doc.exists && !existed)
             doc.createTime = nowText;
     }
-    args = Value(); // the pending documents hold what the writes still need
 
     if (!order.empty()) {
         const int64_t version = nextVersion();
@@ -367,7 +360,6 @@ Value DocumentDatabase::commit(Value args)
                 upsert.reset();
                 upsert.bind(1, doc.path.path).bind(2, doc.path.collection).bind(3, doc.path.id);
                 doc.encode(m_db.handle(), m_text, now);
-                doc.release();
                 upsert.bindUntilReset(4, m_text).bind(5, version);
                 upsert.bind(6, doc.createTime).bind(7, nowText);
                 upsert.run();

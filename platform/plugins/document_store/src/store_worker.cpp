@@ -14,8 +14,7 @@ void StoreWorker::submit(QByteArray message, QString dataRoot, std::function<voi
     m_thread.run([this, message = std::move(message), dataRoot = std::move(dataRoot), done = std::move(done)]() mutable {
         // `this` outlives every job: the thread ends before the database goes.
         // The decoded call and its result are freed after the reply is on its way: a large
-        // document takes a while to free. A commit's written values go before its write, so
-        // that they and SQLite's copy of the document are not held at once.
+        // document takes a while to free.
         Values values;
         QByteArray reply = run(std::move(message), dataRoot, values);
         SerialThread::postToUi([reply = std::move(reply), done]() { done(reply); });
