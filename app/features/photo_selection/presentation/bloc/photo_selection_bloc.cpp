@@ -99,6 +99,7 @@ QCoro::Task<void> PhotoSelectionBloc::onStarted(Started event, Emitter& emit)
     m_pickedTree.clear();
     m_busy.clear();
     m_remoteLookup.invalidate();
+    m_syncedMarks = SyncedMarks(); // holds no tree of the project let go
     emit(PhotoSelectionLoadInProgress{});
 
     auto result = co_await m_getPhotoSelectionProject->call(event.projectId);
