@@ -104,7 +104,7 @@ QCoro::Task<VipsReference> vipsBatchReference(BatchShape shape, ThumbnailStep st
                                                .arg(batches)
                                                .arg(shape.batchSize)
                                                .arg(shape.pauseMs);
-    co_return VipsReference{ms, QStringLiteral("vipsthumbnail %1x%2> q%3 (lanczos3), VIPS_CONCURRENCY=1, %4 worker "
+    co_return VipsReference{ms, QStringLiteral("vipsthumbnail %1x%2> q%3 (lanczos3), VIPS_CONCURRENCY=1, no SIMD, %4 worker "
                                                "processes fed %5")
                                     .arg(step.width)
                                     .arg(step.height > 0 ? QString::number(step.height) : QString())

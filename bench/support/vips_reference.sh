@@ -34,7 +34,7 @@ worker() {
   local folder=$1 step s=0
   for step in "${steps[@]}"; do
     mkdir "$folder/$((s + 1))"
-    VIPS_CONCURRENCY=1 vipsthumbnail --size "${step%:*}" -o "$folder/$((s + 1))/%s.jpg[Q=${step##*:}]" \
+    VIPS_CONCURRENCY=1 VIPS_NOVECTOR=1 vipsthumbnail --size "${step%:*}" -o "$folder/$((s + 1))/%s.jpg[Q=${step##*:}]" \
       "$folder/$s"/*.jpg 2>>"$folder/log"
     s=$((s + 1))
   done
@@ -60,4 +60,4 @@ fewest=$(( ${#files[@]} / workers ))
 most=$(( (${#files[@]} + workers - 1) / workers ))
 share=$fewest
 [ "$most" -eq "$fewest" ] || share="$fewest–$most"
-echo "$ms vipsthumbnail$what (lanczos3), VIPS_CONCURRENCY=1, $workers processes × $share files"
+echo "$ms vipsthumbnail$what (lanczos3), VIPS_CONCURRENCY=1, VIPS_NOVECTOR=1, $workers processes × $share files"

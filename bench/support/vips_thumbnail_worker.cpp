@@ -6,6 +6,8 @@
 // any height), answering "done" or "failed: <reason>" on a line of its own. Ends at the end of its
 // input.
 #include <vips/vips8>
+// after vips8: it needs the declarations vips8 brings
+#include <vips/vector.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -17,6 +19,7 @@ int main(int argc, char** argv)
         vips_error_exit(nullptr);
     // The app's libvips settings; one thread per job comes from VIPS_CONCURRENCY=1.
     vips_cache_set_max(0);
+    vips_vector_set_enabled(FALSE);
     if (argc != 4) {
         std::cerr << "usage: bench_vips_thumbnail_worker WIDTH HEIGHT QUALITY\n";
         return 2;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <vips/vector.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -111,6 +112,14 @@ TEST_F(VipsRuntime, TheDynamicModulesAreNeverLoaded)
         EXPECT_EQ(vips_type_find("VipsOperation", loader), GType(0));
     }
     EXPECT_FALSE(qEnvironmentVariableIsSet("VIPSHOME"));
+}
+
+// liborc's compiled programs are freed without a lock; freed by compressions side by side, they
+// corrupted the heap now and then.
+TEST_F(VipsRuntime, NoCompiledSimdProgramIsEverMadeOrFreed)
+{
+    kv::core::images::ensureVipsStarted();
+    EXPECT_FALSE(vips_vector_isenabled());
 }
 
 TEST_F(VipsRuntime, LibvipsWarningsAreDebugLinesOfTheImagesCategory)

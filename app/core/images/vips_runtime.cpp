@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <vips/vector.h>
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -77,6 +79,9 @@ struct VipsRuntime {
         // Every job reads its files once; a cache would only keep stale decodes of files that
         // change on disk under the same name.
         vips_cache_set_max(0);
+        // liborc frees compiled programs without a lock and libvips frees them, as operations go,
+        // on whichever thread: compressions side by side now and then corrupted the heap.
+        vips_vector_set_enabled(FALSE);
         started = true;
     }
 };
