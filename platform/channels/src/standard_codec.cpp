@@ -100,10 +100,6 @@ bool isAscii(const char* p, size_t length)
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // Plain, so it stays readable while the thread's other objects are destroyed.
 thread_local bool t_scratchGone = false;
 

@@ -1,8 +1,20 @@
 #include "features/photo_selection/presentation/bloc/sync/synced_marks.h"
 
-#include <functional>
-
 namespace kv::photo_selection {
+namespace {
+
+// Each node before its children; an id keeps what its first node says.
+void markFirstNodes(const RemoteObjectList& nodes, QHash<QString, bool>& marks)
+{
+    for (const RemoteObjectEntity& node : nodes) {
+        if (!marks.contains(node.id()))
+            marks.insert(node.id(), node.status() == RemoteObjectModel::kStatusSynced && node.url());
+        if (node.children())
+            markFirstNodes(*node.children(), marks);
+    }
+}
+
+} // namespace
 
 bool SyncedMarks::isMarkedSynced(const RemoteObjectList& tree, const QString& id)
 {
@@ -25,15 +37,7 @@ void SyncedMarks::followPlacement(const RemoteObjectList& before, const RemoteOb
 void SyncedMarks::rebuild(const RemoteObjectList& tree)
 {
     m_firstIsMarked.clear();
-    const std::function<void(const RemoteObjectList&)> walk = [&](const RemoteObjectList& nodes) {
-        for (const RemoteObjectEntity& node : nodes) {
-            if (!m_firstIsMarked.contains(node.id()))
-                m_firstIsMarked.insert(node.id(), node.status() == RemoteObjectModel::kStatusSynced && node.url());
-            if (node.children())
-                walk(*node.children());
-        }
-    };
-    walk(tree);
+    markFirstNodes(tree, m_firstIsMarked);
     m_tree = tree;
     m_valid = true;
 }
