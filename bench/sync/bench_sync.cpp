@@ -1,6 +1,7 @@
-// Sync benchmark, through the photo-selection container, the real use cases, plug-ins and store:
-// the photos in the given folder are imported into a project, then a full "Sync All" compresses,
-// uploads and records them with this machine's default settings. Before it, vipsthumbnail makes
+// Sync benchmark, through the photo-selection container, the real use cases, plug-ins and store,
+// with the project's page open in a window as a studio watches it: the photos in the given folder
+// are imported into a project, then a full "Sync All" compresses, uploads and records them with
+// this machine's default settings. Before it, vipsthumbnail makes
 // the same copies (at most 1080 px wide, quality 70) from the same files twice: in as many
 // single-threaded worker processes as the sync's compression pool has workers, taking the files
 // from one queue as the pool does, then in one such process per core. Prints one line per
@@ -13,6 +14,7 @@
 // Run: bench/sync/run.sh [--crops] [photos...]
 #include "bench_app.h"
 #include "bench_measure.h"
+#include "bench_screen.h"
 #include "vips_batch_reference.h"
 #include "core/images/upload_compression.h"
 #include "core/services/device_info.h"
@@ -20,6 +22,7 @@
 #include "features/photo_selection/data/repositories/photo_selection_repo_impl.h"
 #include "features/photo_selection/domain/services/app_functions.h"
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
+#include "features/photo_selection/presentation/pages/photo_selection_page.h"
 #include "features/photo_selection/presentation/bloc/sync/remote_tree_pruning.h"
 
 #include <QCoroTimer>
@@ -75,11 +78,8 @@ QCoro::Task<void> runToEnd(ps::PhotoSelectionBloc* bloc, ps::PhotoSelectionEvent
         throw std::runtime_error("the container failed");
 }
 
-QCoro::Task<void> syncCase()
+QCoro::Task<void> syncWithPageOpen(std::shared_ptr<ps::PhotoSelectionBloc> bloc, QString projectId)
 {
-    const QString projectId = QStringLiteral("bench-sync");
-    auto bloc = makeBloc();
-    bloc->add(ps::Started{projectId});
     while (!dataOf(bloc->state()))
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
 
@@ -150,6 +150,22 @@ QCoro::Task<void> syncCase()
                                  .toUtf8())
                    < 0)
             throw std::runtime_error("cannot write " + g_figures.toStdString());
+    }
+}
+
+QCoro::Task<void> syncCase()
+{
+    auto bloc = makeBloc();
+    {
+        const QString projectId = QStringLiteral("bench-sync");
+        RootScope root;
+        root.scope().provideValue(bloc);
+        BenchWindow screen;
+        screen.layout->addWidget(new ps::PhotoSelectionPage(
+            home::ProjectEntity(projectId, projectId, QString(), core::DateTime::now(), core::DateTime::now()),
+            &screen.window));
+        screen.window.show(); // the page sends `started`
+        co_await syncWithPageOpen(bloc, projectId);
     }
     bloc->close();
 }
