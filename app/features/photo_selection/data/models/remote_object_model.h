@@ -45,6 +45,8 @@ public:
 
     static bool isPickedStatus(const QString& status);
     bool isPicked() const { return isPickedStatus(status()); }
+    // The very same node, not an equal one: answers without comparing a field.
+    bool isSameNodeAs(const RemoteObjectModel& other) const { return d == other.d; }
 
     // Every key always present, in field order: "url" and "children" may be null, the date is
     // integer milliseconds.

@@ -326,7 +326,7 @@ void PhotoSelectionPage::render(const PhotoSelectionState& state)
 
 void PhotoSelectionPage::renderSummary(const PhotoSelectionData& data)
 {
-    const SyncOverview overview = m_syncIndex.of(data);
+    const SyncOverview overview = m_syncIndex.countsOf(data);
     const int total = overview.total;
     const int synced = overview.synced;
     m_summary->setVisible(total > 0);

@@ -3,16 +3,6 @@
 namespace kv::photo_selection {
 namespace {
 
-template <class Node> bool isBranch(const Node& node)
-{
-    return node.type() == LocalObjectModel::kFolderType && node.children().has_value();
-}
-
-bool hasUrl(const RemoteObjectEntity& node)
-{
-    return node.url() && !node.url()->isEmpty();
-}
-
 void collectRaw(const LocalObjectEntity& node, QSet<QString>& out)
 {
     if (!isBranch(node)) {
@@ -23,15 +13,12 @@ void collectRaw(const LocalObjectEntity& node, QSet<QString>& out)
         collectRaw(child, out);
 }
 
-void collectSynced(const RemoteObjectEntity& node, QSet<QString>& out)
+int rawLeafCount(const LocalObjectList& raw)
 {
-    if (!isBranch(node)) {
-        if (hasUrl(node))
-            out.insert(node.id());
-        return;
-    }
-    for (const auto& child : *node.children())
-        collectSynced(child, out);
+    QSet<QString> leaves;
+    for (const auto& node : raw)
+        collectRaw(node, leaves);
+    return int(leaves.size());
 }
 
 // Adds to `out` the id of every node that has a leaf for which `holds` is true at or below it;
@@ -61,44 +48,46 @@ bool anySelected(const QStringList& selection, const QSet<QString>& ids)
 
 } // namespace
 
-SyncOverviewIndex::Trees SyncOverviewIndex::index(const LocalObjectList& raw, const RemoteObjectList& remote)
+SyncOverviewIndex::Actions SyncOverviewIndex::actionsOf(const LocalObjectList& raw, const RemoteObjectList& remote) const
 {
-    Trees trees;
-    trees.raw = raw;
-    trees.remote = remote;
-    QSet<QString> rawLeaves;
-    QSet<QString> syncedLeaves;
+    Actions actions;
+    actions.raw = raw;
+    actions.remote = remote;
+    const auto notSynced = [this](const LocalObjectEntity& leaf) { return !m_synced.contains(leaf.id()); };
     for (const auto& node : raw)
-        collectRaw(node, rawLeaves);
+        actions.anyUnsynced = markOver(node, notSynced, actions.rawOverUnsynced) || actions.anyUnsynced;
     for (const auto& node : remote)
-        collectSynced(node, syncedLeaves);
-    trees.total = int(rawLeaves.size());
-    trees.synced = int(syncedLeaves.size());
-    const auto notSynced = [&](const LocalObjectEntity& leaf) { return !syncedLeaves.contains(leaf.id()); };
-    for (const auto& node : raw)
-        trees.anyUnsynced = markOver(node, notSynced, trees.rawOverUnsynced) || trees.anyUnsynced;
-    for (const auto& node : remote)
-        markOver(node, hasUrl, trees.remoteOverSynced);
-    return trees;
+        markOver(node, hasUrl, actions.remoteOverSynced);
+    return actions;
+}
+
+SyncOverview SyncOverviewIndex::countsOf(const PhotoSelectionData& data)
+{
+    const LocalObjectList& raw = data.project.rawFiles();
+    if (!m_raw || !m_raw->tree.isSharedWith(raw))
+        m_raw = RawLeaves{raw, rawLeafCount(raw)};
+    m_synced.follow(data.project.remoteFiles());
+
+    SyncOverview result;
+    result.total = m_raw->count;
+    result.synced = m_synced.count();
+    result.selected = int(data.selectedFileIds.size());
+    return result;
 }
 
 SyncOverview SyncOverviewIndex::of(const PhotoSelectionData& data)
 {
-    const LocalObjectList& raw = data.project.rawFiles();
-    const RemoteObjectList& remote = data.project.remoteFiles();
-    if (!m_trees || !m_trees->raw.isSharedWith(raw) || !m_trees->remote.isSharedWith(remote))
-        m_trees = index(raw, remote);
-
-    SyncOverview result;
-    result.total = m_trees->total;
-    result.synced = m_trees->synced;
-    result.selected = int(data.selectedFileIds.size());
+    SyncOverview result = countsOf(data);
     if (data.isLoading || data.progress.has_value())
         return result;
-    result.canSyncAll = m_trees->anyUnsynced;
-    result.canUnSyncAll = m_trees->synced > 0;
-    result.canSyncSelected = anySelected(data.selectedFileIds, m_trees->rawOverUnsynced);
-    result.canUnSyncSelected = anySelected(data.selectedFileIds, m_trees->remoteOverSynced);
+    const LocalObjectList& raw = data.project.rawFiles();
+    const RemoteObjectList& remote = data.project.remoteFiles();
+    if (!m_actions || !m_actions->raw.isSharedWith(raw) || !m_actions->remote.isSharedWith(remote))
+        m_actions = actionsOf(raw, remote);
+    result.canSyncAll = m_actions->anyUnsynced;
+    result.canUnSyncAll = result.synced > 0;
+    result.canSyncSelected = anySelected(data.selectedFileIds, m_actions->rawOverUnsynced);
+    result.canUnSyncSelected = anySelected(data.selectedFileIds, m_actions->remoteOverSynced);
     return result;
 }
 
