@@ -94,12 +94,14 @@ ValueList prunedRemoteTree(cloud::DocumentSnapshot snapshot, QSet<QString> ids)
     return tree;
 }
 
-// A synced batch's merge stays on the UI thread: it copies each stored folder once per batch, and
-// made on a worker the merged trees kept memory of the photo decoders' heaps alive during a sync.
+// A synced batch's merge walks the stored folders it enters, thousands of entries in a shoot's
+// folder: it runs where large values end, as an un-sync's prune does, so that a sync's batches do
+// not cost the UI thread in proportion to the tree.
 QCoro::Task<bool> mergeRemoteFiles(cloud::Transaction& transaction, cloud::DocumentReference ref, ValueList nodes)
 {
     cloud::DocumentSnapshot snapshot = co_await transaction.get(ref);
-    ValueList tree = mergedRemoteTree(std::move(snapshot), std::move(nodes));
+    ValueList tree
+        = co_await core::onWorkerIn(core::largeValueThread(), &mergedRemoteTree, std::move(snapshot), std::move(nodes));
     setTree(transaction, ref, kRemoteFiles, std::move(tree));
     co_return true;
 }
