@@ -59,6 +59,11 @@ TEST_F(SyncedLeafTallyTest, FollowsEachRevisionOfATreeAsAFreshCountWould)
                      node.status(), node.children()));
              return out;
          }, 2},
+        {"a file put in before the others", [&](const RemoteObjectList& t) {
+             RemoteObjectList out = t;
+             out.prepend(synced("p"));
+             return out;
+         }, 3},
         {"everything removed", [](const RemoteObjectList&) { return RemoteObjectList(); }, 0},
     };
 

@@ -1,7 +1,5 @@
 #include "features/photo_selection/presentation/widgets/synced_leaf_tally.h"
 
-#include <algorithm>
-
 namespace kv::photo_selection {
 
 void SyncedLeafTally::follow(const RemoteObjectList& tree)
@@ -14,13 +12,23 @@ void SyncedLeafTally::followList(const RemoteObjectList& before, const RemoteObj
 {
     if (before.isSharedWith(after))
         return;
-    const qsizetype common = std::min(before.size(), after.size());
-    for (qsizetype i = 0; i < common; ++i)
-        followNode(before[i], after[i]);
-    for (qsizetype i = common; i < before.size(); ++i)
+    // Nodes of one id are paired in order; a node without a partner was taken out (a removal
+    // shortens the list) or put in.
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < before.size() && j < after.size()) {
+        if (before[i].isSameNodeAs(after[j]) || before[i].id() == after[j].id()) {
+            followNode(before[i++], after[j++]);
+        } else if (before.size() - i > after.size() - j) {
+            tally(before[i++], -1);
+        } else {
+            tally(after[j++], +1);
+        }
+    }
+    for (; i < before.size(); ++i)
         tally(before[i], -1);
-    for (qsizetype i = common; i < after.size(); ++i)
-        tally(after[i], +1);
+    for (; j < after.size(); ++j)
+        tally(after[j], +1);
 }
 
 void SyncedLeafTally::followNode(const RemoteObjectEntity& before, const RemoteObjectEntity& after)
