@@ -1,5 +1,6 @@
 #include "core/widgets/painted_icons.h"
 
+#include <QCache>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -375,10 +376,17 @@ QPixmap glyphPixmap(Glyph glyph, const QColor& color, int size, qreal ratio)
 
 QIcon paintedIcon(Glyph glyph, const QColor& color, int size)
 {
-    QIcon icon;
+    // The program draws a few dozen kinds; a bound keeps a caller that varies them from growing it.
+    static QCache<quint64, QIcon> icons(512);
+    const quint64 key = quint64(color.rgba()) << 32 | quint64(quint16(size)) << 16 | quint64(quint16(glyph));
+    if (const QIcon* kept = icons.object(key))
+        return *kept;
+    auto* icon = new QIcon;
     for (const qreal ratio : {1.0, 2.0})
-        icon.addPixmap(glyphPixmap(glyph, color, size, ratio));
-    return icon;
+        icon->addPixmap(glyphPixmap(glyph, color, size, ratio));
+    const QIcon drawn = *icon;
+    icons.insert(key, icon);
+    return drawn;
 }
 
 QPixmap paintedPixmap(Glyph glyph, const QColor& color, int size)

@@ -16,6 +16,8 @@ enum class Glyph { Add, ArrowUp, ArrowDown, ArrowBack, Refresh, Search, Close, W
                    Calendar, DragHandle, Camera, FacebookF, AtSign, PlayCircle, MusicNote, PushPin, LinkOff, Quilt,
                    Carousel };
 
+// Drawn once per glyph, colour and size (UI thread only): list delegates ask for their icons on
+// every paint, and a new icon each time would be drawn again and cached anew by Qt's pixmap cache.
 QIcon paintedIcon(Glyph glyph, const QColor& color, int size = 16);
 // Drawn at twice the size for sharp edges on high-density screens.
 QPixmap paintedPixmap(Glyph glyph, const QColor& color, int size);

@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <map>
 
 namespace kv::portfolio {
 namespace {
@@ -30,14 +29,9 @@ core::NormalTextStyle countStyle() { return core::getNormalTextStyle(11, QFont::
 core::NormalTextStyle updatedStyle() { return core::getNormalTextStyle(11, QFont::Normal, core::AppColors::mutedText); }
 core::NormalTextStyle chipStyle() { return core::getNormalTextStyle(11, QFont::DemiBold); }
 
-// Icons are drawn once and reused by every card.
-const QIcon& mutedIcon(core::Glyph glyph, int size)
+QIcon mutedIcon(core::Glyph glyph, int size)
 {
-    static std::map<std::pair<core::Glyph, int>, QIcon> icons;
-    auto [it, added] = icons.try_emplace({glyph, size});
-    if (added)
-        it->second = core::paintedIcon(glyph, core::AppColors::mutedText, size);
-    return it->second;
+    return core::paintedIcon(glyph, core::AppColors::mutedText, size);
 }
 
 int lineHeight(const core::NormalTextStyle& style)
