@@ -128,3 +128,36 @@ TEST(DecodeGate, HeavyDecodesThatFitTheBudgetTogetherDoNotWait)
         work->open();
     ASSERT_TRUE(waitFor([&] { return files.ended == 3; }));
 }
+
+TEST(DecodeGate, OneOfTheLargestPicturesDecodesBesideSmallerOnesOnly)
+{
+    // What a progressive JPEG's decode holds: two bytes per sample of its planes.
+    constexpr auto holds = [](qint64 width, qint64 height, double planes) { return qint64(width * height * planes * 2); };
+    const qint64 largest = holds(5120, 2880, 3); // 4:4:4
+    struct Case {
+        const char* beside;
+        qint64 bytes;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"another of the largest", largest, true},
+        {"5640 x 3172 at 4:2:0", holds(5640, 3172, 1.5), true},
+        {"3840 x 2160 at 4:4:4", holds(3840, 2160, 3), true},
+        {"3000 x 2000 at 4:4:4", holds(3000, 2000, 3), false},
+        {"2560 x 1600 at 4:4:4, light", holds(2560, 1600, 3), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beside);
+        TaskPool pool(2);
+        DecodeGate gate(pool);
+        Files files(&gate, &pool);
+        files.add("largest", largest);
+        files.add("baseline", 0);
+        files.add("queued baseline", 0); // a light file wants the next slot
+        files.add(c.beside, c.bytes);
+        EXPECT_EQ(gate.waiting(), c.waits ? 1 : 0);
+        for (auto& work : files.works)
+            work->open();
+        ASSERT_TRUE(waitFor([&] { return files.ended == 4; }));
+    }
+}

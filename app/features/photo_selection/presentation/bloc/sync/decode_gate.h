@@ -25,9 +25,10 @@ class DecodeGate {
 public:
     // Decodes that hold at least this much at once are heavy.
     static constexpr qint64 kHeavyBytes = qint64(32) << 20;
-    // What heavy decodes may hold together: two of the largest photos a camera gives (about 90 MB
-    // each), not three.
-    static constexpr qint64 kHeavyBudget = qint64(192) << 20;
+    // What heavy decodes may hold together: one of the largest pictures (about 90 MB) with a
+    // smaller heavy one, never two of the largest. The light ones still run beside them, so two
+    // of the largest meeting by chance would set a long sync's peak a short one seldom reaches.
+    static constexpr qint64 kHeavyBudget = qint64(128) << 20;
 
     // Held from the gate until the file's compression has ended.
     class Pass {
