@@ -235,6 +235,57 @@ TEST_F(SyncProgressOverlayTest, BarsGlideToTheirNewFill)
     EXPECT_TRUE(QTest::qWaitFor([&] { return overall->shown() == 0.8 && compression->shown() == 0.75; }, 5000));
 }
 
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(SyncProgressOverlayTest, ChangingCountsRepaintTheCardAloneNotTheGridBelow)
+{
+    Overlay* overlay = overlayIn(1200);
+    auto* grid = new QWidget(overlay->parentWidget());
+    grid->setGeometry(overlay->parentWidget()->rect());
+    grid->lower();
+    grid->show();
+    auto* card = overlay->findChild<QWidget*>(QStringLiteral("syncProgressCard"));
+    auto* overall = bar(overlay, "syncOverallBar");
+    auto* compression = bar(overlay, "syncBarCompression");
+    ASSERT_TRUE(card && overall && compression);
+    const auto step = [&](int compressed) {
+        ps::PhotoSelectionData data = compressing(compressed / 10.0, compressed, 10);
+        data.currentFileBeingProcessed = QStringLiteral("photo_%1.jpg").arg(compressed);
+        data.estimatedTimeRemaining = QStringLiteral("About %1 seconds remaining").arg(10 - compressed);
+        overlay->showProgress(data);
+        return compressed / 10.0;
+    };
+    const double first = step(1);
+    // The card has its size from the first state on.
+    const QSize fitted = card->size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overall->shown() == first && compression->shown() == first; }, 5000));
+    QCoreApplication::processEvents();
+
+    PaintCounter gridPaints(grid);
+    PaintCounter barPaints(compression);
+    for (int compressed = 2; compressed <= 3; ++compressed) {
+        const double fill = step(compressed);
+        EXPECT_EQ(card->size(), fitted);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return overall->shown() == fill && compression->shown() == fill; }, 5000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return barPaints.paints > 0; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gridPaints.paints, 0);
+}
+
 TEST_F(SyncProgressOverlayTest, ABarComingIntoViewStartsAtItsOwnFillNotTheLastOne)
 {
     struct Case {

@@ -7,9 +7,10 @@
 
 namespace kv::photo_selection {
 
-AnimatedBar::AnimatedBar(const QColor& color, int height, int durationMs, QWidget* parent)
-    : QWidget(parent), m_color(color), m_animation(new QVariantAnimation(this))
+AnimatedBar::AnimatedBar(const QColor& color, const QColor& backdrop, int height, int durationMs, QWidget* parent)
+    : QWidget(parent), m_color(color), m_backdrop(backdrop), m_animation(new QVariantAnimation(this))
 {
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_animation->setDuration(durationMs);
@@ -54,6 +55,7 @@ int AnimatedBar::durationMs() const
 void AnimatedBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    painter.fillRect(rect(), m_backdrop);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const qreal radius = height() / 2.0;

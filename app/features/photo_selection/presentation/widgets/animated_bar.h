@@ -1,4 +1,6 @@
-// A thin progress bar that glides to each new fill (easing in and out) instead of jumping.
+// A thin progress bar that glides to each new fill (easing in and out) instead of jumping. It
+// paints its backdrop, the colour of what it sits on, itself: each step of a glide repaints the
+// bar alone, not what shows through a translucent widget below it.
 #pragma once
 
 #include <QColor>
@@ -11,7 +13,7 @@ namespace kv::photo_selection {
 class AnimatedBar : public QWidget {
     Q_OBJECT
 public:
-    AnimatedBar(const QColor& color, int height, int durationMs, QWidget* parent = nullptr);
+    AnimatedBar(const QColor& color, const QColor& backdrop, int height, int durationMs, QWidget* parent = nullptr);
 
     void setColor(const QColor& color);
     // Moves to `fraction` (held within 0 to 1) over the bar's duration.
@@ -28,6 +30,7 @@ protected:
 
 private:
     QColor m_color;
+    QColor m_backdrop;
     double m_target = 0;
     double m_shown = 0;
     QVariantAnimation* m_animation;

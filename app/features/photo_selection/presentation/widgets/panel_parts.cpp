@@ -4,6 +4,7 @@
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 
 #include <QHBoxLayout>
+#include <QPalette>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +17,20 @@ QLabel* text(const QString& content, double size, QFont::Weight weight, const QC
     auto* label = new QLabel(content, parent);
     label->setFont(core::getNormalTextStyle(size, weight).font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    return label;
+}
+
+QLabel* opaqueText(const QString& content, double size, QFont::Weight weight, const QColor& color,
+                   const QColor& background, QWidget* parent)
+{
+    auto* label = new QLabel(content, parent);
+    label->setFont(core::getNormalTextStyle(size, weight).font);
+    // A palette, not a style sheet: a style sheet's background does not make a widget opaque.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Window, background);
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
     return label;
 }
 

@@ -16,6 +16,10 @@ class QPushButton;
 namespace kv::photo_selection::panel_parts {
 
 QLabel* text(const QString& content, double size, QFont::Weight weight, const QColor& color, QWidget* parent);
+// The same painted opaque on `background`, the colour of what it sits on: a change of its text
+// repaints the label alone, not what shows through a translucent widget below it.
+QLabel* opaqueText(const QString& content, double size, QFont::Weight weight, const QColor& color,
+                   const QColor& background, QWidget* parent);
 QLabel* iconLabel(core::Glyph glyph, const QColor& color, int size, QWidget* parent);
 QLabel* badge(const QString& content, const QColor& color, QWidget* parent);
 // A small header or bar button; `style` is "normal", "primary", "danger", "success" or "warning".

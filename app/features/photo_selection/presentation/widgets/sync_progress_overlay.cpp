@@ -26,6 +26,22 @@ const QColor kCompressionColor{0xFF, 0x98, 0x00};
 const QColor kUploadColor{0x4C, 0xAF, 0x50};
 const QColor kSkippedColor{0xF5, 0xF5, 0xF5};
 
+QColor timeChipTint()
+{
+    QColor tint = core::AppColors::accent;
+    tint.setAlphaF(0.12f);
+    return tint;
+}
+
+// `tint` laid over the card's own colour.
+QColor onCard(const QColor& tint)
+{
+    const QColor& card = core::AppColors::panel;
+    const double alpha = tint.alphaF();
+    const auto mix = [alpha](int top, int below) { return int(std::lround(top * alpha + below * (1 - alpha))); };
+    return QColor(mix(tint.red(), card.red()), mix(tint.green(), card.green()), mix(tint.blue(), card.blue()));
+}
+
 void setPixelSize(QLabel* label, int size)
 {
     QFont font = label->font();
@@ -54,16 +70,16 @@ SyncProgressOverlay::SyncProgressOverlay(QWidget* area)
     , m_card(new QFrame(this))
     , m_cardScroll(new QScrollArea(this))
     , m_syncIcon(new QLabel(m_card))
-    , m_label(panel_parts::text(QString(), 15, QFont::DemiBold, core::AppColors::primaryText, m_card))
-    , m_current(panel_parts::text(QString(), 14, QFont::Normal, core::AppColors::mutedText, m_card))
+    , m_label(panel_parts::opaqueText(QString(), 15, QFont::DemiBold, core::AppColors::primaryText, core::AppColors::panel, m_card))
+    , m_current(panel_parts::opaqueText(QString(), 14, QFont::Normal, core::AppColors::mutedText, core::AppColors::panel, m_card))
     , m_overall(new QWidget(m_card))
     , m_overallTitle(panel_parts::text(QStringLiteral("Overall Progress"), 16, QFont::Medium, core::AppColors::primaryText,
                                        m_overall))
-    , m_percent(panel_parts::text(QString(), 14, QFont::DemiBold, core::AppColors::accent, m_overall))
-    , m_overallBar(new AnimatedBar(core::AppColors::accent, 4, kOverallAnimationMs, m_overall))
+    , m_percent(panel_parts::opaqueText(QString(), 14, QFont::DemiBold, core::AppColors::accent, core::AppColors::panel, m_overall))
+    , m_overallBar(new AnimatedBar(core::AppColors::accent, core::AppColors::panel, 4, kOverallAnimationMs, m_overall))
     , m_chip(new QFrame(m_card))
     , m_clock(new QLabel(m_chip))
-    , m_remaining(panel_parts::text(QString(), 14, QFont::Medium, core::AppColors::accent, m_chip))
+    , m_remaining(panel_parts::opaqueText(QString(), 14, QFont::Medium, core::AppColors::accent, onCard(timeChipTint()), m_chip))
 {
     setObjectName(QStringLiteral("syncProgressOverlay"));
     m_card->setObjectName(QStringLiteral("syncProgressCard"));
@@ -107,8 +123,7 @@ void SyncProgressOverlay::layOutOverall()
 void SyncProgressOverlay::styleTimeChip()
 {
     m_chip->setObjectName(QStringLiteral("syncTimeChip"));
-    QColor tint = core::AppColors::accent;
-    tint.setAlphaF(0.12f);
+    const QColor tint = timeChipTint();
     m_chip->setStyleSheet(QStringLiteral("QFrame#syncTimeChip { background: rgba(%1,%2,%3,%4); border-radius: 12px; }")
                               .arg(tint.red())
                               .arg(tint.green())
@@ -156,8 +171,9 @@ SyncProgressOverlay::SectionRow SyncProgressOverlay::buildSection(const QString&
     section.icon = new QLabel(section.box);
     section.icon->setStyleSheet(QStringLiteral("background: transparent;"));
     section.title = panel_parts::text(title, 16, QFont::Medium, core::AppColors::primaryText, section.box);
-    section.count = panel_parts::text(QString(), 14, QFont::Normal, core::AppColors::secondaryText, section.box);
-    section.bar = new AnimatedBar(color, 4, kSectionAnimationMs, section.box);
+    section.count = panel_parts::opaqueText(QString(), 14, QFont::Normal, core::AppColors::secondaryText,
+                                                core::AppColors::panel, section.box);
+    section.bar = new AnimatedBar(color, core::AppColors::panel, 4, kSectionAnimationMs, section.box);
     section.bar->setObjectName(QStringLiteral("syncBar") + title);
     auto* column = new QVBoxLayout(section.box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -314,6 +330,9 @@ void SyncProgressOverlay::fitCard()
     applySizes(windowClassOf(windowWidth) == WindowClass::Narrow);
     // The card keeps its width unless the covered area is narrower; then it fits the area.
     const int width = std::min(cardWidthFor(windowWidth), std::max(0, this->width() - 16));
+    // Nested rows keep their measures until their layout runs: a row shown or hidden since would
+    // be measured as it was, and the card fitted anew a state later.
+    m_card->layout()->activate();
     const auto heightFor = [this](int cardWidth) {
         const int fitted = m_card->layout()->heightForWidth(cardWidth);
         return fitted > 0 ? fitted : m_card->sizeHint().height();
