@@ -2,9 +2,9 @@
 // while an album page makes its cards, the pictures of cards below the view keep arriving.
 #include "core/widgets/network_image_cache.h"
 #include "features/digital_album/presentation/widgets/page_strip_view.h"
+#include "paint_counter.h"
 #include "test_wait.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QImage>
 
@@ -16,21 +16,6 @@ namespace kv::test {
 namespace {
 
 using namespace kv::digital_album;
-
-// Counts the paints a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 AlbumPageEntity pageShowing(const QString& id, const QString& imageUrl, std::optional<QString> thumbnailUrl)
 {

@@ -2,6 +2,7 @@
 // the three sections of a sync run and the time remaining, at the window's text sizes.
 #include "features/photo_selection/presentation/widgets/animated_bar.h"
 #include "features/photo_selection/presentation/widgets/sync_progress_overlay.h"
+#include "paint_counter.h"
 #include "test_wait.h"
 
 #include <QLabel>
@@ -234,21 +235,6 @@ TEST_F(SyncProgressOverlayTest, BarsGlideToTheirNewFill)
     EXPECT_LT(overall->shown(), 0.8);
     EXPECT_TRUE(QTest::qWaitFor([&] { return overall->shown() == 0.8 && compression->shown() == 0.75; }, 5000));
 }
-
-// Counts the paints a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 TEST_F(SyncProgressOverlayTest, ChangingCountsRepaintTheCardAloneNotTheGridBelow)
 {
