@@ -132,7 +132,9 @@ TEST(DecodeGate, HeavyDecodesThatFitTheBudgetTogetherDoNotWait)
 TEST(DecodeGate, OneOfTheLargestPicturesDecodesBesideSmallerOnesOnly)
 {
     // What a progressive JPEG's decode holds: two bytes per sample of its planes.
-    constexpr auto holds = [](qint64 width, qint64 height, double planes) { return qint64(width * height * planes * 2); };
+    constexpr auto holds = [](qint64 width, qint64 height, double planes) {
+        return qint64(double(width * height) * planes * 2);
+    };
     const qint64 largest = holds(5120, 2880, 3); // 4:4:4
     struct Case {
         const char* beside;

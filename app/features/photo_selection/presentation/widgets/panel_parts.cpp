@@ -4,8 +4,8 @@
 #include "features/photo_selection/presentation/bloc/photo_selection_bloc.h"
 
 #include <QHBoxLayout>
-#include <QPalette>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -70,16 +70,20 @@ SyncProgressOverlay::SyncProgressOverlay(QWidget* area)
     , m_card(new QFrame(this))
     , m_cardScroll(new QScrollArea(this))
     , m_syncIcon(new QLabel(m_card))
-    , m_label(panel_parts::opaqueText(QString(), 15, QFont::DemiBold, core::AppColors::primaryText, core::AppColors::panel, m_card))
-    , m_current(panel_parts::opaqueText(QString(), 14, QFont::Normal, core::AppColors::mutedText, core::AppColors::panel, m_card))
+    , m_label(panel_parts::opaqueText(QString(), 15, QFont::DemiBold, core::AppColors::primaryText,
+                                      core::AppColors::panel, m_card))
+    , m_current(panel_parts::opaqueText(QString(), 14, QFont::Normal, core::AppColors::mutedText,
+                                        core::AppColors::panel, m_card))
     , m_overall(new QWidget(m_card))
     , m_overallTitle(panel_parts::text(QStringLiteral("Overall Progress"), 16, QFont::Medium, core::AppColors::primaryText,
                                        m_overall))
-    , m_percent(panel_parts::opaqueText(QString(), 14, QFont::DemiBold, core::AppColors::accent, core::AppColors::panel, m_overall))
+    , m_percent(panel_parts::opaqueText(QString(), 14, QFont::DemiBold, core::AppColors::accent,
+                                        core::AppColors::panel, m_overall))
     , m_overallBar(new AnimatedBar(core::AppColors::accent, core::AppColors::panel, 4, kOverallAnimationMs, m_overall))
     , m_chip(new QFrame(m_card))
     , m_clock(new QLabel(m_chip))
-    , m_remaining(panel_parts::opaqueText(QString(), 14, QFont::Medium, core::AppColors::accent, onCard(timeChipTint()), m_chip))
+    , m_remaining(panel_parts::opaqueText(QString(), 14, QFont::Medium, core::AppColors::accent,
+                                          onCard(timeChipTint()), m_chip))
 {
     setObjectName(QStringLiteral("syncProgressOverlay"));
     m_card->setObjectName(QStringLiteral("syncProgressCard"));
@@ -172,7 +176,7 @@ SyncProgressOverlay::SectionRow SyncProgressOverlay::buildSection(const QString&
     section.icon->setStyleSheet(QStringLiteral("background: transparent;"));
     section.title = panel_parts::text(title, 16, QFont::Medium, core::AppColors::primaryText, section.box);
     section.count = panel_parts::opaqueText(QString(), 14, QFont::Normal, core::AppColors::secondaryText,
-                                                core::AppColors::panel, section.box);
+                                            core::AppColors::panel, section.box);
     section.bar = new AnimatedBar(color, core::AppColors::panel, 4, kSectionAnimationMs, section.box);
     section.bar->setObjectName(QStringLiteral("syncBar") + title);
     auto* column = new QVBoxLayout(section.box);
