@@ -1,5 +1,6 @@
 // Once the process is set up as the host sets it up, small blocks freed in numbers, on the thread
-// that took them or on another one, are left in no fast bin, and threads share two heaps.
+// that took them or on another one, are left in no fast bin, threads share two heaps, and a
+// picture's plane goes back to the system when freed.
 #include "kavisto/engine/process_memory.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,33 @@ TEST(ProcessMemoryHeaps, ThreadsThatAllocateAtOnceShareTwoHeaps)
             ::_exit(after <= std::max(before, 2) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "heaps before");
+}
+
+// A chroma plane of a large progressive picture (2820 x 1586 blocks' coefficients, about 9 MB) or
+// a document's text of a few megabytes: left in a heap, such blocks became holes a long sync
+// never gave back.
+TEST(ProcessMemoryHeaps, AMegabytesLargeBlockGoesBackToTheSystemWhenFreed)
+{
+    if (kSanitizedAllocator)
+        GTEST_SKIP() << "the sanitizer's allocator maps blocks by rules of its own";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            configureProcessMemory();
+            bool allMapped = true;
+            for (const size_t size : {size_t(4200) << 10, size_t(9) << 20}) {
+                const size_t before = mallinfo2().hblkhd;
+                void* block = std::malloc(size);
+                static_cast<volatile char*>(block)[0] = 1; // a block never used is not allocated at all
+                const size_t held = mallinfo2().hblkhd;
+                std::free(block);
+                const size_t after = mallinfo2().hblkhd;
+                std::fprintf(stderr, "%zu bytes: %zu mapped before, %zu held, %zu after\n", size, before, held, after);
+                allMapped = allMapped && held >= before + size && after == before;
+            }
+            ::_exit(allMapped ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "mapped before");
 }
 
 } // namespace

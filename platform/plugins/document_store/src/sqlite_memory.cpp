@@ -42,8 +42,8 @@ size_t& capacityOf(void* payload)
     return *reinterpret_cast<size_t*>(static_cast<char*>(payload) - kHeader);
 }
 
-// Freed blocks of the size the heap maps on its own, kept for reuse: without them every write of a
-// large document would touch a fresh page every 4 KiB of it, which costs more than the write.
+// Freed mapped blocks of the largest documents, kept for reuse: without them every write of such a
+// document would touch a fresh page every 4 KiB of it, which costs more than the write.
 // Never destroyed: SQLite may free memory while the process ends.
 struct KeptBlocks {
     std::mutex mutex;
@@ -109,7 +109,7 @@ void* allocate(int bytes)
     if (bytes <= 0)
         return nullptr;
     const size_t capacity = capacityFor(size_t(bytes));
-    if (capacity >= kHeapMapsFrom) {
+    if (capacity >= kKeptMappedFrom) {
         if (void* payload = keptBlocks().take(size_t(bytes)))
             return payload;
     }
@@ -125,7 +125,7 @@ void release(void* payload)
 {
     if (!payload)
         return;
-    if (capacityOf(payload) >= kHeapMapsFrom)
+    if (capacityOf(payload) >= kKeptMappedFrom)
         keptBlocks().keep(payload);
     else
         std::free(static_cast<char*>(payload) - kHeader);
