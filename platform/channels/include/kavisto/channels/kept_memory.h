@@ -23,7 +23,7 @@ inline constexpr std::size_t kKeptUpTo = std::size_t(64) << 20;
 // A freed buffer under the mapping size stays in the heap's free memory, where the next large
 // buffer finds it: kept apart instead, each copy along a write of a large document (message,
 // text, record) holds memory of its own, and a long sync's growing document ties up several
-// times its size.
+// times its size. A mapped one is kept from kKeptMappedFrom up only.
 constexpr bool worthKeeping(std::size_t capacity)
 {
     return capacity < kKeptFreelyBelow || (capacity >= kKeptMappedFrom && capacity <= kKeptUpTo);
