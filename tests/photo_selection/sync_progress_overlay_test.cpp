@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,21 @@ TEST_F(SyncProgressOverlayTest, BarsGlideToTheirNewFill)
     EXPECT_EQ(compression->durationMs(), 300);
     EXPECT_LT(overall->shown(), 0.8);
     EXPECT_TRUE(QTest::qWaitFor([&] { return overall->shown() == 0.8 && compression->shown() == 0.75; }, 5000));
+}
+
+// A sync moves the count every few tens of milliseconds, more often than a bar's glide lasts: the
+// fill has to keep up with the count, not start its glide slowly again at each step.
+TEST_F(SyncProgressOverlayTest, ABarRetargetedOftenKeepsUpWithTheCount)
+{
+    photo_selection::AnimatedBar bar(Qt::green, Qt::black, 4, 400);
+    auto* glide = bar.findChild<QVariantAnimation*>();
+    ASSERT_TRUE(glide);
+    for (int step = 1; step <= 10; ++step) {
+        bar.setTarget(step / 10.0);
+        glide->setCurrentTime(40); // the next count arrives 40 ms later
+    }
+    EXPECT_GT(bar.shown(), 0.6);
+    EXPECT_LT(bar.shown(), 1.0);
 }
 
 TEST_F(SyncProgressOverlayTest, ChangingCountsRepaintTheCardAloneNotTheGridBelow)

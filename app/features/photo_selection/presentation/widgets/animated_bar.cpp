@@ -14,7 +14,9 @@ AnimatedBar::AnimatedBar(const QColor& color, const QColor& backdrop, int height
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_animation->setDuration(durationMs);
-    m_animation->setEasingCurve(QEasingCurve::InOutCubic);
+    // Eased out only: a run retargets the bar more often than it takes to glide, and an easing that
+    // starts slowly each time kept the bar far behind the count.
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_shown = value.toDouble();
         update();
