@@ -120,7 +120,7 @@ TEST(ProcessMemoryHeaps, ThreadsThatAllocateAtOnceShareTwoHeaps)
         ::testing::ExitedWithCode(0), "heaps before");
 }
 
-// A chroma plane of a large progressive picture (2820 x 1586 blocks' coefficients, about 9 MB) or
+// A chroma plane of a large progressive picture (2820 x 1586 coefficients of two bytes, 9 MB) or
 // a document's text of a few megabytes: left in a heap, such blocks became holes a long sync
 // never gave back.
 TEST(ProcessMemoryHeaps, AMegabytesLargeBlockGoesBackToTheSystemWhenFreed)
