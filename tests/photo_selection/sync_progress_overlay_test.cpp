@@ -252,6 +252,46 @@ TEST_F(SyncProgressOverlayTest, ABarRetargetedOftenKeepsUpWithTheCount)
     EXPECT_LT(bar.shown(), 1.0);
 }
 
+TEST_F(SyncProgressOverlayTest, TheCardFitsAgainWhenWhatItShowsChangesAndNotForCountsAlone)
+{
+    Overlay* overlay = overlayIn(1200);
+    auto* card = overlay->findChild<QWidget*>(QStringLiteral("syncProgressCard"));
+    ASSERT_NE(card, nullptr);
+    const auto show = [&](const ps::PhotoSelectionData& data) {
+        overlay->showProgress(data);
+        return card->height();
+    };
+    ps::PhotoSelectionData data = compressing(0.1, 1, 10);
+    data.currentFileBeingProcessed = QStringLiteral("a.jpg");
+    const int plain = show(data);
+
+    data = compressing(0.2, 2, 10);
+    data.currentFileBeingProcessed = QStringLiteral("b.jpg");
+    EXPECT_EQ(show(data), plain) << "other counts and another short name";
+
+    data.currentFileBeingProcessed = QString(40, QLatin1Char('x')) + QLatin1Char(' ') + QString(40, QLatin1Char('y'))
+        + QLatin1Char(' ') + QString(40, QLatin1Char('z')) + QStringLiteral(".jpg");
+    EXPECT_GT(show(data), plain) << "a name that wraps";
+
+    data.currentFileBeingProcessed = QStringLiteral("b.jpg");
+    EXPECT_EQ(show(data), plain);
+
+    data.loadingLabel = QStringLiteral("Uploading first\nsecond.jpg");
+    EXPECT_GT(show(data), plain) << "a heading with a line break";
+
+    data.loadingLabel = QStringLiteral("Syncing Files");
+    data.uploadedFiles = 0;
+    data.totalFilesToUpload = 10;
+    const int withUpload = show(data);
+    EXPECT_GT(withUpload, plain) << "a section coming into view";
+
+    data.uploadedFiles = 3;
+    EXPECT_EQ(show(data), withUpload);
+
+    data.totalFilesToUpload.reset();
+    EXPECT_EQ(show(data), plain) << "a section leaving";
+}
+
 TEST_F(SyncProgressOverlayTest, ChangingCountsRepaintTheCardAloneNotTheGridBelow)
 {
     Overlay* overlay = overlayIn(1200);

@@ -229,7 +229,10 @@ void SyncProgressOverlay::showProgress(const PhotoSelectionData& data)
     m_remaining->setText(data.estimatedTimeRemaining.value_or(QString()));
 
     setGeometry(parentWidget()->rect());
-    fitCard();
+    // A sync sends several states a file; laying the card out anew for each cost the UI thread more
+    // than painting it.
+    if (cardShape() != m_fitted)
+        fitCard();
     show();
     raise();
 }
@@ -328,6 +331,15 @@ void SyncProgressOverlay::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), QColor(0, 0, 0, 204));
 }
 
+SyncProgressOverlay::CardShape SyncProgressOverlay::cardShape() const
+{
+    const auto& [compression, upload, skipped] = m_sections;
+    return {size(), window()->width(),
+        {!m_current->isHidden(), !m_overall->isHidden(), !compression.box->isHidden(), !upload.box->isHidden(),
+            !skipped.box->isHidden(), !m_chip->isHidden()},
+        m_current->text(), m_label->text().count(QLatin1Char('\n'))};
+}
+
 void SyncProgressOverlay::fitCard()
 {
     const int windowWidth = window()->width();
@@ -348,6 +360,7 @@ void SyncProgressOverlay::fitCard()
     m_card->setFixedSize(cardWidth, heightFor(cardWidth));
     m_cardScroll->setFixedSize(width, std::min(m_card->height(), room));
     m_cardScroll->move((this->width() - width) / 2, std::max(0, (height() - m_cardScroll->height()) / 2));
+    m_fitted = cardShape();
 }
 
 } // namespace kv::photo_selection

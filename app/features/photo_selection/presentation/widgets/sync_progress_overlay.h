@@ -78,6 +78,18 @@ private:
     static void showSection(SectionRow& row, std::optional<int> done, std::optional<int> total, bool arriving);
     static void moveBar(AnimatedBar* bar, double fill, bool arriving);
     void applySizes(bool compact);
+    // What the card's size depends on: the area, the window's width, the parts shown, the one text
+    // that wraps and the heading's lines (a file name may hold a line break). Counts, percentages
+    // and the time remaining never change it.
+    struct CardShape {
+        QSize area;
+        int windowWidth = 0;
+        std::array<bool, 6> shown{};
+        QString currentFile;
+        qsizetype headingBreaks = 0;
+        bool operator==(const CardShape&) const = default;
+    };
+    CardShape cardShape() const;
     void fitCard();
 
     QFrame* m_card;
@@ -95,6 +107,7 @@ private:
     QLabel* m_remaining;
     bool m_compact = false;
     bool m_sized = false;
+    std::optional<CardShape> m_fitted;
 };
 
 } // namespace kv::photo_selection
