@@ -17,6 +17,24 @@ TEST_F(DocumentOperations, MissingDocumentReadsAsNotExisting)
     EXPECT_EQ(snapshot.path(), collectionName() + QStringLiteral("/nobody"));
 }
 
+TEST_F(DocumentOperations, AReadOfSomeFieldsGetsThoseAloneWithTheWholeDocumentsVersion)
+{
+    const DocumentReference ref = collection().doc(QStringLiteral("tree"));
+    Value nested(ValueMap{{Value("id"), Value("n1")}, {Value("children"), Value(ValueList{Value(1), Value("two")})}});
+    await(ref.set(makeFields({{"rawFiles", Value(ValueList{nested, nested})}, {"name", "Shoot"},
+        {"remoteFiles", Value(ValueList{nested})}, {"pin", 1234}})));
+    const DocumentSnapshot whole = await(ref.get());
+
+    const DocumentSnapshot some = await(ref.get({QStringLiteral("remoteFiles"), QStringLiteral("missing"),
+        QStringLiteral("name"), QStringLiteral("remoteFiles")}));
+    EXPECT_TRUE(some.exists());
+    EXPECT_EQ(some.data(), makeFields({{"remoteFiles", Value(ValueList{nested})}, {"name", "Shoot"}}));
+    EXPECT_EQ(some.version(), whole.version());
+
+    EXPECT_TRUE(await(ref.get({QStringLiteral("missing")})).data().empty());
+    EXPECT_FALSE(await(collection().doc(QStringLiteral("nobody")).get({QStringLiteral("name")})).exists());
+}
+
 TEST_F(DocumentOperations, SetReplacesTheWholeDocumentAndKeepsFieldOrder)
 {
     const DocumentReference ref = collection().doc(QStringLiteral("p1"));

@@ -76,6 +76,9 @@ TEST_F(Paths, StoreRefusesBadPathsFromAnyCaller)
             << id.toStdString();
     }
     EXPECT_EQ(storeErrorCode("get", map({{"path", Value(5)}})), error_code::invalidArgument);
+    const Value docPath(collectionName() + QStringLiteral("/doc"));
+    for (const Value& fields : {Value("name"), Value(ValueList{Value("name"), Value(5)})})
+        EXPECT_EQ(storeErrorCode("get", map({{"path", docPath}, {"fields", fields}})), error_code::invalidArgument);
     EXPECT_EQ(storeErrorCode("drop", map({})), error_code::unimplemented);
     EXPECT_TRUE(await(collection().get()).empty());
 }

@@ -47,6 +47,33 @@ QCoro::Task<void> increment(Transaction& tx, DocumentReference ref)
     tx.update(ref, makeFields({{"count", fieldInt(snapshot.data(), QStringLiteral("count")).value_or(0) + 1}}));
 }
 
+// As incrementWithInterference, reading "count" alone.
+QCoro::Task<int64_t> incrementCountReadAlone(Transaction& tx, DocumentReference ref, int* attempts)
+{
+    ++*attempts;
+    const DocumentSnapshot snapshot = co_await tx.get(ref, {QStringLiteral("count")});
+    const int64_t count = fieldInt(snapshot.data(), QStringLiteral("count")).value_or(0);
+    if (*attempts == 1) {
+        Fields note = makeFields({{"note", "written meanwhile"}});
+        co_await ref.update(std::move(note));
+    }
+    tx.update(ref, makeFields({{"count", count + 1}}));
+    co_return count + 1;
+}
+
+TEST_F(TransactionsAndBatches, AReadOfOneFieldConflictsWithAChangeToAnother)
+{
+    const DocumentReference ref = collection().doc(QStringLiteral("counter"));
+    await(ref.set(makeFields({{"count", 41}, {"note", "first"}})));
+    int attempts = 0;
+
+    const int64_t result = await(db.runTransaction(&incrementCountReadAlone, ref, &attempts));
+
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(result, 42);
+    EXPECT_EQ(await(ref.get()).data(), makeFields({{"count", 42}, {"note", "written meanwhile"}}));
+}
+
 struct Outcomes {
     int committed = 0;
     int failed = 0;

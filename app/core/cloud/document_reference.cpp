@@ -24,10 +24,17 @@ CollectionReference DocumentReference::collection(const QString& collectionPath)
     return CollectionReference(m_path + QLatin1Char('/') + collectionPath);
 }
 
-QCoro::Task<DocumentSnapshot> DocumentReference::get() const
+QCoro::Task<DocumentSnapshot> DocumentReference::get(QStringList fields) const
 {
     // Built before the await: GCC mishandles initializer lists that live across a suspension.
-    Value args(ValueMap{{Value("path"), Value(m_path)}});
+    ValueMap arguments{{Value("path"), Value(m_path)}};
+    if (!fields.isEmpty()) {
+        ValueList names;
+        for (const QString& name : fields)
+            names.emplace_back(name);
+        arguments.emplace_back(Value("fields"), Value(std::move(names)));
+    }
+    Value args(std::move(arguments));
     const Value reply = co_await detail::callDocumentStore(QString::fromLatin1("get"), std::move(args));
     co_return DocumentSnapshot::fromWire(reply);
 }

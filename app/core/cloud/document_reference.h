@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 namespace kv::cloud {
 
@@ -21,7 +22,9 @@ public:
     CollectionReference parent() const;
     CollectionReference collection(const QString& collectionPath) const;
 
-    QCoro::Task<DocumentSnapshot> get() const;
+    // With `fields`, the snapshot holds only those top-level fields of the document (those it has):
+    // a large document's other fields are neither sent nor decoded.
+    QCoro::Task<DocumentSnapshot> get(QStringList fields = {}) const;
     QCoro::Task<void> set(Fields data, SetOptions options = {}) const;
     // Fails with "not-found" when the document is missing. Keys may be dotted field paths.
     QCoro::Task<void> update(Fields data) const;

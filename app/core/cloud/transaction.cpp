@@ -4,9 +4,9 @@
 
 namespace kv::cloud {
 
-QCoro::Task<DocumentSnapshot> Transaction::get(DocumentReference ref)
+QCoro::Task<DocumentSnapshot> Transaction::get(DocumentReference ref, QStringList fields)
 {
-    DocumentSnapshot snapshot = co_await ref.get();
+    DocumentSnapshot snapshot = co_await ref.get(std::move(fields));
     m_preconditions.push_back(Value(ValueMap{{Value("path"), Value(snapshot.path())},
                                              {Value("version"), Value(snapshot.version())}}));
     co_return snapshot;

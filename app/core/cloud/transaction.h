@@ -10,7 +10,8 @@ namespace kv::cloud {
 class Transaction {
 public:
     // Records the version read; the commit fails with "aborted" if the document changed since.
-    QCoro::Task<DocumentSnapshot> get(DocumentReference ref);
+    // `fields` as for DocumentReference::get: the version is the whole document's.
+    QCoro::Task<DocumentSnapshot> get(DocumentReference ref, QStringList fields = {});
     Transaction& set(const DocumentReference& ref, Fields data, SetOptions options = {});
     Transaction& update(const DocumentReference& ref, Fields data);
     Transaction& remove(const DocumentReference& ref);

@@ -33,6 +33,23 @@ QString textArgument(const Value& args, const char* key)
     return v.toString();
 }
 
+// The top-level fields a read asks for ("fields", a list of names); none: the whole document.
+std::optional<std::vector<std::string>> fieldNamesArgument(const Value& args)
+{
+    const Value& v = argument(args, "fields");
+    if (v.isNull())
+        return std::nullopt;
+    if (!v.isList())
+        throwInvalid(QStringLiteral("\"fields\" must be a list of field names"));
+    std::vector<std::string> names;
+    for (const Value& name : v.toList()) {
+        if (!name.isString())
+            throwInvalid(QStringLiteral("\"fields\" must be a list of field names"));
+        names.push_back(name.toString().toStdString());
+    }
+    return names;
+}
+
 Value timestampOrNull(const std::string& text)
 {
     const auto ts = StoreTimestamp::parse(text);
@@ -247,6 +264,7 @@ Value DocumentDatabase::handle(const MethodCall& call, CodecWriter& out)
 void DocumentDatabase::get(const Value& args, CodecWriter& out)
 {
     const DocumentPath path = parseDocumentPath(textArgument(args, "path"));
+    const std::optional<std::vector<std::string>> fields = fieldNamesArgument(args);
     SqliteStatement s(m_db.handle(), "SELECT data, version, create_time, update_time FROM documents WHERE path = ?1");
     s.bind(1, path.path);
     if (!s.step()) {
@@ -258,7 +276,10 @@ void DocumentDatabase::get(const Value& args, CodecWriter& out)
     out.beginExtension(cloud_wire::kDocumentSnapshot, 6);
     out.writeString(path.path);
     out.writeBool(true);
-    transcodeFieldsText(s.columnView(0), out);
+    if (fields)
+        transcodeSomeFieldsText(s.columnView(0), *fields, out);
+    else
+        transcodeFieldsText(s.columnView(0), out);
     out.writeInt(s.columnInt(1));
     out.writeValue(timestampOrNull(s.columnText(2)));
     out.writeValue(timestampOrNull(s.columnText(3)));

@@ -697,6 +697,13 @@ public:
         expectEnd();
     }
 
+    // The text is one typed value, as a field holds it.
+    void writeValue()
+    {
+        writeTyped(1);
+        expectEnd();
+    }
+
 private:
     struct Opened {
         uint32_t offset;  // of its '{' or '['
@@ -1012,6 +1019,23 @@ ValueMap decodeFieldsText(std::string_view text)
 void transcodeFieldsText(std::string_view text, CodecWriter& out)
 {
     TypedJsonTranscoder(text, out).writeDocument();
+}
+
+void transcodeSomeFieldsText(std::string_view text, const std::vector<std::string>& names, CodecWriter& out)
+{
+    std::vector<std::pair<std::string_view, std::string_view>> kept;
+    for (const std::string& name : names) {
+        const bool seen = std::any_of(kept.cbegin(), kept.cend(), [&name](const auto& field) { return field.first == name; });
+        if (seen)
+            continue;
+        if (const std::optional<std::string_view> value = FieldFinder(text).find({name}))
+            kept.emplace_back(name, *value);
+    }
+    out.beginMap(kept.size());
+    for (const auto& [name, value] : kept) {
+        out.writeString(name);
+        TypedJsonTranscoder(value, out).writeValue();
+    }
 }
 
 std::optional<Value> decodeValueText(std::string_view text)

@@ -37,6 +37,9 @@ ValueMap decodeFieldsText(std::string_view text);
 // Writes the map that decodeFieldsText would give straight to the codec, without building it.
 // Throws as decodeFieldsText does; `out` is then partly written.
 void transcodeFieldsText(std::string_view text, CodecWriter& out);
+// As transcodeFieldsText, with only the top-level fields of those names that the text holds; the
+// others are stepped over, not decoded.
+void transcodeSomeFieldsText(std::string_view text, const std::vector<std::string>& names, CodecWriter& out);
 // Whether the document text holds `value` at the field path (names, outermost first), the two
 // compared as values: kinds must match (5 is not 5.0). Only that field's value is decoded; the
 // fields before it are skipped over, so a small field of a large document costs little. False

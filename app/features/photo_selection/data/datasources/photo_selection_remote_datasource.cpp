@@ -99,7 +99,8 @@ ValueList prunedRemoteTree(cloud::DocumentSnapshot snapshot, QSet<QString> ids)
 // not cost the UI thread in proportion to the tree.
 QCoro::Task<bool> mergeRemoteFiles(cloud::Transaction& transaction, cloud::DocumentReference ref, ValueList nodes)
 {
-    cloud::DocumentSnapshot snapshot = co_await transaction.get(ref);
+    // The uploaded tree alone: the raw tree is as large, and each batch of a sync reads again.
+    cloud::DocumentSnapshot snapshot = co_await transaction.get(ref, {kRemoteFiles});
     ValueList tree
         = co_await core::onWorkerIn(core::largeValueThread(), &mergedRemoteTree, std::move(snapshot), std::move(nodes));
     setTree(transaction, ref, kRemoteFiles, std::move(tree));
