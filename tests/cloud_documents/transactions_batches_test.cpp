@@ -13,12 +13,12 @@ namespace {
 
 using TransactionsAndBatches = CloudTest;
 
-// Adds one to "count"; on its first attempt another writer changes "note" between the read
-// and the commit.
-QCoro::Task<int64_t> incrementWithInterference(Transaction& tx, DocumentReference ref, int* attempts)
+// Adds one to "count", reading `fields` (all when empty); on its first attempt another writer
+// changes "note" between the read and the commit.
+QCoro::Task<int64_t> incrementWithInterference(Transaction& tx, DocumentReference ref, int* attempts, QStringList fields)
 {
     ++*attempts;
-    const DocumentSnapshot snapshot = co_await tx.get(ref);
+    const DocumentSnapshot snapshot = co_await tx.get(ref, std::move(fields));
     const int64_t count = fieldInt(snapshot.data(), QStringLiteral("count")).value_or(0);
     if (*attempts == 1) {
         Fields note = makeFields({{"note", "written meanwhile"}});
@@ -30,48 +30,25 @@ QCoro::Task<int64_t> incrementWithInterference(Transaction& tx, DocumentReferenc
 
 TEST_F(TransactionsAndBatches, ConflictingTransactionIsRetriedAndKeepsBothChanges)
 {
-    const DocumentReference ref = collection().doc(QStringLiteral("counter"));
-    await(ref.set(makeFields({{"count", 41}})));
-    int attempts = 0;
+    // A read of "count" alone conflicts with the change to "note" all the same.
+    for (const QStringList& fields : {QStringList(), QStringList{QStringLiteral("count")}}) {
+        SCOPED_TRACE(fields.join(QLatin1Char(',')).toStdString());
+        const DocumentReference ref = collection().doc(QStringLiteral("counter"));
+        await(ref.set(makeFields({{"count", 41}})));
+        int attempts = 0;
 
-    const int64_t result = await(db.runTransaction(&incrementWithInterference, ref, &attempts));
+        const int64_t result = await(db.runTransaction(&incrementWithInterference, ref, &attempts, fields));
 
-    EXPECT_EQ(attempts, 2);
-    EXPECT_EQ(result, 42);
-    EXPECT_EQ(await(ref.get()).data(), makeFields({{"count", 42}, {"note", "written meanwhile"}}));
+        EXPECT_EQ(attempts, 2);
+        EXPECT_EQ(result, 42);
+        EXPECT_EQ(await(ref.get()).data(), makeFields({{"count", 42}, {"note", "written meanwhile"}}));
+    }
 }
 
 QCoro::Task<void> increment(Transaction& tx, DocumentReference ref)
 {
     const DocumentSnapshot snapshot = co_await tx.get(ref);
     tx.update(ref, makeFields({{"count", fieldInt(snapshot.data(), QStringLiteral("count")).value_or(0) + 1}}));
-}
-
-// As incrementWithInterference, reading "count" alone.
-QCoro::Task<int64_t> incrementCountReadAlone(Transaction& tx, DocumentReference ref, int* attempts)
-{
-    ++*attempts;
-    const DocumentSnapshot snapshot = co_await tx.get(ref, {QStringLiteral("count")});
-    const int64_t count = fieldInt(snapshot.data(), QStringLiteral("count")).value_or(0);
-    if (*attempts == 1) {
-        Fields note = makeFields({{"note", "written meanwhile"}});
-        co_await ref.update(std::move(note));
-    }
-    tx.update(ref, makeFields({{"count", count + 1}}));
-    co_return count + 1;
-}
-
-TEST_F(TransactionsAndBatches, AReadOfOneFieldConflictsWithAChangeToAnother)
-{
-    const DocumentReference ref = collection().doc(QStringLiteral("counter"));
-    await(ref.set(makeFields({{"count", 41}, {"note", "first"}})));
-    int attempts = 0;
-
-    const int64_t result = await(db.runTransaction(&incrementCountReadAlone, ref, &attempts));
-
-    EXPECT_EQ(attempts, 2);
-    EXPECT_EQ(result, 42);
-    EXPECT_EQ(await(ref.get()).data(), makeFields({{"count", 42}, {"note", "written meanwhile"}}));
 }
 
 struct Outcomes {
