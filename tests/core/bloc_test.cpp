@@ -229,6 +229,23 @@ TEST(Bloc, BuilderSeesTheCurrentStateAndThenChanges)
     EXPECT_EQ(built, (std::vector<TestState>{Idle{}, Number{3}}));
 }
 
+TEST(Bloc, ALatestBuilderBuildsTheLastOfTheStatesPublishedTogether)
+{
+    TestBloc bloc;
+    QObject context;
+    std::vector<TestState> built;
+    std::vector<TestState> heard;
+    blocLatestBuilder(bloc, &context, [&](const TestState& s) { built.push_back(s); });
+    bloc.listen([&](const TestState& s) { heard.push_back(s); });
+    bloc.emitState(Number{1});
+    bloc.emitState(Number{2});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() == 2; }, 1000));
+    bloc.emitState(Number{3});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() == 3; }, 1000));
+    EXPECT_EQ(built, (std::vector<TestState>{Idle{}, Number{2}, Number{3}}));
+    EXPECT_EQ(heard, (std::vector<TestState>{Number{1}, Number{2}, Number{3}}));
+}
+
 TEST(AsyncGuard, FollowsTheOwnersLifeAndTheGeneration)
 {
     auto owner = std::make_unique<QObject>();

@@ -184,12 +184,15 @@ public:
             this, [this, e = std::move(event)]() mutable { startHandler(std::move(e)); }, Qt::QueuedConnection);
     }
 
+    // Which of the states published together (emitted before listeners were told) a listener gets.
+    enum class Take { Every, Last };
+
     // Called with every published state, in order, until the context dies (if one is given) or
-    // the listener is removed.
-    ListenerId listen(std::function<void(const State&)> onState, QObject* context = nullptr)
+    // the listener is removed; with Take::Last, of the states published together only the last.
+    ListenerId listen(std::function<void(const State&)> onState, QObject* context = nullptr, Take take = Take::Every)
     {
         const ListenerId id = ++m_nextListenerId;
-        m_listeners.push_back({id, QPointer<QObject>(context), context != nullptr, std::move(onState)});
+        m_listeners.push_back({id, QPointer<QObject>(context), context != nullptr, take, std::move(onState)});
         return id;
     }
     void removeListener(ListenerId id)
@@ -240,6 +243,7 @@ protected:
     {
         auto pending = std::exchange(m_pending, {});
         for (const State& s : pending) {
+            const bool last = &s == &pending.back();
             if (isClosed())
                 return;
             // A listener may add or remove listeners: walk a snapshot of ids, skip removed ones.
@@ -249,7 +253,7 @@ protected:
             for (ListenerId id : ids) {
                 auto it = std::find_if(m_listeners.begin(), m_listeners.end(),
                                        [id](const Listener& l) { return l.id == id; });
-                if (it == m_listeners.end() || (it->hasContext && !it->context))
+                if (it == m_listeners.end() || (it->hasContext && !it->context) || (it->take == Take::Last && !last))
                     continue;
                 auto onState = it->onState; // the listener may remove itself while it runs
                 onState(s);
@@ -267,6 +271,7 @@ private:
         ListenerId id;
         QPointer<QObject> context;
         bool hasContext;
+        Take take;
         std::function<void(const State&)> onState;
     };
 

@@ -8,6 +8,7 @@
 // Following states (the connection ends when `context` is destroyed):
 //   blocBuilder(bloc, this, [this](const ProjectState& s) { render(s); });   // now and on change
 //   blocListener(bloc, this, [this](const ProjectState& s) { react(s); });   // on change only
+//   blocLatestBuilder(bloc, this, ...);   // as blocBuilder, the last of the states published together
 #pragma once
 
 #include "core/bloc/bloc.h"
@@ -137,6 +138,16 @@ ListenerId blocBuilder(B& bloc, QObject* context, F build,
 {
     build(bloc.state());
     return blocListener(bloc, context, std::move(build), std::move(buildWhen));
+}
+
+// The same for a view that only shows the state: of the states published together it builds the
+// last alone, since nothing is painted between them. A long run publishes several states a
+// turn, and a view that lays itself out for each costs the UI thread that many times.
+template <class B, class F>
+ListenerId blocLatestBuilder(B& bloc, QObject* context, F build)
+{
+    build(bloc.state());
+    return bloc.listen([f = std::move(build)](const typename B::State& s) { f(s); }, context, B::Take::Last);
 }
 
 } // namespace kv::core

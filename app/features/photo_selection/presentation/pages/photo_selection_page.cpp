@@ -65,7 +65,7 @@ PhotoSelectionPage::PhotoSelectionPage(const home::ProjectEntity& project, QWidg
     m_pages->addWidget(body);
     m_pages->addWidget(buildFailureView());
 
-    core::blocBuilder(blocOf(this), this, [this](const PhotoSelectionState& state) { render(state); });
+    core::blocLatestBuilder(blocOf(this), this, [this](const PhotoSelectionState& state) { render(state); });
 }
 
 QWidget* PhotoSelectionPage::buildHeader()

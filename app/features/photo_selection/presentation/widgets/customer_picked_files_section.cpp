@@ -63,7 +63,7 @@ CustomerPickedFilesSection::CustomerPickedFilesSection(QWidget* parent) : QFrame
     connect(m_browser, &FolderBrowser::folderOpened, this,
             [this](const QString& folderId) { blocOf(this).add(OpenCpFolder{folderId}); });
 
-    core::blocBuilder(blocOf(this), this, [this](const PhotoSelectionState& state) { render(state); });
+    core::blocLatestBuilder(blocOf(this), this, [this](const PhotoSelectionState& state) { render(state); });
 }
 
 QWidget* CustomerPickedFilesSection::buildHeader()

@@ -49,7 +49,7 @@ RawFilesSection::RawFilesSection(QWidget* parent) : QFrame(parent)
                     [this](const QStringList& paths) { import_actions::importDroppedItems(this, paths); },
                 });
 
-    core::blocBuilder(blocOf(this), this, [this](const PhotoSelectionState& state) { render(state); });
+    core::blocLatestBuilder(blocOf(this), this, [this](const PhotoSelectionState& state) { render(state); });
 }
 
 RawFilesSection::~RawFilesSection() = default;
