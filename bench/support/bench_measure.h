@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <numeric>
 #include <sys/resource.h>
 #include <vector>
 
@@ -74,6 +75,21 @@ public:
         std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(rank), sorted.end());
         return sorted[rank];
     }
+    // The busiest beat of each run of `window` beats, the median of them: unlike the busiest
+    // alone, it does not grow with the number of beats. A run shorter than one window gives its
+    // busiest.
+    double busiestPerWindowMs(size_t window) const
+    {
+        if (m_busyMs.size() <= window)
+            return m_worstBusyMs;
+        std::vector<double> busiest;
+        for (size_t from = 0; from + window <= m_busyMs.size(); from += window)
+            busiest.push_back(*std::max_element(m_busyMs.begin() + std::ptrdiff_t(from),
+                                                m_busyMs.begin() + std::ptrdiff_t(from + window)));
+        return median(std::move(busiest));
+    }
+    // All the CPU time the UI thread spent between the first tick and the last.
+    double busyTotalMs() const { return std::accumulate(m_busyMs.begin(), m_busyMs.end(), 0.0); }
     double stopMs()
     {
         m_timer.stop();

@@ -8,9 +8,11 @@
 // reference: photos per second of the sync and of the reference, the sync's peak RSS and longest
 // UI-thread stall (10 ms heartbeat), with the stall of the same beat while the UI thread only waits
 // for the references and the UI thread's most CPU time between two beats, which the machine's load
-// does not inflate, and the most in all but the busiest thousandth of the beats. With --figures
-// FILE it also writes those figures to FILE on one line: "photos photos/s peak-RSS-MB stall-ms
-// most-UI-CPU-ms pool-reference-photos/s all-cores-photos/s UI-CPU-of-999-in-1000-beats-ms".
+// does not inflate, the most in all but the busiest thousandth of the beats, the busiest beat of
+// each thousand (their median, which a longer run does not raise as it does the busiest alone) and
+// the UI thread's CPU time a photo. With --figures FILE it also writes those figures to FILE on one
+// line: "photos photos/s peak-RSS-MB stall-ms most-UI-CPU-ms pool-reference-photos/s
+// all-cores-photos/s UI-CPU-of-999-in-1000-beats-ms busiest-of-1000-beats-ms UI-CPU-a-photo-ms".
 // Run: bench/sync/run.sh [--crops] [photos...]
 #include "bench_app.h"
 #include "bench_measure.h"
@@ -114,6 +116,8 @@ QCoro::Task<void> syncWithPageOpen(std::shared_ptr<ps::PhotoSelectionBloc> bloc,
     const double stall = stalls.stopMs();
     const double busy = stalls.worstBusyMs();
     const double busyBody = stalls.busyShareMs(0.999);
+    const double busyPerThousand = stalls.busiestPerWindowMs(1000);
+    const double busyPerPhoto = stalls.busyTotalMs() / double(copies.size());
 
     const auto* data = dataOf(bloc->state());
     const qsizetype synced = data ? ps::remote_tree::uploadedFiles(data->project.remoteFiles()).size() : 0;
@@ -127,10 +131,11 @@ QCoro::Task<void> syncWithPageOpen(std::shared_ptr<ps::PhotoSelectionBloc> bloc,
     const double peakRss = peakRssMb();
     std::printf("sync %lld photos (%s, %d compressions at a time): %.1f photos/s; reference %s: %.1f photos/s; ratio "
                 "%.2f (aim >= 0.9); peak RSS %.0f MB (aim < 600), longest UI stall %.1f ms (aim <= 50; %.1f ms while "
-                "idle during the references; at most %.1f ms of UI-thread CPU between two beats, and %.1f ms in all "
-                "but the busiest thousandth of them), load average %.1f\n",
+                "idle during the references; at most %.1f ms of UI-thread CPU between two beats, %.1f ms in all "
+                "but the busiest thousandth of them and %.1f ms in the busiest of each thousand; %.2f ms of UI-thread "
+                "CPU a photo), load average %.1f\n",
         photos, qUtf8Printable(kind), pool, rate, qUtf8Printable(samePool.text), samePoolRate, rate / samePoolRate,
-        peakRss, stall, idleStall, busy, busyBody, loadAverage());
+        peakRss, stall, idleStall, busy, busyBody, busyPerThousand, busyPerPhoto, loadAverage());
     std::printf("sync %lld photos (%s) beside the reference on every core: %.1f photos/s; reference %s: %.1f photos/s; "
                 "ratio %.2f\n",
         photos, qUtf8Printable(kind), rate, qUtf8Printable(allCores.text), allCoresRate, rate / allCoresRate);
@@ -138,7 +143,7 @@ QCoro::Task<void> syncWithPageOpen(std::shared_ptr<ps::PhotoSelectionBloc> bloc,
     if (!g_figures.isEmpty()) {
         QFile figures(g_figures);
         if (!figures.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || figures.write(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
+            || figures.write(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
                                  .arg(photos)
                                  .arg(rate)
                                  .arg(peakRss)
@@ -147,6 +152,8 @@ QCoro::Task<void> syncWithPageOpen(std::shared_ptr<ps::PhotoSelectionBloc> bloc,
                                  .arg(samePoolRate)
                                  .arg(allCoresRate)
                                  .arg(busyBody)
+                                 .arg(busyPerThousand)
+                                 .arg(busyPerPhoto)
                                  .toUtf8())
                    < 0)
             throw std::runtime_error("cannot write " + g_figures.toStdString());

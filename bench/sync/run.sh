@@ -82,8 +82,9 @@ for ((run = 1; run <= runs; run++)); do
 done
 
 # Figures: photos photos/s peak-RSS-MB stall-ms most-UI-CPU-ms pool-reference-photos/s all-cores-photos/s
-# UI-CPU-of-999-in-1000-beats-ms. Each figure's median over the runs of one count, on one line, with
-# a ninth: the median of each run's ratio to its own same-pool reference.
+# UI-CPU-of-999-in-1000-beats-ms busiest-of-1000-beats-ms UI-CPU-a-photo-ms. Each figure's median over
+# the runs of one count, on one line, with an eleventh: the median of each run's ratio to its own
+# same-pool reference.
 median_figures() { # FILE...
   perl -e '
     my @columns;
@@ -104,14 +105,15 @@ first="${counts[0]}"
 for count in "${counts[@]:1}"; do
   { median_figures "$work/$first".*.figures; median_figures "$work/$count".*.figures; } | awk -v kind="$kind" \
       -v runs="$runs" -v load="$(cut -d' ' -f1 /proc/loadavg)" '
-    NR == 1 { n1 = $1; r1 = $2; m1 = $3; b1 = $5; t1 = $8; q1 = $9 }
+    NR == 1 { n1 = $1; r1 = $2; m1 = $3; b1 = $5; t1 = $8; w1 = $9; c1 = $10; q1 = $11 }
     NR == 2 {
       printf "sync %d -> %d photos (%s), each in a process of its own, medians of %d runs: peak RSS %.0f -> %.0f MB, ratio %.2f " \
              "(aim <= 1.15); %.1f -> %.1f photos/s, ratio %.2f (aim >= 0.9); longest UI stall at %d %.1f ms " \
              "(aim <= 50); most UI-thread CPU between two beats %.1f -> %.1f ms, ratio %.2f (aim: flat), in all " \
-             "but the busiest thousandth of the beats %.1f -> %.1f ms, ratio %.2f; ratio to the same-pool " \
-             "reference %.2f -> %.2f; load average %s\n",
-             n1, $1, kind, runs, m1, $3, $3 / m1, r1, $2, $2 / r1, $1, $4, b1, $5, $5 / b1, t1, $8, $8 / t1, q1, $9,
-             load
+             "but the busiest thousandth of the beats %.1f -> %.1f ms, ratio %.2f, the busiest of each thousand " \
+             "%.1f -> %.1f ms, ratio %.2f; UI-thread CPU a photo %.2f -> %.2f ms, ratio %.2f; ratio to the " \
+             "same-pool reference %.2f -> %.2f; load average %s\n",
+             n1, $1, kind, runs, m1, $3, $3 / m1, r1, $2, $2 / r1, $1, $4, b1, $5, $5 / b1, t1, $8, $8 / t1,
+             w1, $9, $9 / w1, c1, $10, $10 / c1, q1, $11, load
     }'
 done
