@@ -79,11 +79,15 @@ TEST_F(SyncTreeTest, ASyncedFileEntersItsFolderChainKeepingTheFoldersThatStand)
         const char* what;
         RemoteObjectList before;
         QString after;
+        tree::FileId fileId = tree::FileId::MayBeInTree;
     };
     const Case cases[] = {
         {"no folders yet", {remoteFile("a", "a.jpg", "https://x/a")}, "a:NS shoot:NS{day:NS{c:NS}}"},
         {"a picked folder stands", {remoteFolder("shoot", "Shoot", {remoteFile("b", "b.jpg", "u")}, "C")},
             "shoot:C{b:NS day:NS{c:NS}}"},
+        {"a new file goes to the end of its folder",
+            {remoteFolder("shoot", "Shoot", {remoteFolder("day", "Day", {remoteFile("e", "e.jpg")}), remoteFile("b", "b.jpg")})},
+            "shoot:NS{day:NS{e:NS c:NS} b:NS}", tree::FileId::NotInTree},
         {"the file's old node is replaced in place",
             {remoteFolder("shoot", "Shoot", {remoteFolder("day", "Day", {remoteFile("c", "c.jpg", "old"), remoteFile("e", "e.jpg")})})},
             "shoot:NS{day:NS{c:NS e:NS}}"},
@@ -93,9 +97,12 @@ TEST_F(SyncTreeTest, ASyncedFileEntersItsFolderChainKeepingTheFoldersThatStand)
             "shoot:NS{day:NS{c:c e:NS}}"},
     };
     for (const Case& c : cases) {
-        const RemoteObjectList after = tree::withFileInFolder(c.before, node, ancestors);
+        const QString before = shape(c.before);
+        const RemoteObjectList after = tree::withFileInFolder(c.before, node, ancestors, c.fileId);
         EXPECT_EQ(shape(after), c.after) << c.what;
         EXPECT_EQ(ps::remote_tree::lookupOf(after).value("c").url(), "https://x/c") << c.what;
+        // The tree it was given is left as it was: a published state shares it.
+        EXPECT_EQ(shape(c.before), before) << c.what;
     }
 }
 
@@ -117,11 +124,15 @@ TEST_F(SyncTreeTest, SyncedMarksAnswerForTheFirstNodeOfAnIdAndFollowTheFilesASyn
     for (const Case& c :
         {Case{"a", false}, Case{"b", true}, Case{"e", false}, Case{"f", false}, Case{"g", true}, Case{"missing", false}})
         EXPECT_EQ(marks.isMarkedSynced(tree, c.id), c.marked) << c.id;
+    for (const char* id : {"a", "shoot", "e", "f"})
+        EXPECT_TRUE(marks.holds(tree, id)) << id;
+    EXPECT_FALSE(marks.holds(tree, "missing"));
 
     const LocalObjectList ancestors{rawFolder("shoot", "Shoot", {})};
     // A new file placed by the sync: the other answers stand.
     const RemoteObjectList placed = tree::withFileInFolder(tree, remoteFile("n", "n.jpg", QStringLiteral("https://x/n")), ancestors);
     marks.followPlacement(tree, placed, "n");
+    EXPECT_TRUE(marks.holds(placed, "n"));
     EXPECT_FALSE(marks.isMarkedSynced(placed, "n"));
     EXPECT_TRUE(marks.isMarkedSynced(placed, "b"));
     // A marked file synced again carries the sync's own status.

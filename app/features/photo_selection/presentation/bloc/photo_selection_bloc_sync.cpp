@@ -195,7 +195,9 @@ void PhotoSelectionBloc::recordSynced(const Ticket& ticket, const sync_tree::Lea
     if (!serves(ticket))
         return;
     const RemoteObjectList before = m_project->remoteFiles();
-    m_project->remoteFiles() = sync_tree::withFileInFolder(before, node, leaf.ancestors);
+    const sync_tree::FileId fileId
+        = m_syncedMarks.holds(before, node.id()) ? sync_tree::FileId::MayBeInTree : sync_tree::FileId::NotInTree;
+    m_project->remoteFiles() = sync_tree::withFileInFolder(before, node, leaf.ancestors, fileId);
     m_syncedMarks.followPlacement(before, m_project->remoteFiles(), node.id());
     m_remoteLookup.invalidate();
     if (emit.isDone())

@@ -60,22 +60,32 @@ RemoteObjectEntity replacing(const RemoteObjectEntity& old, const RemoteObjectEn
         node.children());
 }
 
-// The level with the node placed below ancestors[from...]; replaces the first node of the id.
-RemoteObjectList placedIn(
-    RemoteObjectList level, const RemoteObjectEntity& node, const LocalObjectList& ancestors, qsizetype from)
+// The index of the first entry of that id, read without detaching the list; -1 without one.
+qsizetype indexOf(const RemoteObjectList& level, const QString& id)
 {
-    const QString& id = from < ancestors.size() ? ancestors[from].id() : node.id();
-    for (RemoteObjectEntity& entry : level) {
-        if (entry.id() != id)
-            continue;
-        if (from == ancestors.size())
-            entry = replacing(entry, node);
-        else
-            entry = RemoteObjectEntity(entry.copyWith(
-                placedIn(entry.children().value_or(RemoteObjectList()), node, ancestors, from + 1)));
+    for (qsizetype i = 0; i < level.size(); ++i) {
+        if (level.at(i).id() == id)
+            return i;
+    }
+    return -1;
+}
+
+// The level with the node placed below ancestors[from...]; replaces the first node of the id.
+RemoteObjectList placedIn(RemoteObjectList level, const RemoteObjectEntity& node, const LocalObjectList& ancestors,
+    qsizetype from, FileId fileId)
+{
+    const bool fileLevel = from == ancestors.size();
+    const qsizetype at
+        = fileLevel && fileId == FileId::NotInTree ? -1 : indexOf(level, fileLevel ? node.id() : ancestors[from].id());
+    if (at < 0) {
+        level.append(fileLevel ? node : createdFolder(ancestors, from, node));
         return level;
     }
-    level.append(from == ancestors.size() ? node : createdFolder(ancestors, from, node));
+    const RemoteObjectEntity& entry = level.at(at);
+    RemoteObjectEntity placed = fileLevel ? replacing(entry, node)
+                                          : RemoteObjectEntity(entry.copyWith(placedIn(
+                                              entry.children().value_or(RemoteObjectList()), node, ancestors, from + 1, fileId)));
+    level[at] = std::move(placed);
     return level;
 }
 
@@ -115,9 +125,9 @@ RemoteObjectEntity chainFor(const LocalObjectList& ancestors, const RemoteObject
 }
 
 RemoteObjectList withFileInFolder(
-    const RemoteObjectList& top, const RemoteObjectEntity& node, const LocalObjectList& ancestors)
+    const RemoteObjectList& top, const RemoteObjectEntity& node, const LocalObjectList& ancestors, FileId fileId)
 {
-    return placedIn(top, node, ancestors, 0);
+    return placedIn(top, node, ancestors, 0, fileId);
 }
 
 } // namespace kv::photo_selection::sync_tree

@@ -30,10 +30,14 @@ QList<Leaf> selectedLeaves(const LocalObjectList& raw, const QSet<QString>& sele
 // synced file writes into the document.
 RemoteObjectEntity chainFor(const LocalObjectList& ancestors, const RemoteObjectEntity& node);
 
+// Whether the tree may hold a node of the file's id. A folder of a shoot holds thousands of
+// entries: a file known to be new goes to the end of its folder without a search.
+enum class FileId { MayBeInTree, NotInTree };
+
 // The top-level list with the node in place among its folders: an existing node of that id at
 // the place is replaced (keeping a client's pick), missing folders are made. Folders met keep
-// their own fields.
-RemoteObjectList withFileInFolder(
-    const RemoteObjectList& top, const RemoteObjectEntity& node, const LocalObjectList& ancestors);
+// their own fields. Each list on the way is copied once.
+RemoteObjectList withFileInFolder(const RemoteObjectList& top, const RemoteObjectEntity& node,
+    const LocalObjectList& ancestors, FileId fileId = FileId::MayBeInTree);
 
 } // namespace kv::photo_selection::sync_tree

@@ -18,9 +18,12 @@ void markFirstNodes(const RemoteObjectList& nodes, QHash<QString, bool>& marks)
 
 bool SyncedMarks::isMarkedSynced(const RemoteObjectList& tree, const QString& id)
 {
-    if (!m_valid || !m_tree.isSharedWith(tree))
-        rebuild(tree);
-    return m_firstIsMarked.value(id, false);
+    return marksFor(tree).value(id, false);
+}
+
+bool SyncedMarks::holds(const RemoteObjectList& tree, const QString& id)
+{
+    return marksFor(tree).contains(id);
 }
 
 void SyncedMarks::followPlacement(const RemoteObjectList& before, const RemoteObjectList& after, const QString& id)
@@ -34,12 +37,15 @@ void SyncedMarks::followPlacement(const RemoteObjectList& before, const RemoteOb
     m_firstIsMarked.insert(id, false); // a sync places nodes it uploaded, never marked ones
 }
 
-void SyncedMarks::rebuild(const RemoteObjectList& tree)
+const QHash<QString, bool>& SyncedMarks::marksFor(const RemoteObjectList& tree)
 {
-    m_firstIsMarked.clear();
-    markFirstNodes(tree, m_firstIsMarked);
-    m_tree = tree;
-    m_valid = true;
+    if (!m_valid || !m_tree.isSharedWith(tree)) {
+        m_firstIsMarked.clear();
+        markFirstNodes(tree, m_firstIsMarked);
+        m_tree = tree;
+        m_valid = true;
+    }
+    return m_firstIsMarked;
 }
 
 } // namespace kv::photo_selection

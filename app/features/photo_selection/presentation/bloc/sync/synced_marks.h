@@ -16,13 +16,16 @@ public:
     // Whether the first node with that id, each node before its children, is marked synced by
     // another writer; walks `tree` again only when it is not the tree the marks were made from.
     bool isMarkedSynced(const RemoteObjectList& tree, const QString& id);
+    // Whether some node of `tree`, a folder's or a file's, has that id; walks it as above.
+    bool holds(const RemoteObjectList& tree, const QString& id);
 
     // `after` is `before` with the file node of that id placed in it. A new id keeps the marks;
     // the place of an id met before is not known here, so the next question walks `after`.
     void followPlacement(const RemoteObjectList& before, const RemoteObjectList& after, const QString& id);
 
 private:
-    void rebuild(const RemoteObjectList& tree);
+    // The marks for `tree`, made again when they are for another.
+    const QHash<QString, bool>& marksFor(const RemoteObjectList& tree);
 
     RemoteObjectList m_tree; // shared with the tree the marks are for; any change to it detaches
     bool m_valid = false;
