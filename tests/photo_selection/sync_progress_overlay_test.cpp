@@ -328,6 +328,63 @@ TEST_F(SyncProgressOverlayTest, ChangingCountsRepaintTheCardAloneNotTheGridBelow
     EXPECT_EQ(gridPaints.paints, 0);
 }
 
+// Counts the layout requests anything in the application receives.
+class LayoutRequests : public QObject {
+public:
+    LayoutRequests() { qApp->installEventFilter(this); }
+    ~LayoutRequests() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(SyncProgressOverlayTest, ACountMovingOnLaysNothingOutAndALongerOneShowsWhole)
+{
+    Overlay* overlay = overlayIn(1200);
+    auto* count = overlay->findChild<QLabel*>(QStringLiteral("syncCountCompression"));
+    auto* percent = overlay->findChild<QLabel*>(QStringLiteral("syncPercent"));
+    auto* remaining = overlay->findChild<QLabel*>(QStringLiteral("syncTimeRemaining"));
+    ASSERT_TRUE(count && percent && remaining);
+    const auto step = [&](int compressed, const QString& time) {
+        ps::PhotoSelectionData data = compressing(compressed / 300.0, compressed, 300);
+        data.currentFileBeingProcessed = QStringLiteral("photo.jpg");
+        data.estimatedTimeRemaining = time;
+        overlay->showProgress(data);
+        QCoreApplication::processEvents();
+    };
+    const auto showsWhole = [](const QLabel* label) {
+        return label->width() >= label->sizeHint().width() && label->height() >= label->sizeHint().height();
+    };
+    step(11, QStringLiteral("About 20 seconds remaining"));
+
+    LayoutRequests requests;
+    step(12, QStringLiteral("About 19 seconds remaining"));
+    step(13, QStringLiteral("About 18 seconds remaining"));
+    EXPECT_EQ(count->text(), QStringLiteral("13 / 300"));
+    EXPECT_EQ(requests.count, 0) << "numbers of the same width repaint their labels alone";
+
+    step(150, QStringLiteral("About 9 seconds remaining"));
+    step(300, QStringLiteral("Less than a minute remaining"));
+    EXPECT_EQ(count->text(), QStringLiteral("300 / 300"));
+    EXPECT_EQ(percent->text(), QStringLiteral("100%"));
+    for (const QLabel* label : {count, percent, remaining})
+        EXPECT_TRUE(showsWhole(label)) << label->text().toStdString();
+
+    // Smaller type in a narrow window: the labels take the size of their text in it.
+    window->resize(700, 700);
+    QCoreApplication::processEvents();
+    step(300, QStringLiteral("Less than a minute remaining"));
+    ASSERT_TRUE(overlay->isCompact());
+    for (const QLabel* label : {count, percent, remaining})
+        EXPECT_EQ(label->size(), label->sizeHint()) << label->text().toStdString();
+}
+
 TEST_F(SyncProgressOverlayTest, ABarComingIntoViewStartsAtItsOwnFillNotTheLastOne)
 {
     struct Case {

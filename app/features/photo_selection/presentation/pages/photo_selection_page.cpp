@@ -336,7 +336,7 @@ void PhotoSelectionPage::renderSummary(const PhotoSelectionData& data)
                                                           {overview.selected, QStringLiteral(" selected")}}};
     for (int i = 0; i < 4; ++i) {
         const auto& [number, suffix] = counts[size_t(i)];
-        m_summaryLabels[i]->setText(QString::number(number) + suffix);
+        panel_parts::setTextInPlace(m_summaryLabels[i], QString::number(number) + suffix);
         // The total always shows; the others only when they count something.
         m_summaryLabels[i]->setVisible(i == 0 || number > 0);
     }

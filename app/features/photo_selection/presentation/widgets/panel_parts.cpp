@@ -34,6 +34,20 @@ QLabel* opaqueText(const QString& content, double size, QFont::Weight weight, co
     return label;
 }
 
+void setTextInPlace(QLabel* label, const QString& content)
+{
+    label->setText(content);
+    const QSize held = label->sizeHint();
+    if (label->minimumSize() != held || label->maximumSize() != held)
+        label->setFixedSize(held);
+}
+
+void releaseHeldSize(QLabel* label)
+{
+    label->setMinimumSize(0, 0);
+    label->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
 QLabel* iconLabel(core::Glyph glyph, const QColor& color, int size, QWidget* parent)
 {
     auto* label = new QLabel(parent);

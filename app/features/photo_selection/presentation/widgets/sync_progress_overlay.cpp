@@ -44,6 +44,7 @@ QColor onCard(const QColor& tint)
 
 void setPixelSize(QLabel* label, int size)
 {
+    panel_parts::releaseHeldSize(label);
     QFont font = label->font();
     font.setPixelSize(size);
     label->setFont(font);
@@ -178,6 +179,7 @@ SyncProgressOverlay::SectionRow SyncProgressOverlay::buildSection(const QString&
     section.count = panel_parts::opaqueText(QString(), 14, QFont::Normal, core::AppColors::secondaryText,
                                             core::AppColors::panel, section.box);
     section.bar = new AnimatedBar(color, core::AppColors::panel, 4, kSectionAnimationMs, section.box);
+    section.count->setObjectName(QStringLiteral("syncCount") + title);
     section.bar->setObjectName(QStringLiteral("syncBar") + title);
     auto* column = new QVBoxLayout(section.box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -215,7 +217,7 @@ void SyncProgressOverlay::showProgress(const PhotoSelectionData& data)
     const bool overallArriving = arriving || m_overall->isHidden();
     m_overall->setVisible(percent.has_value());
     if (percent) {
-        m_percent->setText(*percent);
+        panel_parts::setTextInPlace(m_percent, *percent);
         moveBar(m_overallBar, *data.progress, overallArriving);
     }
 
@@ -226,7 +228,7 @@ void SyncProgressOverlay::showProgress(const PhotoSelectionData& data)
     showSection(skipped, data.skippedFiles, data.skippedFiles, arriving);
 
     m_chip->setVisible(data.estimatedTimeRemaining.has_value());
-    m_remaining->setText(data.estimatedTimeRemaining.value_or(QString()));
+    panel_parts::setTextInPlace(m_remaining, data.estimatedTimeRemaining.value_or(QString()));
 
     setGeometry(parentWidget()->rect());
     // A sync sends several states a file; laying the card out anew for each took a sixteenth of the
@@ -245,7 +247,7 @@ void SyncProgressOverlay::showSection(SectionRow& row, std::optional<int> done, 
     if (!shown)
         return;
     const int doneCount = done.value_or(0);
-    row.count->setText(QStringLiteral("%1 / %2").arg(doneCount).arg(*total));
+    panel_parts::setTextInPlace(row.count, QStringLiteral("%1 / %2").arg(doneCount).arg(*total));
     moveBar(row.bar, double(doneCount) / *total, rowArriving);
 }
 
