@@ -21,9 +21,9 @@ QLabel* text(const QString& content, double size, QFont::Weight weight, const QC
 QLabel* opaqueText(const QString& content, double size, QFont::Weight weight, const QColor& color,
                    const QColor& background, QWidget* parent);
 // Sets a one-line label's text and holds the label at the size the text takes. A label held at
-// its size repaints alone on a change of text that keeps its size (a count's next number), where
-// any other label lays the whole window out again. releaseHeldSize lets it go before a change of
-// its font.
+// its size repaints alone on a change of text that keeps its size (a count's next number); a label
+// free to change size has every layout around it up to the window laid out again.
+// releaseHeldSize lets it go before a change of its font.
 void setTextInPlace(QLabel* label, const QString& content);
 void releaseHeldSize(QLabel* label);
 QLabel* iconLabel(core::Glyph glyph, const QColor& color, int size, QWidget* parent);
