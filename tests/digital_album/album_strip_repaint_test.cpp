@@ -2,7 +2,7 @@
 // while an album page makes its cards, the pictures of cards below the view keep arriving.
 #include "core/widgets/network_image_cache.h"
 #include "features/digital_album/presentation/widgets/page_strip_view.h"
-#include "paint_counter.h"
+#include "event_counter.h"
 #include "test_wait.h"
 
 #include <QHBoxLayout>
@@ -54,8 +54,8 @@ TEST(AlbumStripRepaintTest, APictureThatArrivesRepaintsOnlyTheStripsShowingIt)
     }));
     ASSERT_TRUE(settle());
 
-    PaintCounter firstPaints(first->viewport());
-    PaintCounter secondPaints(second->viewport());
+    EventCounter firstPaints(first->viewport(), QEvent::Paint);
+    EventCounter secondPaints(second->viewport(), QEvent::Paint);
     const struct {
         QString url;
         bool firstRepaints;
@@ -68,12 +68,12 @@ TEST(AlbumStripRepaintTest, APictureThatArrivesRepaintsOnlyTheStripsShowingIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
-        firstPaints.paints = 0;
-        secondPaints.paints = 0;
+        firstPaints.count = 0;
+        secondPaints.count = 0;
         Q_EMIT core::NetworkImageCache::instance().imageReady(c.url);
         ASSERT_TRUE(settle());
-        EXPECT_EQ(firstPaints.paints > 0, c.firstRepaints);
-        EXPECT_EQ(secondPaints.paints > 0, c.secondRepaints);
+        EXPECT_EQ(firstPaints.count > 0, c.firstRepaints);
+        EXPECT_EQ(secondPaints.count > 0, c.secondRepaints);
     }
 }
 

@@ -2,7 +2,7 @@
 // the three sections of a sync run and the time remaining, at the window's text sizes.
 #include "features/photo_selection/presentation/widgets/animated_bar.h"
 #include "features/photo_selection/presentation/widgets/sync_progress_overlay.h"
-#include "paint_counter.h"
+#include "event_counter.h"
 #include "test_wait.h"
 
 #include <QLabel>
@@ -316,33 +316,17 @@ TEST_F(SyncProgressOverlayTest, ChangingCountsRepaintTheCardAloneNotTheGridBelow
     ASSERT_TRUE(QTest::qWaitFor([&] { return overall->shown() == first && compression->shown() == first; }, 5000));
     QCoreApplication::processEvents();
 
-    PaintCounter gridPaints(grid);
-    PaintCounter barPaints(compression);
+    EventCounter gridPaints(grid, QEvent::Paint);
+    EventCounter barPaints(compression, QEvent::Paint);
     for (int compressed = 2; compressed <= 3; ++compressed) {
         const double fill = step(compressed);
         EXPECT_EQ(card->size(), fitted);
         ASSERT_TRUE(QTest::qWaitFor([&] { return overall->shown() == fill && compression->shown() == fill; }, 5000));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return barPaints.paints > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return barPaints.count > 0; }, 5000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(gridPaints.paints, 0);
+    EXPECT_EQ(gridPaints.count, 0);
 }
-
-// Counts the layout requests anything in the application receives.
-class LayoutRequests : public QObject {
-public:
-    LayoutRequests() { qApp->installEventFilter(this); }
-    ~LayoutRequests() override { qApp->removeEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::LayoutRequest)
-            ++count;
-        return false;
-    }
-};
 
 TEST_F(SyncProgressOverlayTest, ACountMovingOnLaysNothingOutAndALongerOneShowsWhole)
 {
@@ -363,7 +347,7 @@ TEST_F(SyncProgressOverlayTest, ACountMovingOnLaysNothingOutAndALongerOneShowsWh
     };
     step(11, QStringLiteral("About 20 seconds remaining"));
 
-    LayoutRequests requests;
+    EventCounter requests(qApp, QEvent::LayoutRequest);
     step(12, QStringLiteral("About 19 seconds remaining"));
     step(13, QStringLiteral("About 18 seconds remaining"));
     EXPECT_EQ(count->text(), QStringLiteral("13 / 300"));
