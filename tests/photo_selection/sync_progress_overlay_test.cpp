@@ -252,6 +252,41 @@ TEST_F(SyncProgressOverlayTest, ABarRetargetedOftenKeepsUpWithTheCount)
     EXPECT_LT(bar.shown(), 1.0);
 }
 
+// In a long sync each file moves a bar by less than a pixel, and a glide lasts a dozen frames:
+// the frames repaint the bar only when the end of its fill moves to another pixel.
+TEST_F(SyncProgressOverlayTest, ABarGlideRepaintsOnlyWhenItsFillEndsOnAnotherPixel)
+{
+    QWidget window;
+    auto* bar = new photo_selection::AnimatedBar(Qt::green, Qt::black, 4, 300, &window);
+    bar->setGeometry(0, 0, 400, 4);
+    window.resize(400, 4);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(bar->devicePixelRatioF(), 1.0);
+    bar->jumpTo(0.5);
+    QCoreApplication::processEvents();
+    auto* glide = bar->findChild<QVariantAnimation*>();
+    ASSERT_TRUE(glide);
+    EventCounter paints(bar, QEvent::Paint);
+    const auto glideTo = [&](double fill) {
+        bar->setTarget(fill);
+        for (int ms = 0; ms <= glide->duration(); ms += 16) {
+            glide->setCurrentTime(ms);
+            QCoreApplication::processEvents();
+        }
+        glide->setCurrentTime(glide->duration());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->shown(), fill);
+    };
+
+    glideTo(0.5 + 0.4 / 400); // 200 px to 200.4 px
+    EXPECT_EQ(paints.count, 0);
+
+    glideTo(0.6); // 200 px to 240 px
+    EXPECT_GT(paints.count, 0);
+    EXPECT_LE(paints.count, 40);
+}
+
 TEST_F(SyncProgressOverlayTest, TheCardFitsAgainWhenWhatItShowsChangesAndNotForCountsAlone)
 {
     Overlay* overlay = overlayIn(1200);

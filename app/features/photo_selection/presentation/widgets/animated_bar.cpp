@@ -4,6 +4,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kv::photo_selection {
 
@@ -18,8 +19,10 @@ AnimatedBar::AnimatedBar(const QColor& color, const QColor& backdrop, int height
     // starts slowly each time kept the bar far behind the count.
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const int drawn = fillPixels();
         m_shown = value.toDouble();
-        update();
+        if (fillPixels() != drawn)
+            update();
     });
 }
 
@@ -49,6 +52,11 @@ void AnimatedBar::jumpTo(double fraction)
     update();
 }
 
+int AnimatedBar::fillPixels() const
+{
+    return int(std::lround(width() * devicePixelRatioF() * m_shown));
+}
+
 int AnimatedBar::durationMs() const
 {
     return m_animation->duration();
@@ -65,10 +73,11 @@ void AnimatedBar::paintEvent(QPaintEvent*)
     track.setAlphaF(0.18f);
     painter.setBrush(track);
     painter.drawRoundedRect(rect(), radius, radius);
-    if (m_shown <= 0)
+    const int fill = fillPixels();
+    if (fill <= 0)
         return;
     painter.setBrush(m_color);
-    painter.drawRoundedRect(QRectF(0, 0, width() * m_shown, height()), radius, radius);
+    painter.drawRoundedRect(QRectF(0, 0, fill / devicePixelRatioF(), height()), radius, radius);
 }
 
 } // namespace kv::photo_selection

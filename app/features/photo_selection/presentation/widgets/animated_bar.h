@@ -1,6 +1,8 @@
-// A thin progress bar that glides to each new fill (easing in and out) instead of jumping. It
+// A thin progress bar that glides to each new fill (eased out) instead of jumping. It
 // paints its backdrop, the colour of what it sits on, itself: each step of a glide repaints the
-// bar alone, not what shows through a translucent widget below it.
+// bar alone, not what shows through a translucent widget below it. The fill ends on a whole
+// device pixel, and a glide step repaints only when that pixel moves: in a long sync each file
+// moves a bar by less than a pixel, over a glide of a dozen frames.
 #pragma once
 
 #include <QColor>
@@ -29,6 +31,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The drawn fill's width in device pixels.
+    int fillPixels() const;
+
     QColor m_color;
     QColor m_backdrop;
     double m_target = 0;
