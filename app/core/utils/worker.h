@@ -21,10 +21,12 @@ auto onWorkerIn(QThreadPool* pool, F work, Args... args) -> QCoro::Task<std::inv
 {
     using T = std::invoke_result_t<F, Args...>;
     try {
-        if constexpr (std::is_void_v<T>)
-            co_await QtConcurrent::run(pool, std::move(work), std::move(args)...);
-        else
-            co_return co_await QtConcurrent::run(pool, std::move(work), std::move(args)...);
+        QFuture<T> future = QtConcurrent::run(pool, std::move(work), std::move(args)...);
+        co_await QFuture<void>(future);
+        // Taken out of the future, not copied: the watcher that awaited it is deleted later, on
+        // the UI thread, and its copy of a large result would be the last one and be freed there.
+        if constexpr (!std::is_void_v<T>)
+            co_return future.takeResult();
     } catch (const QUnhandledException& wrapped) {
         if (wrapped.exception())
             std::rethrow_exception(wrapped.exception());
