@@ -7,7 +7,7 @@ PACKAGES=(
   qcoro-qt6-dev
   libvips-dev libexif-dev libsodium-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libmicrohttpd-dev libhpdf-dev libqpdf-dev
   qpdf poppler-utils
-  libjpeg-dev
+  libjpeg-dev libglib2.0-dev
   libgtest-dev googletest
   fonts-roboto-unhinted fonts-wqy-zenhei fonts-urw-base35 adwaita-icon-theme
   xvfb xauth

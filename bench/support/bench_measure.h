@@ -1,6 +1,8 @@
 // Measuring helpers shared by the benchmarks.
 #pragma once
 
+#include "event_wait_cpu.h"
+
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,18 +37,25 @@ inline double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// The UI thread's CPU time in its work, in ms: all of it less its waits for events.
+inline double workCpuMs()
+{
+    return threadCpuMs() - eventWaitCpuMs();
+}
+
 // The longest gap between ticks of a timer (1 ms unless given): how long the UI thread was
-// blocked, plus at most one beat.
+// blocked, plus at most one beat. Made on the UI thread.
 class StallMeter {
 public:
     explicit StallMeter(int beatMs = 1) : m_beatMs(beatMs)
     {
+        countEventWaits();
         m_clock.start();
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             m_worst = std::max(m_worst, now - m_last);
             m_last = now;
-            const double cpu = threadCpuMs();
+            const double cpu = workCpuMs();
             m_worstBusyMs = std::max(m_worstBusyMs, cpu - m_lastCpuMs);
             m_busyMs.push_back(cpu - m_lastCpuMs);
             m_lastCpuMs = cpu;
@@ -58,11 +67,12 @@ public:
         m_last = m_clock.nsecsElapsed();
         m_worstBusyMs = 0;
         m_busyMs.clear();
-        m_lastCpuMs = threadCpuMs();
+        m_lastCpuMs = workCpuMs();
         m_timer.start(m_beatMs);
     }
-    // The most CPU time the UI thread spent between two ticks: the stall less the time it only
-    // waited for a core, which on a busy machine can dwarf the work itself.
+    // The most CPU time the UI thread spent in its work between two ticks: the stall less the
+    // time it only waited for a core, which on a busy machine can dwarf the work itself, and less
+    // what its waits for events cost it.
     double worstBusyMs() const { return m_worstBusyMs; }
     // The CPU time between two ticks that this share of the ticks stays within (0.999: all but
     // the busiest thousandth). The most alone is one tick's, and a longer run has more ticks.

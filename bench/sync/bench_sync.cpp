@@ -7,10 +7,11 @@
 // from one queue as the pool does, then in one such process per core. Prints one line per
 // reference: photos per second of the sync and of the reference, the sync's peak RSS and longest
 // UI-thread stall (10 ms heartbeat), with the stall of the same beat while the UI thread only waits
-// for the references and the UI thread's most CPU time between two beats, which the machine's load
-// does not inflate, the most in all but the busiest thousandth of the beats, the busiest beat of
-// each thousand (their median, which a longer run does not raise as it does the busiest alone) and
-// the UI thread's CPU time a photo. With --figures FILE it also writes those figures to FILE on one
+// for the references and the UI thread's most CPU time in its work between two beats, which the
+// machine's load does not inflate (its waits for events left out: on a virtual machine the way out
+// of one can hold the thread on its core for milliseconds), the most in all but the busiest
+// thousandth of the beats, the busiest beat of each thousand (their median, which a longer run does
+// not raise as it does the busiest alone) and the UI thread's CPU time in its work a photo. With --figures FILE it also writes those figures to FILE on one
 // line: "photos photos/s peak-RSS-MB stall-ms most-UI-CPU-ms pool-reference-photos/s
 // all-cores-photos/s UI-CPU-of-999-in-1000-beats-ms busiest-of-1000-beats-ms UI-CPU-a-photo-ms".
 // Run: bench/sync/run.sh [--crops] [photos...]
