@@ -1,5 +1,7 @@
 #include "engine_fixture.h"
 
+#include "kavisto/channels/kept_copies.h"
+
 #include <QThread>
 
 #include <thread>
@@ -151,6 +153,26 @@ INSTANTIATE_TEST_SUITE_P(BothSides, MessengerDirections,
                              return info.param == Direction::ApplicationToPlatform ? "ApplicationToPlatform"
                                                                                     : "PlatformToApplication";
                          });
+
+TEST_F(MessengerTest, ALargeMessageFromTheApplicationComesIntoTheMemoryOfTheLastOne)
+{
+    const qsizetype size = KeptCopies::kKeptFrom * 8;
+    const char* received = nullptr;
+    platform().setMessageHandler("test/large", [&received](const QByteArray& message, BinaryMessenger::Reply reply) {
+        received = message.constData();
+        reply(QByteArray("ok"));
+    });
+    const auto sendAndWait = [&](const QByteArray& message) {
+        bool answered = false;
+        application().send("test/large", message, [&answered](const QByteArray&) { answered = true; });
+        runUntil([&answered] { return answered; });
+        return received;
+    };
+    const char* first = sendAndWait(QByteArray(size, 'a'));
+    // Memory the first copy let go of would be taken here.
+    const QByteArray elsewhere(size, 'x');
+    EXPECT_EQ(sendAndWait(QByteArray(size + 1000, 'b')), first);
+}
 
 TEST_F(MessengerTest, RepliesFromWorkerThreadsArriveOnTheUiThread)
 {

@@ -1,9 +1,9 @@
 #include "core/platform/platform_channels.h"
 
 #include "core/logging/log_categories.h"
-#include "core/platform/reply_copies.h"
 #include "kavisto/channels/encoded_size.h"
 #include "kavisto/channels/error_codes.h"
+#include "kavisto/channels/kept_copies.h"
 #include "kavisto/channels/method_channel.h"
 #include "kavisto/channels/ordered_offload.h"
 
@@ -130,7 +130,7 @@ private:
 
     std::map<QString, std::unique_ptr<Box>> m_handlers;
     int m_pendingReplies = 0;
-    ReplyCopies m_replyCopies;
+    KeptCopies m_replyCopies;
 };
 
 AppMessenger& messenger()

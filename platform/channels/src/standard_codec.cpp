@@ -1,6 +1,7 @@
 #include "kavisto/channels/standard_codec.h"
 
 #include "codec_io.h"
+#include "kavisto/channels/kept_copies.h"
 #include "kavisto/channels/kept_memory.h"
 
 #include <QStringDecoder>
@@ -109,6 +110,9 @@ thread_local bool t_scratchGone = false;
 // already there instead of fresh pages at every doubling.
 struct CodecScratch {
     QByteArray bytes;
+    // A message written in the kept buffer goes out as a copy, into the memory of the thread's
+    // last one once its reader let go of it.
+    KeptCopies messages;
     bool inUse = false;
     ~CodecScratch() { t_scratchGone = true; }
 };
@@ -158,7 +162,7 @@ QByteArray CodecWriter::take()
 {
     QByteArray message;
     if (m_scratch && worthKeeping(size_t(m_buffer.size()))) {
-        message = QByteArray(m_data, m_size);
+        message = m_scratch->messages.copy(reinterpret_cast<const uint8_t*>(m_data), size_t(m_size));
     } else {
         // A buffer that is not kept becomes the message itself, without a copy beside it.
         m_buffer.truncate(m_size);

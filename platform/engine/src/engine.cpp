@@ -1,6 +1,7 @@
 #include "kavisto/engine/engine.h"
 
 #include "kavisto/channels/error_codes.h"
+#include "kavisto/channels/kept_copies.h"
 #include "kavisto/channels/log_categories.h"
 #include "kavisto/channels/method_codec.h"
 #include "kavisto/channels/standard_codec.h"
@@ -63,6 +64,8 @@ struct EngineShared : std::enable_shared_from_this<EngineShared> {
     };
     std::map<quint64, AwaitedReply> awaitedReplies;
     quint64 lastAwaitedReply = 0;
+    // The engine's copies of what the application sends; UI thread only.
+    KeptCopies sentCopies;
 
     // Runs `work` later on the engine's (UI) thread; dropped when the engine is gone.
     void post(std::function<void()> work)
@@ -320,7 +323,7 @@ void apiSend(void* engine, const char* channel, const uint8_t* data, size_t size
     auto* shared = sharedOf(engine);
     if (!shared || !channel || !shared->alive())
         return;
-    const QByteArray message(reinterpret_cast<const char*>(data), qsizetype(data ? size : 0));
+    const QByteArray message = shared->sentCopies.copy(data, data ? size : 0);
     const QString name = QString::fromUtf8(channel);
     BinaryMessenger::Reply reply;
     if (callback)

@@ -1,12 +1,12 @@
-#include "core/platform/reply_copies.h"
+#include "kavisto/channels/kept_copies.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
-namespace kv::app {
+namespace kv {
 
-QByteArray ReplyCopies::copy(const uint8_t* data, size_t size)
+QByteArray KeptCopies::copy(const uint8_t* data, size_t size)
 {
     const auto length = qsizetype(size);
     const auto* bytes = reinterpret_cast<const char*>(data);
@@ -16,7 +16,7 @@ QByteArray ReplyCopies::copy(const uint8_t* data, size_t size)
         m_kept = QByteArray();
         return QByteArray(bytes, length);
     }
-    // Kept memory still held by the previous reply's reader, or too small, is replaced; the room
+    // Kept memory still held by the previous message's reader, or too small, is replaced; the room
     // above the size lets a document that grows batch by batch come into the same memory.
     if (!m_kept.isDetached() || m_kept.capacity() < length) {
         m_kept = QByteArray();
@@ -29,4 +29,4 @@ QByteArray ReplyCopies::copy(const uint8_t* data, size_t size)
     return m_kept;
 }
 
-} // namespace kv::app
+} // namespace kv
