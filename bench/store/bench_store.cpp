@@ -14,6 +14,8 @@
 #include "bench_measure.h"
 #include "core/cloud/firestore.h"
 #include "core/cloud/value_fields.h"
+#include "core/utils/ended_on_worker.h"
+#include "core/utils/worker.h"
 #include "kavisto/channels/standard_codec.h"
 #include "photo_selection_cases.h"
 #include "portfolio_cases.h"
@@ -81,7 +83,7 @@ struct TreeRuns {
     int nodes;
     Fields tree;
     DocumentReference ref;
-    std::vector<double> writes, reads, releases;
+    std::vector<double> writes, reads, releases, workerReleases;
     double stall = 0;
     // The first round, whose copies and trees take memory the process has not used yet.
     double firstWrite = 0, firstRead = 0, firstStall = 0;
@@ -106,6 +108,11 @@ QCoro::Task<double> treeRound(TreeRuns* size, StallMeter* stalls, bool keepRead)
         size->last = std::move(read);
     read = DocumentSnapshot();
     size->releases.push_back(msSince(t));
+    // It ends on the large-value thread; the next round waits for that, so that no write or read
+    // is measured with the last tree's frees running beside it.
+    t.restart();
+    co_await core::onWorkerIn(core::largeValueThread(), [] {});
+    size->workerReleases.push_back(msSince(t));
     // A tick of the meter after the free, so a free that held the UI thread counts.
     co_await QCoro::sleepFor(std::chrono::milliseconds(3));
     co_return stalls->stopMs();
@@ -123,6 +130,7 @@ QCoro::Task<void> treeCase(StallMeter* stalls)
         size.writes.clear();
         size.reads.clear();
         size.releases.clear();
+        size.workerReleases.clear();
     }
     // The sizes take turns, so load on the machine weighs on each alike and their ratios hold.
     constexpr int kRuns = 21;
@@ -136,11 +144,13 @@ QCoro::Task<void> treeCase(StallMeter* stalls)
     }
     for (const TreeRuns& size : sizes) {
         std::printf("store %s-node tree: write median %.1f ms, read median %.1f ms (%d runs, aim < 30 ms at 10,000), "
-                    "ratio read/write %.2f (aim <= 1.2); freeing the tree read on the UI thread median %.1f ms; "
+                    "ratio read/write %.2f (aim <= 1.2); freeing the tree read on the UI thread median %.1f ms, on its worker "
+                    "%.1f ms; "
                     "longest UI stall %.1f ms (aim < 50 ms); first round, in memory not used before: write %.1f ms, "
                     "read %.1f ms, UI stall %.1f ms; load average %.1f\n",
                     qPrintable(countText(size.nodes)), median(size.writes), median(size.reads), kRuns,
-                    median(size.reads) / median(size.writes), median(size.releases), size.stall, size.firstWrite,
+                    median(size.reads) / median(size.writes), median(size.releases), median(size.workerReleases), size.stall,
+                    size.firstWrite,
                     size.firstRead, size.firstStall, loadAverage());
     }
     for (size_t i = 1; i < sizes.size(); ++i) {
