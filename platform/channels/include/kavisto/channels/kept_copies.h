@@ -1,7 +1,8 @@
-// Copies of the messages that cross the engine's boundary, where each side copies what it keeps.
-// A large message is copied into memory kept from the previous one once nothing holds that any
-// more: a season's document is megabytes, and freshly mapped pages fault in one at a time, which
-// took the thread making the copy milliseconds per message.
+// Copies of messages that one thread makes again and again: each side's copy of what crosses the
+// engine's boundary, and the encoder's outgoing messages. A large message is copied into memory
+// kept from the previous one once nothing holds that any more: a season's document is megabytes,
+// and freshly mapped pages fault in one at a time, which took the copying thread milliseconds per
+// message.
 #pragma once
 
 #include <QByteArray>
