@@ -144,14 +144,12 @@ QCoro::Task<void> treeCase(StallMeter* stalls)
     }
     for (const TreeRuns& size : sizes) {
         std::printf("store %s-node tree: write median %.1f ms, read median %.1f ms (%d runs, aim < 30 ms at 10,000), "
-                    "ratio read/write %.2f (aim <= 1.2); freeing the tree read on the UI thread median %.1f ms, on its worker "
-                    "%.1f ms; "
-                    "longest UI stall %.1f ms (aim < 50 ms); first round, in memory not used before: write %.1f ms, "
-                    "read %.1f ms, UI stall %.1f ms; load average %.1f\n",
+                    "ratio read/write %.2f (aim <= 1.2); freeing the tree read on the UI thread median %.1f ms, "
+                    "on its worker %.1f ms; longest UI stall %.1f ms (aim < 50 ms); first round, in memory not used "
+                    "before: write %.1f ms, read %.1f ms, UI stall %.1f ms; load average %.1f\n",
                     qPrintable(countText(size.nodes)), median(size.writes), median(size.reads), kRuns,
-                    median(size.reads) / median(size.writes), median(size.releases), median(size.workerReleases), size.stall,
-                    size.firstWrite,
-                    size.firstRead, size.firstStall, loadAverage());
+                    median(size.reads) / median(size.writes), median(size.releases), median(size.workerReleases),
+                    size.stall, size.firstWrite, size.firstRead, size.firstStall, loadAverage());
     }
     for (size_t i = 1; i < sizes.size(); ++i) {
         const TreeRuns& base = sizes.front();

@@ -5,6 +5,8 @@
 // message.
 #pragma once
 
+#include "kavisto/channels/kept_memory.h"
+
 #include <QByteArray>
 
 #include <cstddef>
@@ -18,7 +20,7 @@ public:
     // Messages from this size on are copied into kept memory.
     static constexpr qsizetype kKeptFrom = 256 * 1024;
     // Larger ones are copied anew, and the memory kept so far is let go.
-    static constexpr qsizetype kKeptUpTo = 64 * 1024 * 1024;
+    static constexpr qsizetype kKeptUpTo = qsizetype(kv::kKeptUpTo);
 
     QByteArray copy(const uint8_t* data, size_t size);
 
