@@ -7,12 +7,10 @@
 namespace kv {
 
 // The process's heap maps blocks from this size up on their own: freed, they go back to the
-// system, and the next one of that size is faulted in page by page.
+// system, and the next one of that size is faulted in page by page. Such buffers of a document's
+// message, text or record are kept: faulted in afresh on every write, they made writing a document
+// of twenty thousand nodes nearly three times as slow.
 inline constexpr std::size_t kHeapMapsFrom = std::size_t(4) << 20;
-
-// Mapped buffers from this size up are kept: faulting a document of tens of thousands of nodes in
-// afresh on every write costs more than the write. Smaller mapped ones go back to the system.
-inline constexpr std::size_t kKeptMappedFrom = std::size_t(16) << 20;
 
 // Kept buffers below this cost little whatever holds them.
 inline constexpr std::size_t kKeptFreelyBelow = std::size_t(1) << 20;
@@ -23,10 +21,10 @@ inline constexpr std::size_t kKeptUpTo = std::size_t(64) << 20;
 // A freed buffer under the mapping size stays in the heap's free memory, where the next large
 // buffer finds it: kept apart instead, each copy along a write of a large document (message,
 // text, record) holds memory of its own, and a long sync's growing document ties up several
-// times its size. A mapped one is kept from kKeptMappedFrom up only.
+// times its size.
 constexpr bool worthKeeping(std::size_t capacity)
 {
-    return capacity < kKeptFreelyBelow || (capacity >= kKeptMappedFrom && capacity <= kKeptUpTo);
+    return capacity < kKeptFreelyBelow || (capacity >= kHeapMapsFrom && capacity <= kKeptUpTo);
 }
 
 } // namespace kv
