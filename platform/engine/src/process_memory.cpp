@@ -8,11 +8,10 @@ namespace kv {
 
 namespace {
 
-// Blocks from 4 MiB up (a full-size picture's planes) are mapped on their own and go straight back
-// to the system when freed: left in a heap, they became holes that the blocks around them kept
-// from going back, and a long sync's peak grew with its length. (A document's buffers of that size
-// are kept apart for its next write.) A heap keeps up to 16 MiB free at its top, more than a
-// 10,000-node value tree takes (about 10 MB).
+// Blocks from 4 MiB up (a full-size picture's planes, a large document's text) are mapped on their
+// own and go straight back to the system when freed: left in a heap, they became holes that the
+// blocks around them kept from going back, and a long sync's peak grew with its length. A heap
+// keeps up to 16 MiB free at its top, more than a 10,000-node value tree takes (about 10 MB).
 constexpr int kMmapThreshold = int(kHeapMapsFrom);
 constexpr int kTrimThreshold = 16 << 20;
 // Each heap keeps its freed decode buffers and its free top. By default every thread that ever

@@ -109,7 +109,7 @@ void* allocate(int bytes)
     if (bytes <= 0)
         return nullptr;
     const size_t capacity = capacityFor(size_t(bytes));
-    if (capacity >= kHeapMapsFrom) {
+    if (capacity >= kKeptMappedFrom) {
         if (void* payload = keptBlocks().take(size_t(bytes)))
             return payload;
     }
@@ -125,7 +125,7 @@ void release(void* payload)
 {
     if (!payload)
         return;
-    if (capacityOf(payload) >= kHeapMapsFrom)
+    if (capacityOf(payload) >= kKeptMappedFrom)
         keptBlocks().keep(payload);
     else
         std::free(static_cast<char*>(payload) - kHeader);
