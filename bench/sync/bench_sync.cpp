@@ -12,8 +12,9 @@
 // of one can hold the thread on its core for milliseconds), the most in all but the busiest
 // thousandth of the beats, the busiest beat of each thousand (their median, which a longer run does
 // not raise as it does the busiest alone) and the UI thread's CPU time in its work a photo. With
-// --figures FILE it also writes those figures to FILE on one line: "photos photos/s peak-RSS-MB stall-ms most-UI-CPU-ms pool-reference-photos/s
-// all-cores-photos/s UI-CPU-of-999-in-1000-beats-ms busiest-of-1000-beats-ms UI-CPU-a-photo-ms".
+// --figures FILE it also writes those figures to FILE on one line: "photos photos/s peak-RSS-MB
+// stall-ms most-UI-CPU-ms pool-reference-photos/s all-cores-photos/s UI-CPU-of-999-in-1000-beats-ms
+// busiest-of-1000-beats-ms UI-CPU-a-photo-ms".
 // Run: bench/sync/run.sh [--crops] [photos...]
 #include "bench_app.h"
 #include "bench_measure.h"
