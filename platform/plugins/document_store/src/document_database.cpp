@@ -122,6 +122,13 @@ struct PendingDocument {
             throw StoreError(error_code::internal, QStringLiteral("The document %1 went missing").arg(path.path));
         spliceFieldsText(out, s.columnView(0), replacedFields, now);
     }
+    // Once the text is made: a large tree's values would otherwise sit beside SQLite's record and
+    // pages through the write.
+    void releaseValues()
+    {
+        ValueMap().swap(data);
+        ValueMap().swap(replacedFields);
+    }
 };
 
 const ValueMap& writeData(const Value& write)
@@ -242,7 +249,7 @@ void DocumentDatabase::open(const QString& root)
     m_root = root;
 }
 
-Value DocumentDatabase::handle(const MethodCall& call, CodecWriter& out)
+Value DocumentDatabase::handle(MethodCall& call, CodecWriter& out)
 {
     if (!call.arguments.isMap())
         throwInvalid(QStringLiteral("Arguments must be a map"));
@@ -252,7 +259,7 @@ Value DocumentDatabase::handle(const MethodCall& call, CodecWriter& out)
         return result;
     }
     if (call.method == QLatin1String("commit"))
-        result = commit(call.arguments);
+        result = commit(std::move(call.arguments));
     else if (call.method == QLatin1String("query"))
         result = query(call.arguments);
     else
@@ -294,10 +301,11 @@ int64_t DocumentDatabase::nextVersion()
     return bump.columnInt(0);
 }
 
-Value DocumentDatabase::commit(const Value& args)
+Value DocumentDatabase::commit(Value args)
 {
-    const Value& writes = argument(args, "writes");
-    const Value& preconditions = argument(args, "preconditions");
+    Value writes = argument(args, "writes");
+    const Value preconditions = argument(args, "preconditions");
+    args = Value();
     if (!writes.isList() || !(preconditions.isList() || preconditions.isNull()))
         throwInvalid(QStringLiteral("A commit needs a list of writes"));
 
@@ -366,6 +374,8 @@ Value DocumentDatabase::commit(const Value& args)
         if (doc.exists && !existed)
             doc.createTime = nowText;
     }
+    // The written values live on in the pending documents alone, each let go once encoded.
+    writes = Value();
 
     if (!order.empty()) {
         const int64_t version = nextVersion();
@@ -381,6 +391,7 @@ Value DocumentDatabase::commit(const Value& args)
                 upsert.reset();
                 upsert.bind(1, doc.path.path).bind(2, doc.path.collection).bind(3, doc.path.id);
                 doc.encode(m_db.handle(), m_text, now);
+                doc.releaseValues();
                 upsert.bindUntilReset(4, m_text).bind(5, version);
                 upsert.bind(6, doc.createTime).bind(7, nowText);
                 upsert.run();

@@ -20,13 +20,14 @@ public:
 
     // "get", "commit" or "query" (see cloud_types.h): writes the reply's value to `out` and
     // returns what it was written from (null for a get), so a large one can be freed after the
-    // reply is on its way. Throws StoreError.
-    Value handle(const MethodCall& call, CodecWriter& out);
+    // reply is on its way. A commit takes the call's arguments. Throws StoreError.
+    Value handle(MethodCall& call, CodecWriter& out);
 
     // args: {path} -> document snapshot, written straight from the stored text
     void get(const Value& args, CodecWriter& out);
-    // args: {writes, preconditions} -> null; all writes apply or none.
-    Value commit(const Value& args);
+    // args: {writes, preconditions} -> null; all writes apply or none. The written values are
+    // freed before SQLite writes the documents.
+    Value commit(Value args);
     // args: {collection, filters, documentIds, orderBy, descending, limit} -> query snapshot
     Value query(const Value& args);
 
