@@ -10,6 +10,7 @@
 #include "kavisto/channels/kept_memory.h"
 
 #include <map>
+#include <utility>
 #include <variant>
 
 namespace kv::document_store {
@@ -123,11 +124,11 @@ struct PendingDocument {
         spliceFieldsText(out, s.columnView(0), replacedFields, now);
     }
     // Once the text is made: a large tree's values would otherwise sit beside SQLite's record and
-    // pages through the write.
-    void releaseValues()
+    // pages through the write. Freeing them takes a while (milliseconds for thousands of nodes), so
+    // `releaser` does it meanwhile.
+    void releaseValues(SerialThread& releaser)
     {
-        ValueMap().swap(data);
-        ValueMap().swap(replacedFields);
+        releaser.run([fields = std::exchange(data, {}), replaced = std::exchange(replacedFields, {})] {});
     }
 };
 
@@ -391,7 +392,7 @@ Value DocumentDatabase::commit(Value args)
                 upsert.reset();
                 upsert.bind(1, doc.path.path).bind(2, doc.path.collection).bind(3, doc.path.id);
                 doc.encode(m_db.handle(), m_text, now);
-                doc.releaseValues();
+                doc.releaseValues(m_releaser);
                 upsert.bindUntilReset(4, m_text).bind(5, version);
                 upsert.bind(6, doc.createTime).bind(7, nowText);
                 upsert.run();

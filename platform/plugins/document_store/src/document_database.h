@@ -5,6 +5,7 @@
 
 #include "kavisto/channels/codec_writer.h"
 #include "kavisto/channels/method_codec.h"
+#include "kavisto/channels/serial_thread.h"
 
 #include <QString>
 
@@ -25,8 +26,8 @@ public:
 
     // args: {path} -> document snapshot, written straight from the stored text
     void get(const Value& args, CodecWriter& out);
-    // args: {writes, preconditions} -> null; all writes apply or none. The written values are
-    // freed before SQLite writes the documents.
+    // args: {writes, preconditions} -> null; all writes apply or none. The written values go
+    // before SQLite writes the documents.
     Value commit(Value args);
     // args: {collection, filters, documentIds, orderBy, descending, limit} -> query snapshot
     Value query(const Value& args);
@@ -38,6 +39,8 @@ private:
     QString m_root;
     // The typed JSON of the document being written; kept, so large documents reuse its memory.
     std::string m_text;
+    // Frees a commit's written values while SQLite writes its documents.
+    SerialThread m_releaser{QStringLiteral("document_store_release")};
 };
 
 } // namespace kv::document_store
