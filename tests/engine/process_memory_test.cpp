@@ -1,6 +1,6 @@
 // Once the process is set up as the host sets it up, small blocks freed in numbers, on the thread
-// that took them or on another one, are left in no fast bin, threads share two heaps, and a
-// picture's plane goes back to the system when freed.
+// that took them or on another one, are left in no fast bin, threads share two heaps, a picture's
+// plane goes back to the system when freed, and so does a freed value tree's memory.
 #include "kavisto/engine/process_memory.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +145,31 @@ TEST(ProcessMemoryHeaps, AMegabytesLargeBlockGoesBackToTheSystemWhenFreed)
             ::_exit(allMapped ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "mapped before");
+}
+
+// A large project's value tree, tens of thousands of small blocks, freed between a sync's batches:
+// kept at the top of its heap, it raised the sync's peak by as much.
+TEST(ProcessMemoryHeaps, AFreedValueTreeGoesBackToTheSystemBeyondTwoMegabytes)
+{
+    if (kSanitizedAllocator)
+        GTEST_SKIP() << "the sanitizer's allocator keeps freed memory by rules of its own";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            configureProcessMemory();
+            const size_t before = mallinfo2().arena;
+            std::vector<void*> nodes(100'000);
+            for (void*& node : nodes)
+                static_cast<volatile char*>(node = std::malloc(100))[0] = 1;
+            const size_t held = mallinfo2().arena;
+            for (void* node : nodes)
+                std::free(node);
+            const size_t after = mallinfo2().arena;
+            std::fprintf(stderr, "heap %zu bytes before, %zu held, %zu after\n", before, held, after);
+            const bool heldTheTree = held >= before + (8 << 20);
+            ::_exit(heldTheTree && after <= before + (3 << 20) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "bytes before");
 }
 
 } // namespace
