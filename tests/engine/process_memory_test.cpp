@@ -149,7 +149,7 @@ TEST(ProcessMemoryHeaps, AMegabytesLargeBlockGoesBackToTheSystemWhenFreed)
 
 // A large project's value tree, tens of thousands of small blocks, freed between a sync's batches:
 // kept at the top of its heap, it raised the sync's peak by as much.
-TEST(ProcessMemoryHeaps, AFreedValueTreeGoesBackToTheSystemBeyondTwoMegabytes)
+TEST(ProcessMemoryHeaps, AFreedValueTreeOfTenMegabytesGoesBackToTheSystem)
 {
     if (kSanitizedAllocator)
         GTEST_SKIP() << "the sanitizer's allocator keeps freed memory by rules of its own";
