@@ -6,7 +6,7 @@ namespace kv {
 
 // Small freed blocks go straight back to their heap's free lists, where neighbours merge, rather
 // than into the allocator's fast bins. Large value trees are decoded on a channel worker and freed
-// on the UI thread; in fast bins their tens of thousands of blocks stay unmerged, so the next
+// on another thread; in fast bins their tens of thousands of blocks stay unmerged, so the next
 // decode picks them up one cold block at a time and the store thread's next large request stops
 // to merge them first. Merged blocks reach the top of their heap, which keeps up to 8 MiB free
 // there and gives the rest back to the system. All threads share two heaps, so memory a thread
