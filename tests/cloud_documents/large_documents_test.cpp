@@ -1,6 +1,7 @@
 // The photo-selection document of a season's project through the real store: a tree of tens of
 // thousands of nodes written as it grows and shrinks, and read back.
 #include "cloud_fixture.h"
+#include "stored_row.h"
 #include "test_wait.h"
 
 #include "core/utils/ended_on_worker.h"
@@ -58,6 +59,24 @@ TEST_F(LargeDocuments, APhotoSelectionTreeOf50000NodesReadsBackEqualAsItGrowsAnd
         ASSERT_TRUE(read.exists());
         EXPECT_TRUE(read.data() == document) << nodes << " nodes read back differently";
     }
+}
+
+TEST_F(LargeDocuments, RewritingALargeDocumentKeepsTheDatabaseLogShort)
+{
+    // As a sync rewrites its project's tree after each batch: the log must be checkpointed into the
+    // database as it passes its limit, not grow by every write.
+    const DocumentReference ref = collection().doc(QStringLiteral("season"));
+    constexpr int kWrites = 16;
+    for (int i = 0; i < kWrites; ++i)
+        await(ref.set(photoSelectionDocument(10'000 + 30 * i), SetOptions{.merge = i % 2 == 1}));
+    const std::optional<StoredRow> row = readStoredRow(ref.path());
+    ASSERT_TRUE(row.has_value());
+    const StoredLog log = readStoredLog();
+    ASSERT_GE(log.pages, 0);
+    ASSERT_GT(log.pageSize, 0);
+    const int pagesOfAWrite = int(row->data.dump().size() / size_t(log.pageSize));
+    ASSERT_GT(pagesOfAWrite, 100);
+    EXPECT_LT(log.pages, kWrites / 2 * pagesOfAWrite) << "the log holds most of the " << kWrites << " writes";
 }
 
 TEST_F(LargeDocuments, ALargeDocumentReadEndsOffTheUiThread)

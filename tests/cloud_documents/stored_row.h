@@ -49,6 +49,31 @@ inline std::optional<StoredRow> readStoredRow(const QString& path)
     return row;
 }
 
+// The pages in the database's write-ahead log and the size of a page, as another connection sees
+// them (a passive checkpoint copies what it can and leaves the log as it is).
+struct StoredLog {
+    int pages = -1;
+    int pageSize = 0;
+};
+
+inline StoredLog readStoredLog()
+{
+    StoredLog log;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(documentDatabaseFile().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        // A read first: the connection finds the log only once it has read the file.
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            log.pageSize = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        int checkpointed = 0;
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &log.pages, &checkpointed);
+    }
+    sqlite3_close(db);
+    return log;
+}
+
 // Writes a row as another tool would, bypassing the store.
 inline void writeRawRow(const QString& collection, const QString& id, const char* data)
 {

@@ -10,6 +10,7 @@
 #include "kavisto/channels/kept_memory.h"
 
 #include <map>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -312,6 +313,18 @@ Value DocumentDatabase::commit(Value args)
 
     SqliteTransaction transaction(m_db);
     SqliteStatement load(m_db.handle(), "SELECT version, create_time FROM documents WHERE path = ?1");
+    // The stored version and creation time of a document, if it exists. The statement lets go of
+    // its row at once: left on it through the commit, it kept the checkpoint that follows from
+    // running, and the database's log grew by every write.
+    const auto stored = [&load](const QString& path) {
+        load.reset();
+        load.bind(1, path);
+        std::optional<std::pair<int64_t, std::string>> found;
+        if (load.step())
+            found.emplace(load.columnInt(0), load.columnText(1));
+        load.reset();
+        return found;
+    };
 
     if (preconditions.isList()) {
         for (const Value& pre : preconditions.toList()) {
@@ -319,9 +332,8 @@ Value DocumentDatabase::commit(Value args)
             const Value& version = argument(pre, "version");
             if (!version.isInt())
                 throwInvalid(QStringLiteral("A precondition needs a version"));
-            load.reset();
-            load.bind(1, path.path);
-            const int64_t current = load.step() ? load.columnInt(0) : 0;
+            const auto found = stored(path.path);
+            const int64_t current = found ? found->first : 0;
             if (current != version.toInt())
                 throw StoreError(error_code::aborted,
                                  QStringLiteral("The document %1 changed since this transaction read it").arg(path.path));
@@ -340,11 +352,9 @@ Value DocumentDatabase::commit(Value args)
         PendingDocument& doc = it->second;
         if (inserted) {
             doc.path = path;
-            load.reset();
-            load.bind(1, path.path);
-            if (load.step()) {
+            if (auto found = stored(path.path)) {
                 doc.exists = true;
-                doc.createTime = load.columnText(1);
+                doc.createTime = std::move(found->second);
             }
             order.push_back(path.path);
         }
