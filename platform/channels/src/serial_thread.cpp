@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <exception>
+#include <future>
 
 namespace kv {
 
@@ -32,6 +33,14 @@ void SerialThread::run(std::function<void()> job)
         m_jobs.push_back(std::move(job));
     }
     m_wake.notify_one();
+}
+
+void SerialThread::waitForQueued()
+{
+    std::promise<void> ran;
+    std::future<void> done = ran.get_future();
+    run([&ran]() { ran.set_value(); });
+    done.wait();
 }
 
 void SerialThread::postToUi(std::function<void()> fn)

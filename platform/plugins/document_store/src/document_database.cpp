@@ -416,6 +416,9 @@ Value DocumentDatabase::commit(Value args)
     if (!worthKeeping(m_text.capacity()))
         std::string().swap(m_text);
     transaction.commit();
+    // The answer waits until the written values are freed: freed while the next call ran, they
+    // slowed it (a 50,000-node tree read right after its write took a fifth longer).
+    m_releaser.waitForQueued();
     return Value();
 }
 

@@ -27,6 +27,9 @@ public:
     // Queues job for the thread; callable from any thread.
     void run(std::function<void()> job);
 
+    // Returns once every job queued before the call has run; not from the thread itself.
+    void waitForQueued();
+
     // Runs fn on the UI thread later; dropped when the application object is gone.
     static void postToUi(std::function<void()> fn);
 
