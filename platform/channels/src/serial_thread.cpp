@@ -37,9 +37,10 @@ void SerialThread::run(std::function<void()> job)
 
 void SerialThread::waitForQueued()
 {
-    std::promise<void> ran;
-    std::future<void> done = ran.get_future();
-    run([&ran]() { ran.set_value(); });
+    // Shared with the job, so the promise outlives its last use on the thread.
+    auto ran = std::make_shared<std::promise<void>>();
+    std::future<void> done = ran->get_future();
+    run([ran]() { ran->set_value(); });
     done.wait();
 }
 
