@@ -20,12 +20,6 @@ namespace {
 
 constexpr int kMaxMembershipIds = 10;
 
-// From this much written text (a tree of some 20,000 nodes), a commit answers only once its
-// values are freed: freeing them outlasts the answer's way to the caller, and done beside the
-// next call it slowed that call (a 50,000-node tree read right after its write took a fifth
-// longer). Smaller values are freed while the caller works on the answer.
-constexpr std::size_t kAnswersOnceFreedFrom = std::size_t(8) << 20;
-
 const Value& argument(const Value& args, const char* key)
 {
     static const Value null;
@@ -394,7 +388,6 @@ Value DocumentDatabase::commit(Value args)
     // The written values live on in the pending documents alone, each let go once encoded.
     writes = Value();
 
-    std::size_t writtenText = 0;
     if (!order.empty()) {
         const int64_t version = nextVersion();
         SqliteStatement upsert(m_db.handle(),
@@ -409,7 +402,6 @@ Value DocumentDatabase::commit(Value args)
                 upsert.reset();
                 upsert.bind(1, doc.path.path).bind(2, doc.path.collection).bind(3, doc.path.id);
                 doc.encode(m_db.handle(), m_text, now);
-                writtenText += m_text.size();
                 doc.releaseValues(m_releaser);
                 upsert.bindUntilReset(4, m_text).bind(5, version);
                 upsert.bind(6, doc.createTime).bind(7, nowText);
@@ -424,8 +416,9 @@ Value DocumentDatabase::commit(Value args)
     if (!worthKeeping(m_text.capacity()))
         std::string().swap(m_text);
     transaction.commit();
-    if (writtenText >= kAnswersOnceFreedFrom)
-        m_releaser.waitForQueued();
+    // The answer waits until the written values are freed: freed while the next call ran, they
+    // slowed it (a 50,000-node tree read right after its write took a fifth longer).
+    m_releaser.waitForQueued();
     return Value();
 }
 
