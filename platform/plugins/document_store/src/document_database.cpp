@@ -317,7 +317,6 @@ Value DocumentDatabase::commit(Value args)
     // its row at once: left on it through the commit, it kept the checkpoint that follows from
     // running, and the database's log grew by every write.
     const auto stored = [&load](const QString& path) {
-        load.reset();
         load.bind(1, path);
         std::optional<std::pair<int64_t, std::string>> found;
         if (load.step())
