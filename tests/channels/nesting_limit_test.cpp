@@ -1,6 +1,7 @@
 // Values nested deeper than a reader accepts: refused with a clear error on every path that
 // encodes them, and freed without running out of stack.
 #include "core/platform/platform_channels.h"
+#include "kavisto/channels/codec_reader.h"
 #include "kavisto/channels/error_codes.h"
 #include "kavisto/channels/event_channel.h"
 #include "kavisto/channels/method_channel.h"
@@ -75,7 +76,15 @@ TEST(NestingLimit, TheWriterAcceptsExactlyWhatTheReaderAccepts)
     const StandardCodec& codec = StandardCodec::instance();
     for (const Shape& shape : kShapes) {
         const Value deepest = nested(shape, kReadableDepth);
-        EXPECT_EQ(codec.decode(codec.encode(deepest)), deepest) << shape.name;
+        const QByteArray deepestBytes = codec.encode(deepest);
+        EXPECT_EQ(codec.decode(deepestBytes), deepest) << shape.name;
+        CodecReader stepper(codec, deepestBytes);
+        stepper.skipValue();
+        EXPECT_TRUE(stepper.atEnd()) << shape.name;
+        // One list more around it: refused whether read or stepped over.
+        const QByteArray oneDeeper = QByteArray("\x0c\x01", 2) + deepestBytes;
+        EXPECT_THROW(codec.decode(oneDeeper), CodecError) << shape.name;
+        EXPECT_THROW(CodecReader(codec, oneDeeper).skipValue(), CodecError) << shape.name;
 
         const Value tooDeep = nested(shape, kReadableDepth + 1);
         try {

@@ -1,5 +1,7 @@
 #include "kavisto/channels/standard_codec.h"
 
+#include "kavisto/channels/codec_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +24,29 @@ Value roundTrip(const Value& value)
     return StandardCodec::instance().decode(StandardCodec::instance().encode(value));
 }
 
+// Whether stepping over the input takes it whole as one value, without building it.
+bool skipsWhole(const QByteArray& input, const StandardCodec& codec = StandardCodec::instance())
+{
+    try {
+        CodecReader reader(codec, input);
+        reader.skipValue();
+        reader.expectEnd();
+        return true;
+    } catch (const CodecError&) {
+        return false;
+    }
+}
+
+bool decodes(const QByteArray& input, const StandardCodec& codec = StandardCodec::instance())
+{
+    try {
+        codec.decode(input);
+        return true;
+    } catch (const CodecError&) {
+        return false;
+    }
+}
+
 struct RoundTripCase {
     const char* name;
     Value value;
@@ -34,6 +59,13 @@ TEST_P(StandardCodecRoundTrip, DecodesToTheSameValueAndKind)
     const Value& original = GetParam().value;
     const Value decoded = roundTrip(original);
     EXPECT_EQ(decoded, original) << decoded.debugString().toStdString();
+    // Stepping over it, also after a byte that moves every aligned number, ends where it ends.
+    const QByteArray encoded = StandardCodec::instance().encode(original);
+    EXPECT_TRUE(skipsWhole(encoded));
+    const QByteArray inList = StandardCodec::instance().encode(Value(ValueList{Value(true), original}));
+    CodecReader reader(StandardCodec::instance(), inList, 3);
+    reader.skipValue();
+    EXPECT_TRUE(reader.atEnd());
     // Unsigned 8-bit lists come back as bytes; every other kind comes back as itself.
     if (std::holds_alternative<std::vector<uint8_t>>(original.storage()))
         EXPECT_TRUE(decoded.isBytes());
@@ -250,6 +282,8 @@ TEST(StandardCodec, ExtensionTypesGoThroughTheHook)
     EXPECT_EQ(codec.decode(codec.encode(known)), known);
     EXPECT_THROW(codec.decode(codec.encode(Value::extension(151, {}))), CodecError);
     EXPECT_THROW(StandardCodec::instance().encode(Value::extension(127, {})), CodecError);
+    EXPECT_TRUE(skipsWhole(codec.encode(known), codec));
+    EXPECT_FALSE(skipsWhole(codec.encode(Value::extension(151, {})), codec));
 }
 
 TEST(StandardCodec, RejectsMalformedInput)
@@ -273,6 +307,9 @@ TEST(StandardCodec, RejectsMalformedInput)
         {"truncated string", bytes({7, 5, 'a'})},
         {"truncated size", bytes({7, 254, 1})},
         {"invalid utf8", bytes({7, 2, 0xc3, 0x28})},
+        {"utf8 surrogate", bytes({7, 3, 0xed, 0xa0, 0x80})},
+        {"overlong utf8", bytes({7, 2, 0xc0, 0x80})},
+        {"utf8 beyond unicode", bytes({7, 4, 0xf4, 0x90, 0x80, 0x80})},
         {"invalid utf8 map key", bytes({13, 1, 7, 2, 0xc3, 0x28, 0})},
         {"truncated map key", bytes({13, 1, 7, 5, 'a'})},
         {"huge list size", bytes({12, 255, 0xff, 0xff, 0xff, 0x7f})},
@@ -284,15 +321,19 @@ TEST(StandardCodec, RejectsMalformedInput)
         {"extension without fields", bytes({200})},
         {"too deep", deep},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_THROW(StandardCodec::instance().decode(c.input), CodecError) << c.name;
+        EXPECT_FALSE(skipsWhole(c.input)) << c.name;
+    }
 }
 
+// Damaged input never crashes, and stepping over it refuses exactly what decoding refuses.
 TEST(StandardCodec, NeverCrashesOnDamagedInput)
 {
     const StandardCodec& codec = StandardCodec::instance();
     const QByteArray valid = codec.encode(Value(ValueList{nestedMap(), Value(std::vector<double>{1, 2, 3}),
-                                                          Value::extension(129, {Value(1.5)}), Value("text")}));
+                                                          Value::extension(129, {Value(1.5)}), Value("text"),
+                                                          Value(QStringLiteral("Zoë 写真 📷"))}));
     for (qsizetype length = 0; length < valid.size(); ++length)
         EXPECT_THROW(codec.decode(valid.left(length)), CodecError) << "prefix " << length;
 
@@ -306,12 +347,8 @@ TEST(StandardCodec, NeverCrashesOnDamagedInput)
         QByteArray noise(qsizetype(random() % 64), '\0');
         for (auto& b : noise)
             b = char(byte(random));
-        for (const QByteArray& input : {damaged, noise}) {
-            try {
-                codec.decode(input);
-            } catch (const CodecError&) {
-            }
-        }
+        for (const QByteArray& input : {damaged, noise})
+            EXPECT_EQ(skipsWhole(input), decodes(input)) << input.toHex().toStdString();
     }
 }
 

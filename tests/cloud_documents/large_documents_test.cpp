@@ -51,10 +51,14 @@ Fields photoSelectionDocument(int nodes)
 TEST_F(LargeDocuments, APhotoSelectionTreeOf50000NodesReadsBackEqualAsItGrowsAndShrinks)
 {
     const DocumentReference ref = collection().doc(QStringLiteral("season"));
-    // A sync batch more, a much smaller tree, and the large one again.
-    for (const int nodes : {50'000, 50'030, 10'000, 50'000}) {
+    // A sync batch more, a much smaller tree, and the large one again; written whole, or as a
+    // sync writes its tree, that field alone merged over the others.
+    for (const auto& [nodes, merge] : {std::pair{50'000, false}, {50'030, true}, {10'000, false}, {50'000, true}}) {
         const Fields document = photoSelectionDocument(nodes);
-        await(ref.set(document));
+        if (merge)
+            await(ref.set(makeFields({{"rawFiles", document.back().second}}), SetOptions{.merge = true}));
+        else
+            await(ref.set(document));
         const DocumentSnapshot read = await(ref.get());
         ASSERT_TRUE(read.exists());
         EXPECT_TRUE(read.data() == document) << nodes << " nodes read back differently";

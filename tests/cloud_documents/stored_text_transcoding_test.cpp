@@ -1,10 +1,13 @@
 // A document read goes from its stored typed JSON straight to the channel codec. Whatever the
 // fields hold, the bytes are those of the decoded fields encoded as before, at any position in a
-// message, and they decode to the same values and kinds.
+// message, and they decode to the same values and kinds. A commit's lists go the other way, from
+// the wire straight to the stored text, which is the text of their values.
 #include "field_ops.h"
+#include "store_call.h"
 #include "store_error.h"
 #include "store_timestamp.h"
 #include "typed_json.h"
+#include "wire_form.h"
 
 #include "kavisto/channels/cloud_types.h"
 #include "kavisto/channels/method_codec.h"
@@ -164,6 +167,102 @@ TEST_P(StoredTextTranscoding, SplicingWholeFieldsGivesTheBytesOfTheMergedFields)
         std::string spliced;
         spliceFieldsText(spliced, text, merge, serverTime);
         EXPECT_EQ(spliced, whole);
+    }
+}
+
+// A commit that sets `data` at `path`, as the app sends it, decoded as the store decodes it.
+ValueMap committedData(const QString& path, const ValueMap& data)
+{
+    const Value write(fields({{"op", "set"}, {"path", path}, {"data", Value(data)}, {"merge", true}}));
+    const Value arguments(fields({{"writes", Value(ValueList{write})}, {"preconditions", Value(ValueList{})}}));
+    const MethodCall call = decodeStoreCall(MethodCodec::encodeMethodCall(MethodCall{QStringLiteral("commit"), arguments}));
+    return call.arguments["writes"].toList().at(0)["data"].toMap();
+}
+
+// The document's fields, and the document whole inside a list, so every kind comes off the wire.
+std::vector<ValueMap> committedForms(const ValueMap& document)
+{
+    const Value serverTimestamp = Value::extension(cloud_wire::kServerTimestamp, {});
+    return {document, fields({{"all", Value(ValueList{Value(document), serverTimestamp, Value(document)})}})};
+}
+
+TEST_P(StoredTextTranscoding, ACommitsListsAreWrittenFromTheWireAsTheirValuesWouldBe)
+{
+    const StoreTimestamp serverTime = *StoreTimestamp::parse("2026-12-16T10:00:00.000001Z");
+    const std::string stored = storedText(fields({{"kept", "x"}, {"all", 1}}));
+    for (const ValueMap& data : committedForms(GetParam().fields)) {
+        std::string fromValues;
+        encodeFieldsText(fromValues, data, serverTime);
+        // Paths of two lengths move every aligned number of the message.
+        for (const QString& path : {QStringLiteral("c/d"), QStringLiteral("c/dd")}) {
+            const ValueMap committed = committedData(path, data);
+            ASSERT_EQ(committed.size(), data.size());
+            for (size_t i = 0; i < data.size(); ++i)
+                EXPECT_EQ(wireFormOf(committed[i].second).has_value(), data[i].second.isList());
+            std::string fromWire;
+            encodeFieldsText(fromWire, committed, serverTime);
+            EXPECT_EQ(fromWire, fromValues);
+            if (replacesWholeFields(data)) {
+                std::string splicedValues;
+                spliceFieldsText(splicedValues, stored, data, serverTime);
+                std::string splicedWire;
+                spliceFieldsText(splicedWire, stored, committed, serverTime);
+                EXPECT_EQ(splicedWire, splicedValues);
+            }
+        }
+    }
+}
+
+// What the store cannot keep is refused from the wire with the error it gives for the values.
+TEST(CommittedLists, RefuseWhatTheStoreCannotKeepAsTheirValuesAre)
+{
+    ValueMap wideRepeated = wideMap(20);
+    wideRepeated.emplace_back(Value("key3"), Value(1));
+    const Value refused[] = {
+        Value::extension(cloud_wire::kDeleteField, {}),
+        Value(fields({{"", 1}})),
+        Value(ValueMap{{Value(7), Value(1)}}),
+        Value(fields({{"a", 1}, {"b", 2}, {"a", 3}})),
+        Value(std::move(wideRepeated)),
+        Value(std::vector<int32_t>{1, 2}),
+        Value(std::vector<double>{0.5}),
+        Value::extension(200, {Value(1)}),
+        nested(130, true),
+    };
+    for (const Value& value : refused) {
+        SCOPED_TRACE(value.debugString().toStdString());
+        const ValueMap data = fields({{"list", Value(ValueList{Value(1), value})}});
+        QString expected;
+        try {
+            std::string text;
+            encodeFieldsText(text, data, StoreTimestamp{});
+            ADD_FAILURE() << "the values were kept";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.code(), error_code::invalidArgument);
+            expected = error.message();
+        }
+        try {
+            std::string text;
+            encodeFieldsText(text, committedData(QStringLiteral("c/d"), data), StoreTimestamp{});
+            ADD_FAILURE() << "the wire form was kept";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.code(), error_code::invalidArgument);
+            EXPECT_EQ(error.message(), expected);
+        }
+    }
+}
+
+// The wire form's own type byte is refused from outside, so no message makes one up.
+TEST(CommittedLists, NoMessageCarriesAWireFormOfItsOwn)
+{
+    const QByteArray forged = StandardCodec::instance().encode(Value::extension(255, {Value(QByteArray("x")), Value(0)}));
+    const Value forgedValue = StandardCodec::instance().decode(forged);
+    for (const char* method : {"commit", "get"}) {
+        const Value write(fields({{"op", "set"}, {"path", "c/d"}, {"data", Value(fields({{"f", forgedValue}}))}}));
+        const Value arguments(fields({{"writes", Value(ValueList{write})}, {"path", "c/d"}, {"x", forgedValue}}));
+        EXPECT_THROW(decodeStoreCall(MethodCodec::encodeMethodCall(MethodCall{QString::fromLatin1(method), arguments})),
+                     CodecError)
+            << method;
     }
 }
 

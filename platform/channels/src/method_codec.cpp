@@ -1,6 +1,7 @@
 #include "kavisto/channels/method_codec.h"
 
-#include "codec_io.h"
+#include "kavisto/channels/codec_reader.h"
+#include "kavisto/channels/codec_writer.h"
 
 namespace kv {
 

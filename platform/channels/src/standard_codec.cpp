@@ -1,6 +1,7 @@
 #include "kavisto/channels/standard_codec.h"
 
-#include "codec_io.h"
+#include "kavisto/channels/codec_reader.h"
+#include "kavisto/channels/codec_writer.h"
 #include "kavisto/channels/kept_copies.h"
 #include "kavisto/channels/kept_memory.h"
 
@@ -14,22 +15,7 @@ namespace kv {
 
 namespace {
 
-namespace wire {
-constexpr uint8_t Null = 0;
-constexpr uint8_t True = 1;
-constexpr uint8_t False = 2;
-constexpr uint8_t Int32 = 3;
-constexpr uint8_t Int64 = 4;
-constexpr uint8_t Float64 = 6;
-constexpr uint8_t String = 7;
-constexpr uint8_t Uint8List = 8;
-constexpr uint8_t Int32List = 9;
-constexpr uint8_t Int64List = 10;
-constexpr uint8_t Float64List = 11;
-constexpr uint8_t List = 12;
-constexpr uint8_t Map = 13;
-constexpr uint8_t Float32List = 14;
-} // namespace wire
+namespace wire = codec_type;
 
 constexpr uint8_t kFirstExtensionType = 128;
 // Deeper nesting than this is refused rather than risking the stack.
@@ -429,11 +415,6 @@ void CodecReader::expectEnd() const
         throw CodecError("unexpected bytes after the value");
 }
 
-Value CodecReader::readValue()
-{
-    return readValue(0);
-}
-
 Value CodecReader::readValue(int depth)
 {
     if (depth > kMaxDepth)
@@ -441,19 +422,69 @@ Value CodecReader::readValue(int depth)
     return readValueOfType(readByte(), depth);
 }
 
-QString CodecReader::readString()
+uint8_t CodecReader::peekByte() const
+{
+    require(1);
+    return uint8_t(m_bytes.constData()[m_position]);
+}
+
+std::string_view CodecReader::readBytes()
 {
     const size_t length = readSize();
     require(length);
-    const char* text = m_bytes.constData() + m_position;
+    const char* bytes = m_bytes.constData() + m_position;
     m_position += length;
-    if (isAscii(text, length))
-        return QString::fromLatin1(text, qsizetype(length));
+    return std::string_view(bytes, length);
+}
+
+std::string_view CodecReader::readUtf8()
+{
+    const std::string_view text = readBytes();
+    if (!isAscii(text.data(), text.size()) && !QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8())
+        throw CodecError("string is not valid UTF-8");
+    return text;
+}
+
+QString CodecReader::readString()
+{
+    const std::string_view text = readBytes();
+    if (isAscii(text.data(), text.size()))
+        return QString::fromLatin1(text.data(), qsizetype(text.size()));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder(QByteArrayView(text, qsizetype(length)));
+    QString decoded = decoder(QByteArrayView(text.data(), qsizetype(text.size())));
     if (decoder.hasError())
         throw CodecError("string is not valid UTF-8");
     return decoded;
+}
+
+int64_t CodecReader::readInteger(uint8_t type)
+{
+    if (type == wire::Int32)
+        return readRaw<int32_t>();
+    if (type == wire::Int64)
+        return readRaw<int64_t>();
+    throw CodecError("not an integer");
+}
+
+double CodecReader::readFloat64()
+{
+    readAlignment(8);
+    return readRaw<double>();
+}
+
+size_t CodecReader::readListCount()
+{
+    const size_t count = readSize();
+    require(count); // every element takes at least one byte
+    return count;
+}
+
+size_t CodecReader::readMapCount()
+{
+    const size_t count = readSize();
+    if (count > remaining() / 2)
+        throw CodecError("map longer than the message");
+    return count;
 }
 
 Value CodecReader::readMapKey(int depth)
@@ -492,20 +523,15 @@ Value CodecReader::readValueOfType(uint8_t type, int depth)
     case wire::False:
         return Value(false);
     case wire::Int32:
-        return Value(int64_t(readRaw<int32_t>()));
     case wire::Int64:
-        return Value(readRaw<int64_t>());
+        return Value(readInteger(type));
     case wire::Float64:
-        readAlignment(8);
-        return Value(readRaw<double>());
+        return Value(readFloat64());
     case wire::String:
         return Value(readString());
     case wire::Uint8List: {
-        const size_t length = readSize();
-        require(length);
-        QByteArray bytes(m_bytes.constData() + m_position, qsizetype(length));
-        m_position += length;
-        return Value(std::move(bytes));
+        const std::string_view bytes = readBytes();
+        return Value(QByteArray(bytes.data(), qsizetype(bytes.size())));
     }
     case wire::Int32List:
         return Value(readTypedList<int32_t>());
@@ -516,8 +542,7 @@ Value CodecReader::readValueOfType(uint8_t type, int depth)
     case wire::Float64List:
         return Value(readTypedList<double>());
     case wire::List: {
-        const size_t count = readSize();
-        require(count); // every element takes at least one byte
+        const size_t count = readListCount();
         ValueList items;
         items.reserve(count);
         for (size_t i = 0; i < count; ++i)
@@ -525,9 +550,7 @@ Value CodecReader::readValueOfType(uint8_t type, int depth)
         return Value(std::move(items));
     }
     case wire::Map: {
-        const size_t count = readSize();
-        if (count > remaining() / 2)
-            throw CodecError("map longer than the message");
+        const size_t count = readMapCount();
         ValueMap entries;
         entries.reserve(count);
         for (size_t i = 0; i < count; ++i) {
@@ -541,13 +564,73 @@ Value CodecReader::readValueOfType(uint8_t type, int depth)
         break;
     }
     if (type >= kFirstExtensionType && m_codec.isKnownExtension(type)) {
-        const size_t count = readSize();
-        require(count);
+        const size_t count = readListCount();
         ValueList fields;
         fields.reserve(count);
         for (size_t i = 0; i < count; ++i)
             fields.push_back(readValue(depth + 1));
         return Value::extension(type, std::move(fields));
+    }
+    throw CodecError("unknown type byte " + std::to_string(type));
+}
+
+void CodecReader::skipTypedList(size_t itemSize)
+{
+    const size_t count = readSize();
+    readAlignment(itemSize);
+    if (count > remaining() / itemSize)
+        throw CodecError("typed list longer than the message");
+    m_position += count * itemSize;
+}
+
+void CodecReader::skipValue(int depth)
+{
+    if (depth > kMaxDepth)
+        throw CodecError("value nested too deeply");
+    const uint8_t type = readByte();
+    switch (type) {
+    case wire::Null:
+    case wire::True:
+    case wire::False:
+        return;
+    case wire::Int32:
+    case wire::Int64:
+        readInteger(type);
+        return;
+    case wire::Float64:
+        readFloat64();
+        return;
+    case wire::String:
+        readUtf8();
+        return;
+    case wire::Uint8List:
+        readBytes();
+        return;
+    case wire::Int32List:
+        return skipTypedList(sizeof(int32_t));
+    case wire::Int64List:
+        return skipTypedList(sizeof(int64_t));
+    case wire::Float32List:
+        return skipTypedList(sizeof(float));
+    case wire::Float64List:
+        return skipTypedList(sizeof(double));
+    case wire::List:
+        for (size_t i = readListCount(); i > 0; --i)
+            skipValue(depth + 1);
+        return;
+    case wire::Map:
+        for (size_t i = readMapCount(); i > 0; --i) {
+            skipValue(depth + 1);
+            skipValue(depth + 1);
+        }
+        return;
+    default:
+        break;
+    }
+    if (type >= kFirstExtensionType && m_codec.isKnownExtension(type)) {
+        for (size_t i = readListCount(); i > 0; --i)
+            skipValue(depth + 1);
+        return;
     }
     throw CodecError("unknown type byte " + std::to_string(type));
 }

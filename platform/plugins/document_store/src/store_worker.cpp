@@ -1,6 +1,7 @@
 #include "store_worker.h"
 
 #include "kavisto/channels/log_categories.h"
+#include "store_call.h"
 #include "store_error.h"
 
 #include "kavisto/channels/error_codes.h"
@@ -25,11 +26,12 @@ QByteArray StoreWorker::run(QByteArray message, const QString& dataRoot, Values&
 {
     MethodCall& call = values.call;
     try {
-        call = MethodCodec::decodeMethodCall(message);
+        call = decodeStoreCall(message);
     } catch (const std::exception& e) {
         return MethodCodec::encodeErrorEnvelope(error_code::decodeError, QString::fromUtf8(e.what()));
     }
-    message = QByteArray(); // a large commit's bytes are not held through its work
+    // A large commit's bytes stay only as long as the lists written from them.
+    message = QByteArray();
     try {
         if (m_database.root() != dataRoot)
             m_database.open(dataRoot);

@@ -1,19 +1,23 @@
 #include "typed_json.h"
 
 #include "store_error.h"
+#include "wire_form.h"
 
 #include "kavisto/channels/cloud_types.h"
+#include "kavisto/channels/codec_reader.h"
+
+#include <QHashFunctions>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <QSet>
-
 #include <deque>
 #include <iterator>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -129,31 +133,64 @@ void writeDouble(std::string& out, double d)
 
 void writeValue(std::string& out, const Value& value, const StoreTimestamp& serverTime, int depth);
 
-void writeFields(std::string& out, const ValueMap& map, const StoreTimestamp& serverTime, int depth)
+void checkWriteDepth(int depth)
 {
     if (depth > kMaxWriteDepth)
         throwInvalid(QStringLiteral("Document data is nested too deeply"));
-    // Small maps check repeated keys by scanning; large ones with a set, so wide maps stay linear.
-    QSet<QString> seen;
-    const bool useSet = map.size() > 16;
+}
+
+struct NameHash {
+    size_t operator()(QStringView name) const { return qHash(name); }
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+
+// Repeated field names of one map, as views of the names: small maps scan, large ones keep a set,
+// so wide maps stay linear and the many small ones allocate nothing.
+template <class NameView>
+class FieldNames {
+public:
+    explicit FieldNames(size_t count) : m_useSet(count > kScanned) {}
+    bool repeated(NameView name)
+    {
+        if (m_useSet)
+            return !m_set.insert(name).second;
+        const auto end = m_scanned.begin() + m_count;
+        if (std::find(m_scanned.begin(), end, name) != end)
+            return true;
+        m_scanned[m_count++] = name;
+        return false;
+    }
+
+private:
+    static constexpr size_t kScanned = 16;
+    bool m_useSet;
+    std::array<NameView, kScanned> m_scanned{};
+    size_t m_count = 0;
+    std::unordered_set<NameView, NameHash> m_set;
+};
+
+[[noreturn]] void refuseFieldName()
+{
+    throwInvalid(QStringLiteral("Field names must be non-empty texts"));
+}
+
+[[noreturn]] void refuseRepeatedField(const QString& name)
+{
+    throwInvalid(QStringLiteral("Field \"%1\" is given twice").arg(name));
+}
+
+void writeFields(std::string& out, const ValueMap& map, const StoreTimestamp& serverTime, int depth)
+{
+    checkWriteDepth(depth);
+    FieldNames<QStringView> names(map.size());
     out.push_back('{');
     for (size_t i = 0; i < map.size(); ++i) {
         const Value& key = map[i].first;
         if (!key.isString() || key.toString().isEmpty())
-            throwInvalid(QStringLiteral("Field names must be non-empty texts"));
+            refuseFieldName();
         const QString& name = key.toString();
-        bool repeated = false;
-        if (useSet) {
-            const qsizetype before = seen.size();
-            seen.insert(name);
-            repeated = seen.size() == before;
-        } else {
-            repeated = std::any_of(map.begin(), map.begin() + qsizetype(i), [&](const auto& entry) {
-                return entry.first.isString() && entry.first.toString() == name;
-            });
-        }
-        if (repeated)
-            throwInvalid(QStringLiteral("Field \"%1\" is given twice").arg(name));
+        if (names.repeated(name))
+            refuseRepeatedField(name);
         if (i > 0)
             out.push_back(',');
         writeQString(out, name);
@@ -163,39 +200,133 @@ void writeFields(std::string& out, const ValueMap& map, const StoreTimestamp& se
     out.push_back('}');
 }
 
+void writeIntegerValue(std::string& out, int64_t value)
+{
+    out += R"({"integerValue":")";
+    out += std::to_string(value);
+    out += "\"}";
+}
+
+void writeDoubleValue(std::string& out, double d)
+{
+    out += R"({"doubleValue":)";
+    if (std::isnan(d))
+        out += R"("NaN")";
+    else if (std::isinf(d))
+        out += d > 0 ? R"("Infinity")" : R"("-Infinity")";
+    else
+        writeDouble(out, d);
+    out.push_back('}');
+}
+
+void writeBytesValue(std::string& out, QByteArrayView bytes)
+{
+    const QByteArray b64 = bytes.toByteArray().toBase64();
+    out += R"({"bytesValue":)";
+    writeString(out, std::string_view(b64.constData(), size_t(b64.size())));
+    out.push_back('}');
+}
+
+constexpr std::string_view kNullValue = R"({"nullValue":null})";
+constexpr std::string_view kTrueValue = R"({"booleanValue":true})";
+constexpr std::string_view kFalseValue = R"({"booleanValue":false})";
+constexpr std::string_view kArrayStart = R"({"arrayValue":{"values":[)";
+constexpr std::string_view kArrayEnd = "]}}";
+constexpr std::string_view kMapStart = R"({"mapValue":{"fields":)";
+constexpr std::string_view kMapEnd = "}}";
+
+// A value in its wire form, written as writeValue writes the value it decodes to.
+void writeWireValue(std::string& out, CodecReader& in, const StoreTimestamp& serverTime, int depth)
+{
+    checkWriteDepth(depth);
+    const uint8_t type = in.readByte();
+    switch (type) {
+    case codec_type::Null:
+        out += kNullValue;
+        return;
+    case codec_type::True:
+        out += kTrueValue;
+        return;
+    case codec_type::False:
+        out += kFalseValue;
+        return;
+    case codec_type::Int32:
+    case codec_type::Int64:
+        writeIntegerValue(out, in.readInteger(type));
+        return;
+    case codec_type::Float64:
+        writeDoubleValue(out, in.readFloat64());
+        return;
+    case codec_type::String:
+        // Valid UTF-8 escapes as the text it decodes to.
+        out += R"({"stringValue":)";
+        writeString(out, in.readUtf8());
+        out.push_back('}');
+        return;
+    case codec_type::Uint8List: {
+        const std::string_view bytes = in.readBytes();
+        writeBytesValue(out, QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        return;
+    }
+    case codec_type::List: {
+        out += kArrayStart;
+        for (size_t i = 0, count = in.readListCount(); i < count; ++i) {
+            if (i > 0)
+                out.push_back(',');
+            writeWireValue(out, in, serverTime, depth + 1);
+        }
+        out += kArrayEnd;
+        return;
+    }
+    case codec_type::Map: {
+        out += kMapStart;
+        checkWriteDepth(depth + 1);
+        const size_t count = in.readMapCount();
+        FieldNames<std::string_view> names(count);
+        out.push_back('{');
+        for (size_t i = 0; i < count; ++i) {
+            if (in.readByte() != codec_type::String)
+                refuseFieldName();
+            const std::string_view name = in.readUtf8();
+            if (name.empty())
+                refuseFieldName();
+            if (names.repeated(name))
+                refuseRepeatedField(QString::fromUtf8(name.data(), qsizetype(name.size())));
+            if (i > 0)
+                out.push_back(',');
+            writeString(out, name);
+            out.push_back(':');
+            writeWireValue(out, in, serverTime, depth + 2);
+        }
+        out.push_back('}');
+        out += kMapEnd;
+        return;
+    }
+    default:
+        // Timestamps, sentinels and what the store cannot keep: small, so decoded.
+        writeValue(out, in.readValueOfType(type), serverTime, depth);
+    }
+}
+
 void writeValue(std::string& out, const Value& value, const StoreTimestamp& serverTime, int depth)
 {
-    if (depth > kMaxWriteDepth)
-        throwInvalid(QStringLiteral("Document data is nested too deeply"));
+    checkWriteDepth(depth);
     if (value.isNull()) {
-        out += R"({"nullValue":null})";
+        out += kNullValue;
     } else if (value.isBool()) {
-        out += value.toBool() ? R"({"booleanValue":true})" : R"({"booleanValue":false})";
+        out += value.toBool() ? kTrueValue : kFalseValue;
     } else if (value.isInt()) {
-        out += R"({"integerValue":")";
-        out += std::to_string(value.toInt());
-        out += "\"}";
+        writeIntegerValue(out, value.toInt());
     } else if (value.isDouble()) {
-        const double d = value.toDouble();
-        out += R"({"doubleValue":)";
-        if (std::isnan(d))
-            out += R"("NaN")";
-        else if (std::isinf(d))
-            out += d > 0 ? R"("Infinity")" : R"("-Infinity")";
-        else
-            writeDouble(out, d);
-        out.push_back('}');
+        writeDoubleValue(out, value.toDouble());
     } else if (value.isString()) {
         out += R"({"stringValue":)";
         writeQString(out, value.toString());
         out.push_back('}');
     } else if (value.isBytes()) {
-        const QByteArray b64 = value.toBytes().toBase64();
-        out += R"({"bytesValue":)";
-        writeString(out, std::string_view(b64.constData(), size_t(b64.size())));
-        out.push_back('}');
+        writeBytesValue(out, value.toBytes());
     } else if (value.isList()) {
-        out += R"({"arrayValue":{"values":[)";
+        out += kArrayStart;
         bool first = true;
         for (const Value& item : value.toList()) {
             if (!first)
@@ -203,11 +334,14 @@ void writeValue(std::string& out, const Value& value, const StoreTimestamp& serv
             first = false;
             writeValue(out, item, serverTime, depth + 1);
         }
-        out += "]}}";
+        out += kArrayEnd;
     } else if (value.isMap()) {
-        out += R"({"mapValue":{"fields":)";
+        out += kMapStart;
         writeFields(out, value.toMap(), serverTime, depth + 1);
-        out += "}}";
+        out += kMapEnd;
+    } else if (const auto wire = wireFormOf(value)) {
+        CodecReader in(storeCodec(), wire->message, wire->position);
+        writeWireValue(out, in, serverTime, depth);
     } else if (cloud_wire::isExtension(value, cloud_wire::kServerTimestamp)) {
         out += R"({"timestampValue":")" + serverTime.toText() + "\"}";
     } else if (auto ts = StoreTimestamp::fromValue(value)) {
