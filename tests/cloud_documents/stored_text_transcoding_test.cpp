@@ -327,6 +327,10 @@ TEST(StoredTextTranscodingOfOtherTexts, AreReadAsTheDecoderReadsThem)
         R"({"when":{"timestampValue":"2024-05-01T10:20:30.5+02:00"},"x":{"bytesValue":"AAEC"}})",
         "{\"raw\":{\"stringValue\":\"bad \xff\xfe utf-8\"}}",
         R"({"a":{"stringValue":"1"},"a":{"integerValue":"2"}})",
+        // Payload keys spelled with escapes, and "fields" as a field's name and as a text.
+        R"({"m":{"mapValue":{"\u0066ields":{"a":{"integerValue":"1"},"b":{"nullValue":null}}}},)"
+        R"("l":{"arrayValue":{"\u0076alues":[{"nullValue":null},{"stringValue":"fields"}]}}})",
+        R"({"fields":{"mapValue":{"fields":{"fields":{"stringValue":"fields"},"x":{"mapValue":{"fields" : { }}}}}}})",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);

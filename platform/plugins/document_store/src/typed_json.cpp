@@ -844,22 +844,32 @@ private:
         uint32_t entries;
     };
 
+    // Counts the entries of what becomes a map or list on the wire: the document's object, each
+    // map's "fields" object and every array. The typed wrappers around each value, most of the
+    // objects of a document, are not kept, so a large tree's counts take a tenth of the memory.
     void countEntries()
     {
+        constexpr size_t kUncounted = std::numeric_limits<size_t>::max();
         struct Open {
             size_t index;
             uint32_t commas = 0;
             bool empty = true;
         };
         std::vector<Open> open;
-        m_opened.reserve(size_t(m_end - m_p) / 32);
+        std::string_view lastText;   // the text just read, while it may be a key
+        bool afterText = false;      // the last token was a text
+        bool afterFieldsKey = false; // the last tokens were the key "fields" and its colon
         for (const char* p = m_p; p != m_end; ++p) {
-            switch (*p) {
-            case ' ':
-            case '\n':
-            case '\r':
-            case '\t':
-                break;
+            const char c = *p;
+            if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+                continue;
+            if (c != '}' && c != ']' && !open.empty())
+                open.back().empty = false;
+            // A key with escapes might spell "fields": its object is counted too, which costs
+            // nothing but memory.
+            const bool fieldsKey
+                = c == ':' && afterText && (lastText == "fields" || lastText.find('\\') != std::string_view::npos);
+            switch (c) {
             case ',':
                 if (open.empty())
                     corrupt("unexpected character");
@@ -867,27 +877,32 @@ private:
                 break;
             case '{':
             case '[':
-                if (!open.empty())
-                    open.back().empty = false;
-                m_opened.push_back({uint32_t(p - m_begin), 0});
-                open.push_back({m_opened.size() - 1});
+                if (c == '[' || open.empty() || afterFieldsKey) {
+                    m_opened.push_back({uint32_t(p - m_begin), 0});
+                    open.push_back({m_opened.size() - 1});
+                } else {
+                    open.push_back({kUncounted});
+                }
                 break;
             case '}':
             case ']':
                 if (open.empty())
                     corrupt("unexpected character");
-                m_opened[open.back().index].entries = open.back().empty ? 0 : open.back().commas + 1;
+                if (open.back().index != kUncounted)
+                    m_opened[open.back().index].entries = open.back().empty ? 0 : open.back().commas + 1;
                 open.pop_back();
                 break;
-            case '"':
-                if (!open.empty())
-                    open.back().empty = false;
-                p = closingQuote(p);
+            case '"': {
+                const char* closing = closingQuote(p);
+                lastText = std::string_view(p + 1, size_t(closing - p - 1));
+                p = closing;
                 break;
-            default:
-                if (!open.empty())
-                    open.back().empty = false;
             }
+            default:
+                break;
+            }
+            afterText = c == '"';
+            afterFieldsKey = fieldsKey;
         }
     }
 
