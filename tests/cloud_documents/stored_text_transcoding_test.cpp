@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 
 using namespace kv;
@@ -264,6 +267,85 @@ TEST(CommittedLists, NoMessageCarriesAWireFormOfItsOwn)
                      CodecError)
             << method;
     }
+}
+
+bool holdsType(const Value& value, uint8_t type)
+{
+    if (value.isList())
+        return std::any_of(value.toList().begin(), value.toList().end(), [&](const Value& v) { return holdsType(v, type); });
+    if (value.isMap())
+        return std::any_of(value.toMap().begin(), value.toMap().end(),
+                           [&](const auto& entry) { return holdsType(entry.first, type) || holdsType(entry.second, type); });
+    if (value.isExtension())
+        return value.toExtension().type == type || holdsType(Value(*value.toExtension().fields), type);
+    return false;
+}
+
+// The stored text of each write's data, or the error that refuses it.
+std::vector<std::string> storedTexts(const Value& arguments)
+{
+    std::vector<std::string> texts;
+    const Value* writes = arguments.find(QStringLiteral("writes"));
+    if (!writes || !writes->isList())
+        return texts;
+    for (const Value& write : writes->toList()) {
+        const Value* data = write.find(QStringLiteral("data"));
+        if (!data || !data->isMap())
+            continue;
+        try {
+            std::string text;
+            encodeFieldsText(text, data->toMap(), StoreTimestamp{});
+            texts.push_back(text);
+        } catch (const StoreError& error) {
+            texts.push_back("refused: " + error.message().toStdString());
+        }
+    }
+    return texts;
+}
+
+// Damaged commits: the store's decoding refuses what the codec refuses (and a wire form of its
+// own), and what it takes gives the stored texts and refusals the decoded values give.
+TEST(CommittedLists, DamagedCommitsAreTakenAndRefusedAsTheirValuesAre)
+{
+    const Value node(fields({{"id", "node-1"}, {"name", QStringLiteral("Zoë 写真 📷.jpg")}, {"size", 24e6},
+                             {"at", cloud_wire::makeTimestamp(1'700'000'000, 5)}, {"n", int64_t(1) << 40},
+                             {"children", Value(ValueList{Value(fields({{"id", "node-2"}, {"bytes", QByteArray("\x01\xff", 2)}}))})}}));
+    const Value write(fields({{"op", "set"}, {"path", "c/d"},
+                              {"data", Value(fields({{"tree", Value(ValueList{node, node, Value(std::vector<double>{1.5})})},
+                                                     {"name", "x"}, {"map", Value(fields({{"list", Value(ValueList{Value(1)})}}))}}))},
+                              {"merge", true}}));
+    const QByteArray valid = MethodCodec::encodeMethodCall(
+        MethodCall{QStringLiteral("commit"), Value(fields({{"writes", Value(ValueList{write, write})}}))});
+    std::mt19937 random(20261218);
+    std::uniform_int_distribution<int> byte(0, 255);
+    int taken = 0;
+    for (int round = 0; round < 4000; ++round) {
+        QByteArray damaged = valid;
+        for (int i = 0, flips = 1 + round % 3; i < flips; ++i)
+            damaged[qsizetype(random() % size_t(damaged.size()))] = char(byte(random));
+        std::optional<MethodCall> plain;
+        try {
+            plain = MethodCodec::decodeMethodCall(damaged);
+        } catch (const CodecError&) {
+        }
+        std::optional<MethodCall> stored;
+        try {
+            stored = decodeStoreCall(damaged);
+        } catch (const CodecError&) {
+        }
+        if (!plain) {
+            EXPECT_FALSE(stored) << damaged.toHex().toStdString();
+            continue;
+        }
+        if (!stored) {
+            EXPECT_TRUE(holdsType(plain->arguments, 255)) << damaged.toHex().toStdString();
+            continue;
+        }
+        ++taken;
+        EXPECT_EQ(stored->method, plain->method);
+        EXPECT_EQ(storedTexts(stored->arguments), storedTexts(plain->arguments)) << damaged.toHex().toStdString();
+    }
+    EXPECT_GT(taken, 100);
 }
 
 // Texts that are no JSON object of fields.
