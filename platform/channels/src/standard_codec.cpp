@@ -398,10 +398,7 @@ size_t CodecReader::readSize()
 template <class T>
 std::vector<T> CodecReader::readTypedList()
 {
-    const size_t count = readSize();
-    readAlignment(sizeof(T));
-    if (count > remaining() / sizeof(T))
-        throw CodecError("typed list longer than the message");
+    const size_t count = readTypedListCount(sizeof(T));
     std::vector<T> items(count);
     if (count != 0)
         std::memcpy(items.data(), m_bytes.constData() + m_position, count * sizeof(T));
@@ -574,13 +571,18 @@ Value CodecReader::readValueOfType(uint8_t type, int depth)
     throw CodecError("unknown type byte " + std::to_string(type));
 }
 
-void CodecReader::skipTypedList(size_t itemSize)
+size_t CodecReader::readTypedListCount(size_t itemSize)
 {
     const size_t count = readSize();
     readAlignment(itemSize);
     if (count > remaining() / itemSize)
         throw CodecError("typed list longer than the message");
-    m_position += count * itemSize;
+    return count;
+}
+
+void CodecReader::skipTypedList(size_t itemSize)
+{
+    m_position += readTypedListCount(itemSize) * itemSize;
 }
 
 void CodecReader::skipValue(int depth)

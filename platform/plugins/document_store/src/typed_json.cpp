@@ -221,7 +221,7 @@ void writeDoubleValue(std::string& out, double d)
 
 void writeBytesValue(std::string& out, QByteArrayView bytes)
 {
-    const QByteArray b64 = bytes.toByteArray().toBase64();
+    const QByteArray b64 = QByteArray::fromRawData(bytes.data(), bytes.size()).toBase64();
     out += R"({"bytesValue":)";
     writeString(out, std::string_view(b64.constData(), size_t(b64.size())));
     out.push_back('}');

@@ -74,6 +74,8 @@ private:
     T readRaw();
     template <class T>
     std::vector<T> readTypedList();
+    // A typed list's item count, its items aligned and within the message; they follow.
+    size_t readTypedListCount(size_t itemSize);
     void skipTypedList(size_t itemSize);
     void readAlignment(size_t alignment);
     void require(size_t count) const;
